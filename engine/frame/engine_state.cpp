@@ -1,0 +1,3 @@
+#include "engine/frame/engine_state.h"
+
+EngineState gEngine;

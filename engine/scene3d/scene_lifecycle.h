@@ -1,0 +1,6 @@
+#pragma once
+
+void ResetScene3D();             // lights, cameras and the alpha list cleared, default states set again
+void FreeEntityList();
+void SaveCameraTransforms();     // window minimised
+void RestoreCameraTransforms();  // after a device reset
