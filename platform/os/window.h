@@ -52,9 +52,9 @@ Window* CurrentWindow();             // the live window, or null
 void ShowWindow(Window* window, int showCommand);
 void UpdateWindow(Window* window);  // sends a paint message at once
 void SetWindowTitle(Window* window, const char* title);
-// An icon image file (BMP, or PNG when the library supports it); false leaves the icon unchanged.
-bool SetWindowIconFile(Window* window, const char* path);
-void SetWindowIconDefault(Window* window);
+// The window's icon from 32-bit ARGB pixels, rows top to bottom; false leaves it unchanged.
+bool SetWindowIconPixels(Window* window, const uint32_t* argb, int width, int height);
+void SetWindowIconDefault(Window* window);  // the program's own icon
 
 // Used by the graphics device for present and device loss.
 SDL_Window* SdlWindowOf(Window* window);

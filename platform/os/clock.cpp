@@ -1,0 +1,49 @@
+#include "platform/os/clock.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/os/seam_internal.h"
+
+namespace os {
+
+namespace {
+
+int64_t RealNanoseconds() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace
+
+int64_t ClockNanoseconds() {
+    if (gSeam.virtualClock) {
+        gSeam.virtualNs += gSeam.readStepNs;
+        return gSeam.virtualNs;
+    }
+    return RealNanoseconds();
+}
+
+bool QueryPerformanceFrequency(int64_t* countsPerSecond) {
+    if (!gSeam.counterAvailable) {
+        *countsPerSecond = 0;
+        return false;
+    }
+    *countsPerSecond = 1000000000;
+    return true;
+}
+
+int64_t QueryPerformanceCounter() { return gSeam.counterAvailable ? ClockNanoseconds() : 0; }
+
+uint32_t Milliseconds() { return uint32_t(ClockNanoseconds() / 1000000); }
+
+void Sleep(uint32_t milliseconds) {
+    if (gSeam.virtualClock) {
+        gSeam.virtualNs += int64_t(milliseconds) * 1000000;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace os
