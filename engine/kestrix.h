@@ -5,3 +5,10 @@
 
 #include "engine/frame/engine_state.h"
 #include "engine/text/kx_string.h"
+#include "engine/util/random.h"
+#include "engine/util/file_table.h"
+#include "engine/util/file_paths.h"
+#include "engine/util/checksums.h"
+#include "engine/util/bank_list.h"
+#include "engine/util/math_functions.h"
+#include "engine/util/state_machines.h"

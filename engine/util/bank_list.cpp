@@ -1,5 +1,206 @@
 #include "engine/util/bank_list.h"
 
-// Placeholder until this subsystem's registry is built; the owner replaces this file.
-void CreateBankList() {}
-void FreeBankList() {}
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/frame/engine_state.h"
+
+namespace {
+
+std::unique_ptr<std::uint8_t[]> NewZeroBlock(std::uint32_t size) {
+    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]());
+}
+
+// Where a value of `width` bytes at `offset` lies wholly inside the bank, its address.
+std::uint8_t* Field(int bank, int offset, std::uint32_t width) {
+    Bank* b = FindBank(bank);
+    if (!b || offset < 0 || std::uint64_t(offset) + width > b->size) {
+        return nullptr;
+    }
+    return b->data.get() + offset;
+}
+
+std::uint32_t LoadLE(const std::uint8_t* p, int width) {
+    std::uint32_t v = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+void StoreLE(std::uint8_t* p, std::uint32_t v, int width) {
+    for (int i = 0; i < width; ++i) {
+        p[i] = std::uint8_t(v >> (8 * i));
+    }
+}
+
+// Bytes from `offset` to the end of the bank, or -1 when offset is outside it.
+std::int64_t RoomAfter(const Bank& b, int offset) {
+    if (offset < 0 || std::uint32_t(offset) > b.size) {
+        return -1;
+    }
+    return std::int64_t(b.size) - offset;
+}
+
+} // namespace
+
+void CreateBankList() { FreeBankList(); }
+
+void FreeBankList() {
+    gEngine.util.banks.clear();
+    gEngine.util.banks.shrink_to_fit();
+}
+
+Bank* FindBank(int bank) {
+    auto& banks = gEngine.util.banks;
+    if (bank < 1 || std::size_t(bank) > banks.size()) {
+        return nullptr;
+    }
+    return banks[std::size_t(bank) - 1].get();
+}
+
+int CreateBank(int size) {
+    auto bank = std::unique_ptr<Bank>(new (std::nothrow) Bank);
+    if (!bank) {
+        return 0;
+    }
+    bank->size = std::uint32_t(std::max(size, 0));
+    bank->data = NewZeroBlock(bank->size);
+    if (!bank->data) {
+        return 0;
+    }
+    auto& banks = gEngine.util.banks;
+    for (std::size_t i = 0; i < banks.size(); ++i) {
+        if (!banks[i]) {
+            banks[i] = std::move(bank);
+            return int(i) + 1;
+        }
+    }
+    try {
+        banks.push_back(std::move(bank));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return int(banks.size());
+}
+
+void FreeBank(int bank) {
+    if (FindBank(bank)) {
+        gEngine.util.banks[std::size_t(bank) - 1].reset();
+    }
+}
+
+int GetBankSize(int bank) {
+    Bank* b = FindBank(bank);
+    return b ? int(b->size) : 0;
+}
+
+void ResizeBank(int bank, int size) {
+    Bank* b = FindBank(bank);
+    if (!b) {
+        return;
+    }
+    std::uint32_t newSize = std::uint32_t(std::max(size, 0));
+    auto block = NewZeroBlock(newSize);
+    if (!block) {
+        return;  // out of memory: the bank keeps its old block
+    }
+    std::memcpy(block.get(), b->data.get(), std::min(b->size, newSize));
+    b->data = std::move(block);
+    b->size = newSize;
+}
+
+void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destinationOffset,
+              int count) {
+    Bank* src = FindBank(sourceBank);
+    Bank* dst = FindBank(destinationBank);
+    if (!src || !dst || count <= 0 || sourceOffset < 0 || destinationOffset < 0 ||
+        std::uint32_t(sourceOffset) >= src->size || std::uint32_t(destinationOffset) >= dst->size) {
+        return;
+    }
+    std::uint32_t n = std::uint32_t(count);
+    n = std::min(n, src->size - std::uint32_t(sourceOffset));
+    n = std::min(n, dst->size - std::uint32_t(destinationOffset));
+    if (src == dst && sourceOffset == destinationOffset) {
+        return;
+    }
+    // memmove copies overlapping ranges in the safe direction (backwards when moving up).
+    std::memmove(dst->data.get() + destinationOffset, src->data.get() + sourceOffset, n);
+}
+
+int PeekByte(int bank, int offset) {
+    const std::uint8_t* p = Field(bank, offset, 1);
+    return p ? *p : 0;
+}
+
+int PeekShort(int bank, int offset) {
+    const std::uint8_t* p = Field(bank, offset, 2);
+    return p ? int(LoadLE(p, 2)) : 0;
+}
+
+std::int32_t PeekInt(int bank, int offset) {
+    const std::uint8_t* p = Field(bank, offset, 4);
+    return p ? std::int32_t(LoadLE(p, 4)) : 0;
+}
+
+float PeekFloat(int bank, int offset) {
+    const std::uint8_t* p = Field(bank, offset, 4);
+    if (!p) {
+        return 0.0f;
+    }
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void PokeByte(int bank, int offset, int value) {
+    if (std::uint8_t* p = Field(bank, offset, 1)) {
+        *p = std::uint8_t(value);
+    }
+}
+
+void PokeShort(int bank, int offset, int value) {
+    if (std::uint8_t* p = Field(bank, offset, 2)) {
+        StoreLE(p, std::uint32_t(value), 2);
+    }
+}
+
+void PokeInt(int bank, int offset, std::int32_t value) {
+    if (std::uint8_t* p = Field(bank, offset, 4)) {
+        StoreLE(p, std::uint32_t(value), 4);
+    }
+}
+
+void PokeFloat(int bank, int offset, float value) {
+    if (std::uint8_t* p = Field(bank, offset, 4)) {
+        std::memcpy(p, &value, 4);
+    }
+}
+
+void PokeMemory(int bank, int offset, const void* source, int count) {
+    Bank* b = FindBank(bank);
+    if (!b || !source || count <= 0) {
+        return;
+    }
+    std::int64_t room = RoomAfter(*b, offset);
+    if (room > 0) {
+        std::memcpy(b->data.get() + offset, source, std::size_t(std::min<std::int64_t>(count, room)));
+    }
+}
+
+void PeekMemory(int bank, int offset, void* destination, int count) {
+    Bank* b = FindBank(bank);
+    if (!b || !destination || count <= 0) {
+        return;
+    }
+    std::int64_t room = RoomAfter(*b, offset);
+    if (room > 0) {
+        std::memcpy(destination, b->data.get() + offset, std::size_t(std::min<std::int64_t>(count, room)));
+    }
+}
+
+void* GetBankAddress(int bank) {
+    Bank* b = FindBank(bank);
+    return b ? b->data.get() : nullptr;
+}

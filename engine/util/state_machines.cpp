@@ -1,5 +1,113 @@
 #include "engine/util/state_machines.h"
 
-// Placeholder until this subsystem's registry is built; the owner replaces this file.
-void CreateStateMachineList() {}
-void FreeStateMachineList() {}
+#include <new>
+
+#include "engine/frame/engine_state.h"
+
+namespace {
+
+StateMachine* FindMachine(int machine) {
+    auto& machines = gEngine.util.machines;
+    if (machine < 1 || std::size_t(machine) > machines.size()) {
+        return nullptr;
+    }
+    return machines[std::size_t(machine) - 1].get();
+}
+
+} // namespace
+
+void CreateStateMachineList() {}  // the list lives in the engine record; a running one is kept
+
+void FreeStateMachineList() {
+    gEngine.util.machines.clear();
+    gEngine.util.machines.shrink_to_fit();
+}
+
+int CreateStateMachine(const char* initialState) {
+    try {
+        auto machine = std::make_unique<StateMachine>();
+        machine->current = initialState;
+        auto& machines = gEngine.util.machines;
+        for (std::size_t i = 0; i < machines.size(); ++i) {
+            if (!machines[i]) {
+                machines[i] = std::move(machine);
+                return int(i) + 1;
+            }
+        }
+        machines.push_back(std::move(machine));
+        return int(machines.size());
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int AddMachineState(int machine, const char* state, int capacity) {
+    StateMachine* m = FindMachine(machine);
+    if (!m) {
+        return 0;
+    }
+    if (m->states.count(state)) {
+        return 1;  // the existing state stays as it is
+    }
+    try {
+        MachineState s;
+        s.name = state;
+        s.capacity = capacity < 1 ? 1 : capacity;
+        s.inputs.assign(std::size_t(s.capacity), 0);
+        s.next.assign(std::size_t(s.capacity), nullptr);
+        m->states.emplace(state, std::move(s));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+void AddMachineTransition(int machine, const char* state, std::int32_t input, const char* nextState) {
+    StateMachine* m = FindMachine(machine);
+    if (!m) {
+        return;
+    }
+    auto it = m->states.find(state);
+    if (it == m->states.end()) {
+        return;
+    }
+    MachineState& s = it->second;
+    for (int i = 0; i < s.capacity; ++i) {
+        if (!s.next[std::size_t(i)]) {
+            s.inputs[std::size_t(i)] = input;
+            s.next[std::size_t(i)] = nextState;
+            return;
+        }
+    }
+}
+
+const char* GetMachineState(int machine) {
+    StateMachine* m = FindMachine(machine);
+    return m ? m->current : nullptr;
+}
+
+void SetMachineState(int machine, const char* state) {
+    if (StateMachine* m = FindMachine(machine)) {
+        m->current = state;
+    }
+}
+
+const char* FeedMachineInput(int machine, std::int32_t input) {
+    StateMachine* m = FindMachine(machine);
+    if (!m || !m->current) {
+        return nullptr;
+    }
+    auto it = m->states.find(m->current);
+    if (it == m->states.end()) {
+        m->current = nullptr;
+        return nullptr;
+    }
+    const MachineState& s = it->second;
+    for (int i = 0; i < s.capacity && s.next[std::size_t(i)]; ++i) {
+        if (s.inputs[std::size_t(i)] == input) {
+            m->current = s.next[std::size_t(i)];
+            break;
+        }
+    }
+    return m->current;
+}
