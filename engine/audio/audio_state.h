@@ -1,6 +1,14 @@
 #pragma once
 
+namespace sound {
+class Device;
+class Buffer;
+}  // namespace sound
+struct SoundList;
+
 // The sound registry and the sound device.
-// Owned by this subsystem; fields are added as its operations need them.
 struct AudioState {
+    sound::Device* device = nullptr;   // none when the engine runs without sound
+    sound::Buffer* primary = nullptr;  // the primary buffer
+    SoundList* list = nullptr;         // created at engine start-up
 };

@@ -1,7 +1,102 @@
 #include "engine/audio/sound_list.h"
 
-// Placeholder until this subsystem's registry is built; the owner replaces this file.
-void CreateSoundList() {}
-void FreeSoundList() {}
-void UpdateSoundList() {}
-bool HasSoundList() { return false; }
+#include "engine/audio/sound.h"
+#include "engine/frame/engine_state.h"
+#include "platform/sound/device.h"
+
+namespace {
+
+bool CountDevice(const char*, void* context) {
+    int* seen = static_cast<int*>(context);
+    ++*seen;
+    return *seen < 10;
+}
+
+// Opens the sound device at 44100 Hz stereo 16-bit; on any failure the engine runs without
+// sound (or with the device but an unchanged primary format).
+void SetUpSoundDevice() {
+    AudioState& audio = gEngine.audio;
+    if (!audio.device) {
+        audio.device = sound::Device::Create().release();
+        if (!audio.device) {
+            return;
+        }
+    }
+    if (audio.device->SetCooperativeLevel(sound::kCooperativePriority) < 0) {
+        return;
+    }
+    if (!audio.primary) {
+        sound::BufferDesc desc;
+        desc.flags = sound::kBufferPrimary | sound::kBufferCtrl3D;
+        std::unique_ptr<sound::Buffer> primary;
+        if (audio.device->CreateBuffer(desc, &primary) >= 0) {
+            audio.primary = primary.release();
+        }
+    }
+    sound::Caps caps;
+    caps.size = sizeof(caps);
+    const bool capsRead = audio.device->GetCaps(&caps) >= 0;
+    if (audio.primary && capsRead && (caps.flags & sound::kCapsPrimaryStereo) &&
+        (caps.flags & sound::kCapsPrimary16Bit)) {
+        sound::WaveFormat format;
+        format.formatTag = sound::kFormatPcm;
+        format.channels = 2;
+        format.samplesPerSec = 44100;
+        format.bitsPerSample = 16;
+        format.blockAlign = 4;
+        format.avgBytesPerSec = 44100 * 4;
+        audio.primary->SetFormat(format);
+    }
+    int seen = 0;
+    if (sound::Device::EnumerateDevices(CountDevice, &seen) >= 0) {
+        audio.device->SetSpeakerConfig(sound::kSpeakerStereo);
+    }
+}
+
+}  // namespace
+
+void CreateSoundList() {
+    if (gEngine.audio.list) {
+        delete gEngine.audio.list;
+    }
+    gEngine.audio.list = new SoundList;
+    SetUpSoundDevice();
+}
+
+void FreeSoundList() {
+    AudioState& audio = gEngine.audio;
+    if (audio.list) {
+        for (auto& slot : audio.list->slots) {
+            slot.reset();
+        }
+        delete audio.list;
+        audio.list = nullptr;
+    }
+    delete audio.primary;
+    audio.primary = nullptr;
+    delete audio.device;
+    audio.device = nullptr;
+}
+
+bool HasSoundList() { return gEngine.audio.list != nullptr; }
+
+void UpdateSoundList() {
+    if (!gEngine.audio.device || !gEngine.audio.list) {
+        return;
+    }
+    for (auto& slot : gEngine.audio.list->slots) {
+        Sound* s = slot.get();
+        if (s && s->repeat && !s->IsPlaying() && !s->IsPaused()) {
+            s->Rewind();
+            s->Play();
+        }
+    }
+}
+
+Sound* FindSound(int handle) {
+    SoundList* list = gEngine.audio.list;
+    if (!list || handle < 1 || handle > list->count()) {
+        return nullptr;
+    }
+    return list->slots[static_cast<size_t>(handle - 1)].get();
+}

@@ -1,0 +1,81 @@
+#include "engine/audio/sound_functions.h"
+
+#include "engine/audio/sound.h"
+#include "engine/audio/sound_list.h"
+#include "engine/frame/engine_state.h"
+
+int LoadSoundFile(const String& path) {
+    SoundList* list = gEngine.audio.list;
+    if (!list) {
+        return 0;
+    }
+    std::unique_ptr<Sound> sound = NewSoundForPath(path);
+    sound->Load(path);
+    for (size_t i = 0; i < list->slots.size(); ++i) {
+        if (!list->slots[i]) {
+            list->slots[i] = std::move(sound);
+            return static_cast<int>(i) + 1;
+        }
+    }
+    list->slots.push_back(std::move(sound));
+    return list->count();
+}
+
+void FreeSound(int handle) {
+    if (FindSound(handle)) {
+        gEngine.audio.list->slots[static_cast<size_t>(handle - 1)].reset();
+    }
+}
+
+int PlaySound(int handle) {
+    Sound* s = FindSound(handle);
+    if (!s) {
+        return 0;
+    }
+    s->Play();
+    return handle;
+}
+
+void LoopSound(int handle) {
+    if (Sound* s = FindSound(handle)) {
+        s->repeat = true;
+    }
+}
+
+void StopSound(int handle) {
+    if (Sound* s = FindSound(handle)) {
+        s->Stop();
+    }
+}
+
+void PauseSound(int handle) {
+    if (Sound* s = FindSound(handle)) {
+        s->Pause();
+    }
+}
+
+void ResumeSound(int handle) {
+    if (Sound* s = FindSound(handle)) {
+        s->Play();
+    }
+}
+
+bool IsSoundPlaying(int handle) {
+    Sound* s = FindSound(handle);
+    return s && s->IsPlaying();
+}
+
+bool SetSoundVolume(int handle, float volume) {
+    Sound* s = FindSound(handle);
+    return s && s->SetVolume(volume) >= 0;
+}
+
+bool SetSoundFrequency(int handle, int hz) {
+    Sound* s = FindSound(handle);
+    return s && s->SetFrequency(hz) >= 0;
+}
+
+bool SetSoundPan(int handle, float pan) {
+    Sound* s = FindSound(handle);
+    return s && s->SetPan(pan) >= 0;
+}
