@@ -12,4 +12,7 @@
 #include "engine/util/bank_list.h"
 #include "engine/util/math_functions.h"
 #include "engine/util/state_machines.h"
+#include "engine/input/joystick.h"
+#include "engine/input/keyboard.h"
+#include "engine/input/mouse.h"
 #include "engine/audio/sound_functions.h"

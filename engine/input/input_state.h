@@ -1,6 +1,40 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/input/joystick_device.h"
+#include "platform/input/mouse_device.h"
+
+// The most game controllers the engine keeps track of.
+constexpr int kMaxJoysticks = 100;
 
 // Key-state table, key queue, cursor, mouse and joystick devices.
-// Owned by this subsystem; fields are added as its operations need them.
 struct InputState {
+    // Keyboard, fed by the window procedure.
+    uint8_t keyState[256] = {};
+    uint32_t keyQueue[256] = {};
+    uint32_t keyRead = 0;
+    uint32_t keyWrite = 0;
+
+    // Cursor position in client pixels: the last mouse move or SetMousePosition.
+    int32_t cursorX = 0;
+    int32_t cursorY = 0;
+
+    // Mouse, polled once per frame.
+    input::Mouse* mouse = nullptr;
+    input::MouseState mouseState;
+    uint32_t mouseButtons = 0;
+    int32_t wheelTotal = 0;
+    bool mouseReleaseLatch = false;
+
+    // Game controllers in the order they were found; a null device is an entry whose
+    // controller reported itself not attached.
+    bool joysticksReady = false;
+    std::vector<input::JoystickInstance> joystickInstances;
+    std::vector<input::Joystick*> joysticks;
+    std::vector<input::JoystickState> joystickStates;
+    int attachedSeen = 0;
+    bool joystickReleaseLatch = false;
+
+    bool ready = false;  // set up by the engine start-up
 };
