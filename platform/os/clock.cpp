@@ -9,9 +9,10 @@ namespace os {
 
 namespace {
 
+// Since the clock's own epoch (boot), so a reading is never 0, as a counter value of 0
+// has a meaning of its own to the engine's timer.
 int64_t RealNanoseconds() {
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/os/window.h"
+
+enum TimerCommand : int32_t {
+    kTimerReset = 0,
+    kTimerStart = 1,
+    kTimerStop = 2,
+    kTimerAdvance = 3,
+    kTimerAbsoluteTime = 4,
+    kTimerApplicationTime = 5,
+    kTimerElapsedTime = 6,
+};
+
+// Seconds; 0 for the commands 0-3, -1 for an unknown command.
+double Timer(int32_t command);
+void ResetTimer();
+double GetFrameTime();       // seconds since the previous call or the last ResetTimer
+int32_t GetFPS();            // frames counted in the last whole second
+uint32_t GetMilliseconds();  // the system's millisecond time
+void Delay(uint32_t milliseconds);
+
+// The one-second window timer's procedure: frames per second := frames counted.
+void FramesPerSecondProc(os::Window* window, uint32_t message, uintptr_t id, uint32_t time);
