@@ -1,0 +1,107 @@
+#include "engine/graphics/scene.h"
+
+#include "engine/frame/engine_state.h"
+#include "engine/graphics/render_states.h"
+#include "engine/scene3d/scene_lifecycle.h"
+#include "platform/gfxutil/matrix.h"
+
+void BeginScene() {
+    GraphicsState& g = gEngine.graphics;
+    if (g.renderTargetActive || g.inScene || !g.device) return;
+    g.device->BeginScene();
+    g.inScene = 1;
+}
+
+int32_t EndFrame() {
+    GraphicsState& g = gEngine.graphics;
+    if (!g.inScene) return 0;
+    g.inScene = 0;
+    if (!g.device) return 0;
+    g.device->EndScene();
+    return g.device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void ClearScreen() {
+    GraphicsState& g = gEngine.graphics;
+    if (!g.device) return;
+    g.device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, g.clearColor, 1.0f, 0);
+}
+
+void SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
+    gEngine.graphics.clearColor = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+void SetClearColorValue(uint32_t argb) { gEngine.graphics.clearColor = argb; }
+
+void SetDrawColor(int32_t r, int32_t g, int32_t b, int32_t a) {
+    gEngine.graphics.drawColor = (uint32_t(a) & 0xFF) << 24 | (uint32_t(r) & 0xFF) << 16 |
+                                 (uint32_t(g) & 0xFF) << 8 | (uint32_t(b) & 0xFF);
+}
+
+void SetDrawColorValue(uint32_t argb) { gEngine.graphics.drawColor = argb; }
+
+int32_t GetDrawColorRed() { return (gEngine.graphics.drawColor >> 16) & 0xFF; }
+int32_t GetDrawColorGreen() { return (gEngine.graphics.drawColor >> 8) & 0xFF; }
+int32_t GetDrawColorBlue() { return gEngine.graphics.drawColor & 0xFF; }
+
+void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    GraphicsState& g = gEngine.graphics;
+    g.viewport = gfx::Viewport{x, y, width, height, 0.0f, 1.0f};
+    if (g.device) g.device->SetViewport(&g.viewport);
+}
+
+void Setup3DMode() {
+    GraphicsState& g = gEngine.graphics;
+    if (g.device) {
+        gfxutil::Matrix world = gfxutil::MatrixIdentity();
+        gfxutil::Matrix view = gfxutil::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+        gfxutil::Matrix projection = gfxutil::MatrixPerspectiveFovLH(
+            0.7853982f, float(g.modeWidth) / float(g.modeHeight), 1.0f, 1000.0f);
+        g.device->SetTransform(gfx::kTransformWorld, &world);
+        g.device->SetTransform(gfx::kTransformView, &view);
+        g.device->SetTransform(gfx::kTransformProjection, &projection);
+    }
+
+    SetTextureStageStateCached(0, gfx::kTssTexCoordIndex, 0);
+    SetTextureStageStateCached(0, gfx::kTssColorArg1, gfx::kTaTexture);
+    SetTextureStageStateCached(0, gfx::kTssColorArg2, gfx::kTaDiffuse);
+    SetTextureStageStateCached(0, gfx::kTssColorOp, gfx::kTopModulate);
+    SetTextureStageStateCached(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+    SetTextureStageStateCached(0, gfx::kTssAlphaArg1, gfx::kTaTexture);
+
+    SetSamplerStateCached(gfx::kSampMinFilter, gfx::kFilterLinear);
+    SetSamplerStateCached(gfx::kSampMagFilter, gfx::kFilterLinear);
+    SetSamplerStateCached(gfx::kSampMipFilter, gfx::kFilterLinear);
+    SetSamplerStateCached(gfx::kSampAddressU, gfx::kAddressWrap);
+    SetSamplerStateCached(gfx::kSampAddressV, gfx::kAddressWrap);
+
+    SetTextureStageStateCached(1, gfx::kTssTexCoordIndex, 1);
+    SetTextureStageStateCached(1, gfx::kTssColorArg1, gfx::kTaTexture);
+    SetTextureStageStateCached(1, gfx::kTssColorArg2, gfx::kTaCurrent);
+    SetTextureStageStateCached(1, gfx::kTssColorOp, gfx::kTopModulate);
+    SetTextureStageStateCached(1, gfx::kTssAlphaOp, gfx::kTopModulate);
+    SetTextureStageStateCached(1, gfx::kTssAlphaArg1, gfx::kTaTexture);
+    SetTextureStageStateCached(1, gfx::kTssAlphaArg2, gfx::kTaCurrent);
+
+    SetRenderStateCached(gfx::kRsDitherEnable, 0);
+    SetRenderStateCached(gfx::kRsZEnable, 1);
+    SetRenderStateCached(gfx::kRsLighting, 1);
+    // Ambient light 128, 128, 128 as an opaque colour.
+    SetRenderStateCached(gfx::kRsAmbient, static_cast<int32_t>(0xFF808080u));
+    SetRenderStateCached(gfx::kRsAlphaBlendEnable, 1);
+    SetRenderStateCached(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+    SetRenderStateCached(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+
+    if (g.device) {
+        if (g.inScene) {
+            g.device->EndScene();
+            g.inScene = 0;
+        }
+        g.device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0x00000000u, 1.0f, 0);
+        g.device->Present(nullptr, nullptr, nullptr, nullptr);
+        g.device->SetTexture(0, nullptr);
+        g.device->SetTexture(1, nullptr);
+    }
+    SetTextureStageStateCached(1, gfx::kTssColorOp, gfx::kTopDisable);
+    ResetScene3D();
+}
