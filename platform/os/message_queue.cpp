@@ -161,9 +161,15 @@ bool PeekMessage(Message* message, bool remove) {
     if (gQueue.empty()) PostDueTimers();
     if (gQueue.empty()) {
         Window* w = CurrentWindow();
+        // A second empty look in one frame while minimised means the engine is waiting
+        // for the window to come back: the script's next event is due then.
         if (w && w->minimised && !gSeam.script.empty()) {
-            DeliverScriptEvents(true);
-            DrainWindowSystem();
+            if (gSeam.idleFrame == gSeam.frame) {
+                DeliverScriptEvents(true);
+                DrainWindowSystem();
+            } else {
+                gSeam.idleFrame = gSeam.frame;
+            }
         }
     }
     if (gQueue.empty()) return false;

@@ -12,6 +12,7 @@ struct SeamState {
     int64_t readStepNs = 10000;
     bool counterAvailable = true;
     uint64_t frame = 0;
+    uint64_t idleFrame = ~uint64_t(0);  // the frame in which a pump found nothing while minimised
     std::deque<test::ScriptEvent> script;  // sorted by frame, stable
 };
 

@@ -47,8 +47,8 @@ struct ScriptEvent {
 };
 
 // Events are delivered in order of frame, then of listing. While the window is minimised
-// frames do not advance (the engine waits), so the next event is delivered as soon as the
-// queue is empty, whatever its frame.
+// frames do not advance (the engine waits for the window), so once the queue has been
+// found empty twice in one frame the next event is delivered, whatever its frame.
 void SetScript(const std::vector<ScriptEvent>& events);
 void AddScriptEvent(const ScriptEvent& event);
 void ClearScript();
