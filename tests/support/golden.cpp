@@ -8,6 +8,8 @@
 
 #include <png.h>
 
+#include "engine/frame/engine_state.h"
+#include "platform/gfx/device.h"
 #include "tests/support/temp_dir.h"
 
 namespace kxtest {
@@ -31,6 +33,28 @@ std::string Hex(uint32_t v) {
 }
 
 } // namespace
+
+Picture BackBufferPicture(int x, int y, int width, int height) {
+    Picture picture;
+    gfx::Device* device = gEngine.graphics.device;
+    uint32_t bufferWidth = 0, bufferHeight = 0;
+    if (!device || !gfx::testing::BackBufferSize(device, &bufferWidth, &bufferHeight)) return picture;
+    std::vector<uint32_t> whole(static_cast<size_t>(bufferWidth) * bufferHeight);
+    if (!gfx::testing::ReadBackBuffer(device, whole.data(), bufferWidth, bufferHeight)) return picture;
+    if (x < 0 || y < 0 || width < 0 || height < 0 || uint32_t(x + width) > bufferWidth ||
+        uint32_t(y + height) > bufferHeight) {
+        return picture;
+    }
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            picture.pixels[size_t(row) * width + col] = whole[size_t(y + row) * bufferWidth + x + col];
+        }
+    }
+    return picture;
+}
 
 bool ReadPng(const std::string& path, Picture& out) {
     FilePtr file(std::fopen(path.c_str(), "rb"));

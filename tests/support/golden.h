@@ -16,6 +16,10 @@ struct Picture {
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
+// The rectangle (x, y, width, height) of the engine device's back buffer, read through
+// the device's test hook; an empty picture when there is no device.
+Picture BackBufferPicture(int x, int y, int width, int height);
+
 // Reads a PNG (any bit depth or colour type libpng can expand) into ARGB; false on failure.
 bool ReadPng(const std::string& path, Picture& out);
 // Writes an 8-bit RGBA PNG; false on failure.

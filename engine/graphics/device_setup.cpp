@@ -1,0 +1,271 @@
+#include "engine/graphics/device_setup.h"
+
+#include <string>
+
+#include "engine/audio/sound_list.h"
+#include "engine/frame/debug_log.h"
+#include "engine/frame/engine_state.h"
+#include "engine/frame/frame_update.h"
+#include "engine/frame/runtime_error.h"
+#include "engine/frame/timing.h"
+#include "engine/frame/window.h"
+#include "engine/graphics/display_modes.h"
+#include "engine/graphics/image_list.h"
+#include "engine/graphics/render_states.h"
+#include "engine/graphics/scene.h"
+#include "engine/input/input_devices.h"
+#include "engine/input/mouse.h"
+#include "engine/scene3d/scene_lifecycle.h"
+#include "engine/text/font_list.h"
+#include "engine/util/bank_list.h"
+#include "engine/util/file_table.h"
+#include "engine/util/state_machines.h"
+#include "engine/video/video_list.h"
+#include "platform/gfxutil/matrix.h"
+
+namespace {
+
+StartupObserver gObserver = nullptr;
+
+void Step(const char* name) {
+    if (gObserver) gObserver(name);
+}
+
+constexpr gfx::Format kTextureFormats[] = {gfx::kFormatA8R8G8B8, gfx::kFormatA4R4G4B4,
+                                           gfx::kFormatA1R5G5B5};
+
+// Stands in for SetRenderTarget(back buffer) until the image registry offers it.
+void RenderToBackBuffer() {
+    GraphicsState& g = gEngine.graphics;
+    g.renderTargetActive = 0;
+    g.currentTarget = 0xFFFFFFFFu;
+    gfx::Surface* backBuffer = nullptr;
+    if (g.device && gfx::Succeeded(g.device->GetBackBuffer(0, 0, 0, &backBuffer))) {
+        g.device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+    }
+}
+
+void FillPresentParameters(os::Window* window, bool windowed, gfx::Format desktopFormat) {
+    GraphicsState& g = gEngine.graphics;
+    gfx::PresentParameters& p = g.presentParameters;
+    p = gfx::PresentParameters{};
+    p.backBufferWidth = g.modeWidth;
+    p.backBufferHeight = g.modeHeight;
+    p.backBufferFormat = windowed ? desktopFormat : g.fullScreenFormat;
+    p.backBufferCount = 1;
+    p.multiSampleType = 0;
+    p.multiSampleQuality = 0;
+    p.swapEffect = gfx::kSwapDiscard;
+    p.deviceWindow = window;
+    p.windowed = windowed ? 1 : 0;
+    p.enableAutoDepthStencil = 1;
+    p.autoDepthStencilFormat = gfx::kFormatD16;
+    p.flags = 0;
+    p.fullScreenRefreshRate = 0;
+    p.presentationInterval = windowed ? gfx::kPresentIntervalImmediate : gfx::kPresentIntervalDefault;
+}
+
+// Runs the shared steps of both graphic-mode calls; false when the device was not made.
+bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
+                     uint8_t minMaxBoxes) {
+    if (mode != 1 && mode != 2) RuntimeError("Could not set graphic mode");
+    gEngine.frame.windowed = mode != 1 ? 1 : 0;
+    CreateDXWindow(width, height, mode, minMaxBoxes);
+    gfx::Result r = InitGraphics(gEngine.frame.window, width, height, depth, gEngine.frame.windowed != 0);
+    return gfx::Succeeded(r);
+}
+
+} // namespace
+
+void SetStartupObserverForTesting(StartupObserver observer) { gObserver = observer; }
+
+String GraphicModeErrorText(int32_t width, int32_t height, int32_t depth) {
+    std::string text = "Could not set graphic mode. This app requires a video card capable to enter " +
+                       std::to_string(width) + "x" + std::to_string(height) + " " +
+                       std::to_string(depth) +
+                       " mode. Make also sure you have DirectX9.0 correctly installed.";
+    return String(text.c_str());
+}
+
+bool SetGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode, uint8_t minMaxBoxes) {
+    if (!OpenGraphicMode(width, height, depth, mode, minMaxBoxes)) {
+        RuntimeError(GraphicModeErrorText(width, height, depth));
+    }
+    Setup2DMode();
+    return true;
+}
+
+bool SetGraphicMode3D(int32_t width, int32_t height, int32_t depth, int32_t mode, uint8_t minMaxBoxes) {
+    if (!OpenGraphicMode(width, height, depth, mode, minMaxBoxes)) {
+        RuntimeError("Could not set graphic mode");
+    }
+    Setup3DMode();
+    return true;
+}
+
+gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int32_t depth,
+                         bool windowed) {
+    GraphicsState& g = gEngine.graphics;
+    ShutdownEngine();
+    // (No COM here: nothing on this platform needs per-thread initialisation.)
+
+    if (depth != 16 && depth != 32) depth = 16;
+    g.modeWidth = static_cast<uint32_t>(width);
+    g.modeHeight = static_cast<uint32_t>(height);
+    g.screenDepth = depth;
+
+    Step("CreateDirect3D");
+    g.direct3D = gfx::CreateFactory(gfx::kSdkVersion);
+    if (!g.direct3D) return gfx::kErrFail;
+
+    gfx::DisplayMode desktop{};
+    g.direct3D->GetAdapterDisplayMode(0, &desktop);
+
+    for (gfx::Format format : kBackBufferFormats) {
+        if (gfx::Succeeded(g.direct3D->CheckDeviceType(0, gfx::kDeviceHardware, format, format, 0))) {
+            g.fullScreenFormat = format;
+            break;
+        }
+    }
+
+    Step("BuildDisplayModeList");
+    BuildDisplayModeList();
+
+    gfx::AdapterIdentifier identifier{};
+    if (gfx::Succeeded(g.direct3D->GetAdapterIdentifier(0, 0, &identifier))) {
+        identifier.description[sizeof identifier.description - 1] = '\0';
+        g.adapterDescription = identifier.description;
+    }
+
+    for (gfx::Format format : kTextureFormats) {
+        if (gfx::Succeeded(g.direct3D->CheckDeviceFormat(0, gfx::kDeviceHardware, desktop.format, 0,
+                                                         gfx::kResourceTexture, format))) {
+            g.textureFormat = format;
+            break;
+        }
+    }
+
+    FillPresentParameters(window, windowed, desktop.format);
+
+    gfx::Caps caps{};
+    g.direct3D->GetDeviceCaps(0, gfx::kDeviceHardware, &caps);
+    uint32_t behaviour = (caps.devCaps & gfx::kDevCapsHwTransformAndLight) &&
+                                 (caps.primitiveMiscCaps & gfx::kPrimMiscCapsClipTlVerts)
+                             ? gfx::kCreateHardwareVertexProcessing
+                             : gfx::kCreateSoftwareVertexProcessing;
+
+    Step("CreateDevice");
+    if (gfx::Failed(g.direct3D->CreateDevice(0, gfx::kDeviceHardware, window, behaviour,
+                                             &g.presentParameters, &g.device)) ||
+        !g.device) {
+        g.device = nullptr;
+        return gfx::kErrFail;
+    }
+
+    g.initialTextureMemory = g.device->GetAvailableTextureMem();
+    g.device->GetViewport(&g.viewport);
+
+    Step("CreateFontList");
+    CreateFontList();
+    Step("CreateBankList");
+    CreateBankList();
+    Step("CreateFileTable");
+    CreateFileTable();
+    Step("CreateImageList");
+    CreateImageList();
+    Step("CreateStateMachineList");
+    CreateStateMachineList();
+    Step("CreateSoundList");
+    CreateSoundList();
+    Step("SetRenderTarget");
+    RenderToBackBuffer();
+    Step("SetMousePosition");
+    SetMousePosition(static_cast<int32_t>(GetScreenWidth() >> 1),
+                     static_cast<int32_t>(GetScreenHeight() >> 1));
+    Step("SetupInput");
+    SetupInput();
+    Step("ResetTimer");
+    ResetTimer();
+    Step("UpdateFrame");
+    UpdateFrame();
+    return gfx::kOk;
+}
+
+void Setup2DMode() {
+    GraphicsState& g = gEngine.graphics;
+    if (g.device) {
+        gfxutil::Matrix world = gfxutil::MatrixIdentity();
+        gfxutil::Matrix view = gfxutil::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+        gfxutil::Matrix projection =
+            gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f);
+        g.device->SetTransform(gfx::kTransformWorld, &world);
+        g.device->SetTransform(gfx::kTransformView, &view);
+        g.device->SetTransform(gfx::kTransformProjection, &projection);
+    }
+
+    SetTextureStageStateCached(0, gfx::kTssTexCoordIndex, 0);
+    SetTextureStageStateCached(0, gfx::kTssColorArg1, gfx::kTaTexture);
+    SetTextureStageStateCached(0, gfx::kTssColorArg2, gfx::kTaDiffuse);
+    SetTextureStageStateCached(0, gfx::kTssColorOp, gfx::kTopModulate);
+    SetTextureStageStateCached(0, gfx::kTssAlphaOp, gfx::kTopModulate);
+    SetTextureStageStateCached(0, gfx::kTssAlphaArg1, gfx::kTaTexture);
+
+    SetSamplerStateCached(gfx::kSampMinFilter, gfx::kFilterPoint);
+    SetSamplerStateCached(gfx::kSampMagFilter, gfx::kFilterPoint);
+    SetSamplerStateCached(gfx::kSampMipFilter, gfx::kFilterNone);
+    SetSamplerStateCached(gfx::kSampAddressU, gfx::kAddressClamp);
+    SetSamplerStateCached(gfx::kSampAddressV, gfx::kAddressClamp);
+
+    SetRenderStateCached(gfx::kRsDitherEnable, 0);
+    SetRenderStateCached(gfx::kRsZEnable, 0);
+    SetRenderStateCached(gfx::kRsLighting, 0);
+    SetRenderStateCached(gfx::kRsAlphaBlendEnable, 1);
+    SetRenderStateCached(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
+    SetRenderStateCached(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
+
+    if (!g.device) return;
+    if (g.inScene) {
+        g.device->EndScene();
+        g.inScene = 0;
+    }
+    g.device->Clear(0, nullptr, gfx::kClearTarget, 0x00000000u, 1.0f, 0);
+    g.device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void ShutdownEngine() {
+    GraphicsState& g = gEngine.graphics;
+    if (g.device) {
+        Step("ResetScene3D");
+        ResetScene3D();
+    }
+    Step("FreeAllVideos");
+    FreeAllVideos();
+    Step("FreeDisplayModeList");
+    FreeDisplayModeList();
+    Step("FreeEntityList");
+    FreeEntityList();
+    Step("FreeFontList");
+    FreeFontList();
+    Step("FreeBankList");
+    FreeBankList();
+    Step("FreeFileTable");
+    FreeFileTable();
+    Step("FreeImageList");
+    FreeImageList();
+    Step("FreeStateMachineList");
+    FreeStateMachineList();
+    Step("FreeSoundList");
+    FreeSoundList();
+    Step("ShutdownInput");
+    ShutdownInput();
+    Step("ReleaseDevice");
+    gfx::SafeRelease(g.device);
+    gfx::SafeRelease(g.direct3D);
+    // The shadow describes the device; a new device starts from its own defaults again,
+    // and a scene cannot stay open on a device that is gone.
+    g.states = InitialRenderStateCache();
+    g.inScene = 0;
+    Step("CloseDebugLog");
+    CloseDebugLog();
+}
