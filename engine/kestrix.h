@@ -16,3 +16,8 @@
 #include "engine/input/keyboard.h"
 #include "engine/input/mouse.h"
 #include "engine/audio/sound_functions.h"
+#include "engine/graphics/device_setup.h"
+#include "engine/graphics/display_modes.h"
+#include "engine/graphics/render_states.h"
+#include "engine/graphics/scene.h"
+#include "engine/graphics/primitives.h"
