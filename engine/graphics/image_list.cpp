@@ -1,8 +1,72 @@
 #include "engine/graphics/image_list.h"
 
-// Placeholder until this subsystem's registry is built; the owner replaces this file.
-void CreateImageList() {}
-void FreeImageList() {}
-void ReleaseRenderTargetImages() {}
-void NotifyRenderTargetsReset() {}
-bool RecreateRenderTargetImages() { return true; }
+#include "engine/frame/engine_state.h"
+#include "engine/graphics/image_internal.h"
+#include "platform/gfxutil/render_to_surface.h"
+#include "platform/gfxutil/texture_util.h"
+
+namespace {
+
+ImageRegistry& Registry() { return gEngine.graphics.images; }
+
+}  // namespace
+
+void CreateImageList() {
+    FreeImageList();
+    ImageRegistry& reg = Registry();
+    reg.created = true;
+    reg.autoCenter = 0;
+}
+
+void FreeImageList() {
+    ImageRegistry& reg = Registry();
+    if (reg.lockCopy) {
+        DestroyImage(reg.lockCopy);
+        reg.lockCopy = nullptr;
+    }
+    for (ImageRecord*& image : reg.slots) {
+        DestroyImage(image);
+        image = nullptr;
+    }
+    reg.slots.clear();
+    reg.count = 0;
+    reg.created = false;
+    gEngine.graphics.renderTargetActive = 0;
+    gEngine.graphics.currentTarget = kBackBufferHandle;
+}
+
+void ReleaseRenderTargetImages() {
+    for (ImageRecord* image : Registry().slots) {
+        if (!image || !image->renderTarget) continue;
+        RenderTargetRecord* rt = image->renderTarget;
+        gfx::SafeRelease(rt->surface);
+        if (!image->textures.empty()) gfx::SafeRelease(image->textures[0]);
+        if (rt->renderToSurface) rt->renderToSurface->OnLostDevice();
+    }
+}
+
+void NotifyRenderTargetsReset() {
+    for (ImageRecord* image : Registry().slots)
+        if (image && image->renderTarget && image->renderTarget->renderToSurface)
+            image->renderTarget->renderToSurface->OnResetDevice();
+}
+
+bool RecreateRenderTargetImages() {
+    gfx::Device* device = gEngine.graphics.device;
+    for (ImageRecord* image : Registry().slots) {
+        if (!image || !image->renderTarget || image->textures.empty() || image->textures[0]) continue;
+        if (!device) return false;
+        RenderTargetRecord* rt = image->renderTarget;
+        uint32_t w = uint32_t(image->sourceWidth), h = uint32_t(image->sourceHeight);
+        gfx::Texture* texture = nullptr;
+        if (gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8,
+                                               gfx::kPoolDefault, &texture)) &&
+            gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &texture)))
+            return false;
+        image->textures[0] = texture;
+        texture->GetSurfaceLevel(0, &rt->surface);
+        if (rt->backup && rt->surface)
+            gfxutil::LoadSurfaceFromSurface(rt->surface, nullptr, rt->backup, nullptr, gfxutil::kFilterNone, 0);
+    }
+    return true;
+}
