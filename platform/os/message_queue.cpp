@@ -62,6 +62,7 @@ void TranslateWindowEvent(Window* w, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED:
         if (!w->minimised) {
             w->minimised = true;
+            ++w->minimiseCount;
             Activate(w, kInactive, true);
         }
         break;

@@ -161,6 +161,8 @@ SDL_Window* SdlWindowOf(Window* window) { return window ? window->sdl : nullptr;
 
 bool IsMinimised(Window* window) { return window && window->minimised; }
 
+uint32_t MinimiseCount(Window* window) { return window ? window->minimiseCount : 0; }
+
 bool IsFullScreen(Window* window) { return window && window->fullScreen; }
 
 void SetFullScreen(Window* window, bool fullScreen) {

@@ -59,6 +59,9 @@ void SetWindowIconDefault(Window* window);  // the program's own icon
 // Used by the graphics device for present and device loss.
 SDL_Window* SdlWindowOf(Window* window);
 bool IsMinimised(Window* window);
+// Times the window has been minimised so far: a device that did not look while the
+// window was down still learns that it was.
+uint32_t MinimiseCount(Window* window);
 bool IsFullScreen(Window* window);
 void SetFullScreen(Window* window, bool fullScreen);  // what Alt+Enter does
 

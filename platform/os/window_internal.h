@@ -15,6 +15,7 @@ struct Window {
     int bufferWidth = 0, bufferHeight = 0;
     bool fullScreen = false;
     bool minimised = false;
+    uint32_t minimiseCount = 0;
     bool swallowEnterUp = false;  // the Enter of an Alt+Enter is not seen when released either
 };
 

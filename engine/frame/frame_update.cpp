@@ -1,0 +1,79 @@
+#include "engine/frame/frame_update.h"
+
+#include "engine/audio/sound_list.h"
+#include "engine/frame/engine_state.h"
+#include "engine/frame/window.h"
+#include "engine/graphics/device_setup.h"
+#include "engine/graphics/image_list.h"
+#include "engine/graphics/render_states.h"
+#include "engine/graphics/scene.h"
+#include "engine/input/input_devices.h"
+#include "engine/scene3d/scene_lifecycle.h"
+#include "engine/text/font_list.h"
+#include "platform/gfx/device.h"
+#include "platform/os/test_seam.h"
+
+namespace {
+
+// Dispatches every waiting message; false when the quit message came.
+bool DrainMessages() {
+    for (;;) {
+        MessageStep step = PumpMessage();
+        if (step == kQuitMessage) return false;
+        if (step == kNoMessage) return true;
+    }
+}
+
+// Brings the device and everything that lives only on it back after a minimise.
+// 1 when done, 0 on a quit message, a device that stays lost or a failed re-creation.
+int32_t RestoreDevice() {
+    for (;;) {
+        if (!DrainMessages()) return 0;
+        gfx::Device* device = gEngine.graphics.device;
+        if (device) {
+            gfx::Result state = device->TestCooperativeLevel();
+            if (state == gfx::kErrDeviceLost) return 0;
+            if (state == gfx::kErrDeviceNotReset) {
+                gfx::PresentParameters params = gEngine.graphics.presentParameters;
+                if (gfx::Failed(device->Reset(&params))) continue;
+            } else if (state != gfx::kOk) {
+                continue;
+            }
+            // A device that reports itself usable (a minimised window never lost it)
+            // still had its render targets and fonts released: restore them all the same.
+        }
+        NotifyRenderTargetsReset();
+        if (!RecreateRenderTargetImages()) return 0;
+        RestoreFontObjects();
+        RestoreCameraTransforms();
+        ReapplySamplerStates();
+        ReapplyTextureStageStates();
+        ReapplyRenderStates();
+        BeginScene();
+        gEngine.frame.needsRestore = 0;
+        return 1;
+    }
+}
+
+} // namespace
+
+int32_t UpdateFrame() {
+    FrameState& f = gEngine.frame;
+    ++f.frameCounter;
+    os::CountFrame();
+
+    if (!DrainMessages()) return 0;
+
+    // Held here while inactive; the queue stays drained so the window keeps answering.
+    while (!f.active) {
+        if (!DrainMessages()) return 0;
+        f.needsRestore = 1;
+    }
+
+    if (f.needsRestore) return RestoreDevice();
+
+    PollInputDevices();
+    if (HasSoundList()) UpdateSoundList();
+    BeginScene();
+    return 1;
+}
