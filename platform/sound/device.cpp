@@ -325,14 +325,14 @@ void Buffer::MixInto(int32_t* acc, int frames) {
     while (done < frames) {
         done += MixResampled(samples_, format_.channels, frames_, frames_, pos_, step_, gainLeft_,
                              gainRight_, acc + 2 * done, frames - done);
-        if (done < frames) {
-            pos_ %= static_cast<uint64_t>(frames_) << 32;
+        if ((pos_ >> 32) >= frames_) {
             if (!looping_) {
                 // A finished one-shot buffer rests at its start, ready to play again.
                 pos_ = 0;
                 playing_ = false;
                 return;
             }
+            pos_ %= static_cast<uint64_t>(frames_) << 32;
         }
     }
 }
