@@ -1,6 +1,10 @@
 #pragma once
 
+class ResourcePack;
+
 // The mounted resource pack.
-// Owned by this subsystem; fields are added as its operations need them.
 struct PackState {
+    // The current pack behind OpenPack and ClosePack: null when there is none. It may be
+    // unmounted when its file could not be read; the loaders then find nothing in it.
+    ResourcePack* current = nullptr;
 };

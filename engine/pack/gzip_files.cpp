@@ -1,0 +1,177 @@
+#include "engine/pack/gzip_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "platform/os/files.h"
+#include "platform/os/temp_dir.h"
+
+namespace {
+
+constexpr unsigned kBlock = 16384;
+
+bool EndsWithGz(const std::string& path) {
+    return path.size() >= 4 && path.compare(path.size() - 3, 3, ".gz") == 0;
+}
+
+bool WriteWholeFile(const std::string& path, const std::uint8_t* bytes, std::size_t length) {
+    std::FILE* f = os::OpenFile(path, "wb");
+    if (!f) {
+        return false;
+    }
+    bool ok = length == 0 || std::fwrite(bytes, 1, length, f) == length;
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+std::unique_ptr<std::uint8_t[]> ReadWholeFile(const std::string& path, std::size_t& length) {
+    length = 0;
+    std::FILE* f = os::OpenFile(path, "rb");
+    if (!f) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[kBlock];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) {
+        return nullptr;
+    }
+    // Never null for a file that was read, even an empty one.
+    auto buffer = std::make_unique<std::uint8_t[]>(bytes.empty() ? 1 : bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer.get());
+    length = bytes.size();
+    return buffer;
+}
+
+int Gunzip(const std::string& path, std::size_t outputLimit) {
+    std::string input = path;
+    std::string output = path;
+    if (EndsWithGz(path)) {
+        output = path.substr(0, path.size() - 3);
+    } else {
+        input = path + ".gz";
+    }
+    std::string existing = os::FindExistingPath(input);
+    if (existing.empty()) {
+        return 0;
+    }
+    gzFile in = gzopen(existing.c_str(), "rb");
+    if (!in) {
+        return 0;
+    }
+    std::string created = os::PathForCreate(output);
+    std::FILE* out = created.empty() ? nullptr : os::OpenFile(created, "wb");
+    if (!out) {
+        gzclose(in);
+        return 0;
+    }
+    std::vector<std::uint8_t> block(kBlock);
+    std::size_t total = 0;
+    bool ok = true;
+    for (;;) {
+        int n = gzread(in, block.data(), kBlock);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 || std::size_t(n) > outputLimit - total ||
+            std::fwrite(block.data(), 1, std::size_t(n), out) != std::size_t(n)) {
+            ok = false;
+            break;
+        }
+        total += std::size_t(n);
+    }
+    ok = (std::fclose(out) == 0) && ok;
+    // A stream cut short shows only here, after the data read so far came out.
+    ok = (gzclose(in) == Z_OK) && ok;
+    if (!ok) {
+        os::DeleteFile(created);
+        return 0;
+    }
+    os::DeleteFile(existing);
+    return 1;
+}
+
+} // namespace
+
+int GunzipFile(const String& path) {
+    return Gunzip(path.Text(), std::numeric_limits<std::size_t>::max());
+}
+
+int GzipFile(const String& path, const String& mode) {
+    std::string input = path.Text();
+    std::FILE* in = os::OpenFile(input, "rb");
+    if (!in) {
+        return 0;
+    }
+    std::string created = os::PathForCreate(input + ".gz");
+    gzFile out = created.empty() ? nullptr : gzopen(created.c_str(), mode.Text());
+    if (!out) {
+        std::fclose(in);
+        return 0;
+    }
+    std::vector<std::uint8_t> block(kBlock);
+    bool ok = true;
+    for (;;) {
+        std::size_t n = std::fread(block.data(), 1, kBlock, in);
+        if (n > 0 && gzwrite(out, block.data(), unsigned(n)) != int(n)) {
+            ok = false;
+            break;
+        }
+        if (n < kBlock) {
+            ok = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    ok = (gzclose(out) == Z_OK) && ok;
+    if (!ok) {
+        os::DeleteFile(created);
+        return 0;
+    }
+    os::DeleteFile(os::FindExistingPath(input));
+    return 1;
+}
+
+std::unique_ptr<std::uint8_t[]> GunzipMemory(const std::uint8_t* bytes, std::size_t length,
+                                             std::size_t& producedLength,
+                                             std::size_t outputLimit) {
+    producedLength = 0;
+    std::string decoded = os::CreateUniqueTempFile();
+    if (decoded.empty()) {
+        return nullptr;
+    }
+    std::string packed = decoded + ".gz";
+    std::unique_ptr<std::uint8_t[]> result;
+    if (WriteWholeFile(packed, bytes, length) && Gunzip(decoded, outputLimit)) {
+        result = ReadWholeFile(decoded, producedLength);
+    }
+    // Neither file outlives the call, whatever happened.
+    os::DeleteFile(packed);
+    os::DeleteFile(decoded);
+    return result;
+}
+
+std::unique_ptr<std::uint8_t[]> GzipMemory(const std::uint8_t* bytes, std::size_t length,
+                                           std::size_t& producedLength) {
+    producedLength = 0;
+    std::string plain = os::CreateUniqueTempFile();
+    if (plain.empty()) {
+        return nullptr;
+    }
+    std::string packed = plain + ".gz";
+    std::unique_ptr<std::uint8_t[]> result;
+    if (WriteWholeFile(plain, bytes, length) && GzipFile(plain.c_str(), "wb9")) {
+        result = ReadWholeFile(packed, producedLength);
+    }
+    os::DeleteFile(plain);
+    os::DeleteFile(packed);
+    return result;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "engine/text/kx_string.h"
+
+// Whole-file gzip coding with zlib's gz functions, through files in the private
+// temporary directory. Buffers come back owned by the caller; null means failure.
+
+// Decodes one gzip file held in memory. With outputLimit set, output beyond that many
+// bytes fails the call (a pack entry knows how long it must decode).
+std::unique_ptr<std::uint8_t[]> GunzipMemory(
+    const std::uint8_t* bytes, std::size_t length, std::size_t& producedLength,
+    std::size_t outputLimit = std::numeric_limits<std::size_t>::max());
+
+// Encodes bytes as a gzip file at maximum compression.
+std::unique_ptr<std::uint8_t[]> GzipMemory(const std::uint8_t* bytes, std::size_t length,
+                                           std::size_t& producedLength);
+
+// "name.gz" is decoded into "name" (path may be either), and the ".gz" file is deleted.
+// 1 on success, 0 on failure, which leaves the input and no partial output.
+int GunzipFile(const String& path);
+
+// path is encoded into path + ".gz" with a zlib mode such as "wb9", and path is deleted.
+// 1 on success, 0 on failure, which leaves the input and no partial output.
+int GzipFile(const String& path, const String& mode);

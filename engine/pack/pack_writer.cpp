@@ -1,0 +1,291 @@
+#include "engine/pack/pack_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/pack/gzip_files.h"
+#include "engine/pack/lzrw3a.h"
+#include "engine/pack/resource_pack.h"
+
+namespace {
+
+constexpr std::size_t kName103 = 48;
+constexpr std::size_t kName210 = 260;
+constexpr std::size_t kRecord210 = 264;
+constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
+
+void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(std::uint8_t(value >> (8 * i)));
+    }
+}
+
+void SetLe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    }
+}
+
+void PutName(std::vector<std::uint8_t>& out, const std::string& name, std::size_t width) {
+    std::size_t at = out.size();
+    out.resize(at + width, 0);
+    std::memcpy(out.data() + at, name.data(), name.size());
+}
+
+bool CheckName(const std::string& name, std::size_t width, bool allowBackslash,
+               std::string& error) {
+    if (name.empty()) {
+        error = "empty entry name";
+        return false;
+    }
+    if (name.size() >= width) {
+        error = "name longer than " + std::to_string(width - 1) + " characters: " + name;
+        return false;
+    }
+    if (name.find('\0') != std::string::npos ||
+        (!allowBackslash && name.find('\\') != std::string::npos)) {
+        error = "name holds a character a pack name cannot: " + name;
+        return false;
+    }
+    return true;
+}
+
+bool Lzrw3aEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> work(CompressWorkAreaSize);
+    out.resize(bytes.size() + CompressOverrun);
+    std::size_t produced = 0;
+    if (!CompressBlock(CompressAction, work.data(), bytes.data(), bytes.size(), out.data(),
+                       out.size(), produced)) {
+        return false;
+    }
+    out.resize(produced);
+    return true;
+}
+
+bool GzipEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
+    std::size_t produced = 0;
+    auto packed = GzipMemory(bytes.data(), bytes.size(), produced);
+    if (!packed) {
+        return false;
+    }
+    out.assign(packed.get(), packed.get() + produced);
+    return true;
+}
+
+} // namespace
+
+bool EncodePackEntry(const std::vector<std::uint8_t>& bytes, int method, int version,
+                     std::vector<std::uint8_t>& stored, int& chosenMethod, std::string& error) {
+    if (bytes.size() > 0x7FFFFFFF) {
+        error = "entry larger than 2 GiB";
+        return false;
+    }
+    if (method == PackMethodGzip && version == 103) {
+        error = "version 1.03 has no gzip entries";
+        return false;
+    }
+    if (method == PackMethodPlain) {
+        stored = bytes;
+        chosenMethod = PackMethodPlain;
+        return true;
+    }
+    if (method == PackMethodLzrw3a || method == PackMethodGzip) {
+        bool ok = method == PackMethodLzrw3a ? Lzrw3aEncode(bytes, stored) : GzipEncode(bytes, stored);
+        if (!ok) {
+            error = method == PackMethodLzrw3a ? "LZRW3-A compression failed"
+                                               : "gzip compression failed";
+            return false;
+        }
+        chosenMethod = method;
+        return true;
+    }
+    if (method != PackMethodAuto) {
+        error = "unknown storage method";
+        return false;
+    }
+    std::vector<std::uint8_t> lz, gz;
+    if (!Lzrw3aEncode(bytes, lz)) {
+        error = "LZRW3-A compression failed";
+        return false;
+    }
+    if (version != 103 && !GzipEncode(bytes, gz)) {
+        error = "gzip compression failed";
+        return false;
+    }
+    bool gzipWins = version != 103 && gz.size() < lz.size();
+    std::size_t best = gzipWins ? gz.size() : lz.size();
+    if (best >= bytes.size()) {
+        stored = bytes;
+        chosenMethod = PackMethodPlain;
+    } else if (gzipWins) {
+        stored = std::move(gz);
+        chosenMethod = PackMethodGzip;
+    } else {
+        stored = std::move(lz);
+        chosenMethod = PackMethodLzrw3a;
+    }
+    return true;
+}
+
+bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<std::uint8_t>& pack,
+                  std::string& error) {
+    pack.clear();
+    if (files.size() > 0x7FFFFFFF) {
+        error = "too many entries";
+        return false;
+    }
+    pack.insert(pack.end(), {'V', 'P', 'A', 'K', '1', '.', '0', '3'});
+    PutLe32(pack, std::uint32_t(files.size()));
+    std::size_t table = pack.size();
+    pack.resize(table + 4 * files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PackSourceFile& file = files[i];
+        if (!CheckName(file.name, kName103, true, error)) {
+            return false;
+        }
+        std::vector<std::uint8_t> stored;
+        int method = 0;
+        if (!EncodePackEntry(file.bytes, file.method, 103, stored, method, error)) {
+            error += ": " + file.name;
+            return false;
+        }
+        if (pack.size() > kMaxOffset) {
+            error = "pack larger than 4 GiB";
+            return false;
+        }
+        SetLe32(pack, table + 4 * i, std::uint32_t(pack.size()));
+        PutName(pack, file.name, kName103);
+        PutLe32(pack, std::uint32_t(stored.size()));
+        PutLe32(pack, std::uint32_t(file.bytes.size()));
+        pack.insert(pack.end(), {std::uint8_t(method), 0, 0, 0});
+        pack.insert(pack.end(), stored.begin(), stored.end());
+    }
+    return true;
+}
+
+namespace {
+
+struct Layout210 {
+    std::vector<const PackSourceDirectory*> order;  // depth first, as the reader numbers
+    std::size_t directoryBytes = 0;
+    std::size_t fileCount = 0;
+};
+
+bool Lay(const PackSourceDirectory& dir, Layout210& layout, std::string& error) {
+    layout.order.push_back(&dir);
+    layout.directoryBytes += 12 + kRecord210 * (dir.files.size() + dir.directories.size());
+    layout.fileCount += dir.files.size();
+    for (const PackSourceFile& file : dir.files) {
+        if (!CheckName(file.name, kName210, false, error)) {
+            return false;
+        }
+    }
+    for (const PackSourceDirectory& child : dir.directories) {
+        if (!CheckName(child.name, kName210, false, error) || !Lay(child, layout, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PutNode(const PackSourceDirectory& dir, std::vector<std::uint8_t>& pack,
+             std::vector<std::size_t>& offsetSlots) {
+    PutLe32(pack, 0);
+    PutLe32(pack, std::uint32_t(dir.directories.size()));
+    PutLe32(pack, std::uint32_t(dir.files.size()));
+    for (const PackSourceDirectory& child : dir.directories) {
+        PutName(pack, child.name, kName210);
+        PutLe32(pack, 0);
+    }
+    for (const PackSourceFile& file : dir.files) {
+        PutName(pack, file.name, kName210);
+        offsetSlots.push_back(pack.size());
+        PutLe32(pack, 0);
+    }
+    for (const PackSourceDirectory& child : dir.directories) {
+        PutNode(child, pack, offsetSlots);
+    }
+}
+
+} // namespace
+
+bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pack,
+                  std::string& error) {
+    pack.clear();
+    Layout210 layout;
+    if (!Lay(root, layout, error)) {
+        return false;
+    }
+    if (layout.fileCount > 0x7FFFFFFF) {
+        error = "too many entries";
+        return false;
+    }
+    pack.insert(pack.end(), {'V', 'P', 'A', 'K', '2', '.', '1', '0', 0, 0, 0, 0, 0, 0, 0, 0});
+    PutLe32(pack, std::uint32_t(layout.fileCount));
+    pack.reserve(20 + layout.directoryBytes);
+    std::vector<std::size_t> offsetSlots;
+    PutNode(root, pack, offsetSlots);
+    // Data records follow the directory block, in entry order.
+    std::size_t entry = 0;
+    for (const PackSourceDirectory* dir : layout.order) {
+        for (const PackSourceFile& file : dir->files) {
+            std::vector<std::uint8_t> stored;
+            int method = 0;
+            if (!EncodePackEntry(file.bytes, file.method, 210, stored, method, error)) {
+                error += ": " + file.name;
+                return false;
+            }
+            if (pack.size() > kMaxOffset) {
+                error = "pack larger than 4 GiB";
+                return false;
+            }
+            SetLe32(pack, offsetSlots[entry++], std::uint32_t(pack.size()));
+            PutLe32(pack, std::uint32_t(file.bytes.size()));
+            PutLe32(pack, std::uint32_t(stored.size()));
+            pack.push_back(std::uint8_t(method));
+            pack.insert(pack.end(), stored.begin(), stored.end());
+        }
+    }
+    return true;
+}
+
+bool WritePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                   std::string& error) {
+    std::string temp = path + ".partXXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= std::size_t(n);
+    }
+    int writeErrno = errno;
+    // mkstemp makes the file private; a pack gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    ok = ok && fchmod(fd, 0666 & ~mask) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(ok ? errno : writeErrno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
