@@ -27,3 +27,7 @@
 #include "engine/frame/timing.h"
 #include "engine/frame/runtime_error.h"
 #include "engine/text/string_functions.h"
+#include "engine/pack/lzrw3a.h"
+#include "engine/pack/resource_pack.h"
+#include "engine/pack/gzip_files.h"
+#include "engine/pack/pack_mount.h"

@@ -67,6 +67,11 @@ int Gunzip(const std::string& path, std::size_t outputLimit) {
     if (!in) {
         return 0;
     }
+    // zlib passes a file that is not gzip through unchanged; that is not a decoding.
+    if (gzdirect(in)) {
+        gzclose(in);
+        return 0;
+    }
     std::string created = os::PathForCreate(output);
     std::FILE* out = created.empty() ? nullptr : os::OpenFile(created, "wb");
     if (!out) {
