@@ -14,7 +14,7 @@ inline bool HaveTool(const char* tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+inline bool RunTool(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
 
 inline void Put16(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v));

@@ -189,7 +189,7 @@ struct MusicSystem : SoundSystem {
     std::string MakeMp3(const std::string& name, double seconds) {
         const std::string wav = dir.file(name + ".wav");
         const std::string mp3 = dir.file(name);
-        EXPECT_TRUE(audiotest::Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
+        EXPECT_TRUE(audiotest::RunTool("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
                                    std::to_string(seconds) + " sine 440 vol 0.5 && lame --quiet '" +
                                    wav + "' '" + mp3 + "'"));
         return mp3;
@@ -290,7 +290,7 @@ TEST(SoundSystemWithoutDevice, HandlesStillCountAndMusicKeepsItsStates) {
 
     if (audiotest::HaveTool("sox") && audiotest::HaveTool("lame")) {
         const std::string mp3 = dir.file("m.mp3");
-        ASSERT_TRUE(audiotest::Run("sox -n -r 44100 -c 1 '" + dir.file("m.wav") +
+        ASSERT_TRUE(audiotest::RunTool("sox -n -r 44100 -c 1 '" + dir.file("m.wav") +
                                    "' synth 0.2 sine 440 && lame --quiet '" + dir.file("m.wav") +
                                    "' '" + mp3 + "'"));
         const int music = LoadSoundFile(mp3.c_str());
