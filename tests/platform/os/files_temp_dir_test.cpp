@@ -1,0 +1,118 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/temp_dir.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Points $TMPDIR at a fresh directory for one test and puts everything back afterwards.
+class PrivateTempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        hadTmpDir_ = old != nullptr;
+        oldTmpDir_ = old ? old : "";
+        os::RemovePrivateTempDir();
+        setenv("TMPDIR", base_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        os::RemovePrivateTempDir();
+        if (hadTmpDir_) {
+            setenv("TMPDIR", oldTmpDir_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    kxtest::TempDir base_;
+    bool hadTmpDir_ = false;
+    std::string oldTmpDir_;
+};
+
+TEST_F(PrivateTempDirTest, IsMadeOncePrivatelyUnderTmpDir) {
+    std::string dir = os::PrivateTempDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(dir.rfind(base_.path().string() + "/", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(os::PrivateTempDir(), dir);
+}
+
+TEST_F(PrivateTempDirTest, RemovalTakesEverythingInsideAndANewOneFollows) {
+    std::string dir = os::PrivateTempDir();
+    std::filesystem::create_directories(dir + "deep/er");
+    std::ofstream(dir + "deep/er/file.bin") << "x";
+    std::string unique = os::CreateUniqueTempFile();
+    os::RemovePrivateTempDir();
+    EXPECT_FALSE(std::filesystem::exists(dir));
+    EXPECT_FALSE(std::filesystem::exists(unique));
+    std::string again = os::PrivateTempDir();
+    EXPECT_FALSE(again.empty());
+    EXPECT_NE(again, dir);
+}
+
+TEST_F(PrivateTempDirTest, UniqueFilesAreEmptyAndStartWithKSX) {
+    std::string a = os::CreateUniqueTempFile();
+    std::string b = os::CreateUniqueTempFile();
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    std::string dir = os::PrivateTempDir();
+    for (const std::string& path : {a, b}) {
+        EXPECT_EQ(path.rfind(dir + "KSX", 0), 0u) << path;
+        EXPECT_EQ(path.size(), dir.size() + 9);
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    }
+}
+
+TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        std::string dir = os::PrivateTempDir();
+        std::ofstream(dir + "left.tmp") << "x";
+        os::CreateUniqueTempFile();
+        ssize_t ignored = write(fds[1], dir.data(), dir.size());
+        (void)ignored;
+        close(fds[1]);
+        std::exit(1);                  // as a fatal error ends the program
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_GT(n, 0);
+    std::string childDir(buffer, std::size_t(n));
+    EXPECT_FALSE(std::filesystem::exists(childDir));
+    EXPECT_TRUE(std::filesystem::is_empty(base_.path()));
+}
+
+TEST_F(PrivateTempDirTest, AForkedChildLeavesItsParentsDirectoryAlone) {
+    std::string dir = os::PrivateTempDir();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string own = os::PrivateTempDir();  // a child gets a directory of its own
+        std::exit(own != dir && !own.empty() ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+} // namespace
