@@ -1,0 +1,169 @@
+#pragma once
+// Inside of the software device: pixel stores, the texture and device records, and the
+// draw set-up shared by the rasteriser and its fast paths. Not for use outside platform/gfx.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/device.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace gfx {
+
+// The pixels behind a surface.
+struct SurfaceStore {
+  uint32_t width = 0, height = 0;
+  Format format = kFormatUnknown;
+  uint32_t pool = kPoolManaged;
+  uint32_t usage = 0;
+  int32_t pitch = 0;
+  std::unique_ptr<uint8_t[]> memory;
+  uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
+  bool locked = false;
+  uint64_t version = 0;  // bumped whenever the pixels may have changed
+  // ARGB copy for sampling formats that are not plain A8R8G8B8.
+  std::vector<uint32_t> argb;
+  uint64_t argbVersion = ~uint64_t(0);
+
+  bool Allocate(uint32_t w, uint32_t h, Format f);  // false when too large
+  void Free();
+  uint8_t* Row(uint32_t y) { return pixels + size_t(y) * pitch; }
+  // ARGB texels and their row stride in texels, refreshed when the pixels changed.
+  const uint32_t* Texels(int32_t* stride);
+};
+
+// Counts the live default-pool textures of a device; shared so textures may outlive it.
+struct DeviceTracker {
+  int defaultPoolTextures = 0;
+  uint64_t bytes = 0;  // texture memory in use
+};
+
+struct Texture::Impl {
+  std::vector<Surface*> levels;
+  std::vector<SurfaceStore*> stores;
+  uint32_t usage = 0;
+  uint32_t pool = kPoolManaged;
+  Format format = kFormatUnknown;
+  uint64_t bytes = 0;
+  bool released = false;
+  int pins = 0;  // stages of a device that point at it
+  std::shared_ptr<DeviceTracker> tracker;
+};
+
+void PinTexture(Texture* texture);
+namespace testing {
+bool ArgbTexturesUnavailable();
+}
+void UnpinTexture(Texture* texture);
+
+struct Presenter;
+
+struct Device::Impl {
+  Device* self = nullptr;
+  PresentParameters pp{};
+  os::Window* window = nullptr;
+  uint32_t behaviour = 0;
+
+  Surface* backBuffer = nullptr;
+  Surface* autoDepth = nullptr;
+  Surface* renderTarget = nullptr;  // holds a reference
+  Surface* depthTarget = nullptr;   // holds a reference
+
+  std::vector<uint32_t> front;  // last presented picture, ARGB
+  uint32_t frontWidth = 0, frontHeight = 0;
+
+  Viewport viewport{};
+  uint32_t rs[kRenderStateCount]{};
+  uint32_t tss[kTextureStageCount][kTextureStageStateCount]{};
+  uint32_t ss[kSamplerCount][kSamplerStateCount]{};
+  Matrix transforms[512]{};
+  Texture* textures[kTextureStageCount]{};
+  uint32_t fvf = 0;
+
+  bool inScene = false;
+  bool lost = false;
+  bool forcedLost = false;
+  std::shared_ptr<DeviceTracker> tracker;
+  Presenter* presenter = nullptr;
+
+  void SetDefaultStates();
+  bool UpdateLost();  // true while lost
+  Result CreateBuffers();
+  void ReleaseBuffers();
+};
+
+// Texture-stage operation and its two arguments, for the colour or the alpha part.
+struct StageOp {
+  uint32_t op = kTopDisable;
+  uint32_t arg1 = kTaTexture;
+  uint32_t arg2 = kTaCurrent;
+};
+
+struct Sampler {
+  const uint32_t* texels = nullptr;  // null: no texture (reads white)
+  int32_t stride = 0;                // in texels
+  int32_t width = 0, height = 0;
+  uint32_t addressU = kAddressClamp, addressV = kAddressClamp;
+  uint32_t magFilter = kFilterPoint, minFilter = kFilterPoint;
+  uint32_t border = 0;  // ARGB read outside the texture in border addressing
+};
+
+struct Stage {
+  StageOp colour, alpha;
+  Sampler sampler;
+  bool usesTexture = false;
+};
+
+struct Target {
+  uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  Format format = kFormatUnknown;
+  // Clip rectangle in pixels, right and bottom exclusive.
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct BlendSetup {
+  bool enabled = false;
+  uint32_t src = kBlendOne, dst = kBlendZero, op = kBlendOpAdd;
+  uint32_t factor = 0xFFFFFFFF;  // blend factor (render state 193), for factors 14 and 15
+  bool separateAlpha = false;
+  uint32_t srcAlpha = kBlendOne, dstAlpha = kBlendZero, opAlpha = kBlendOpAdd;
+  uint32_t writeMask = 0xF;      // colour write enable: red 1, green 2, blue 4, alpha 8
+  bool alphaTest = false;
+  uint32_t alphaRef = 0, alphaFunc = kCmpAlways;
+};
+
+// Everything a draw needs, taken from the device states once per draw call.
+struct DrawSetup {
+  Target target;
+  Stage stages[kTextureStageCount];
+  int stageCount = 0;  // stages before the first disabled colour operation
+  uint32_t textureFactor = 0xFFFFFFFF;
+  BlendSetup blend;
+  bool flatShade = false;
+  bool lastPixel = true;
+  uint32_t cull = kCullCcw;
+  bool anyTexture = false;  // some enabled stage samples a texture
+};
+
+// Fills the draw set-up from the device; false when nothing can be drawn (no render
+// target, or a released texture on an enabled stage).
+bool PrepareDraw(Device::Impl& device, DrawSetup* setup);
+
+// The draws themselves (rasterise.cpp).
+void DrawTriangles(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices,
+                   uint32_t stride);
+void DrawLines(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices,
+               uint32_t stride);
+void DrawPoints(const DrawSetup& setup, uint32_t count, const uint8_t* vertices, uint32_t stride);
+
+// Present (present.cpp). A presenter is null when the window has no way to show pictures
+// (no window, or no renderer under a headless video driver): present then does nothing.
+Presenter* CreatePresenter(os::Window* window, bool vsync);
+void DestroyPresenter(Presenter* presenter);
+void PresentPicture(Presenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height);
+
+}  // namespace gfx
