@@ -2,6 +2,7 @@
 
 #include "engine/audio/sound_list.h"
 #include "engine/frame/engine_state.h"
+#include "engine/frame/test_run.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/image_list.h"
@@ -61,6 +62,7 @@ int32_t UpdateFrame() {
     FrameState& f = gEngine.frame;
     ++f.frameCounter;
     os::CountFrame();
+    RunFrameHook();
 
     if (!DrainMessages()) return 0;
 

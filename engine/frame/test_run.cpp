@@ -1,0 +1,34 @@
+#include "engine/frame/test_run.h"
+
+#include "engine/frame/engine_state.h"
+#include "platform/gfx/device.h"
+
+namespace {
+FrameHook gFrameHook;
+} // namespace
+
+void StartScriptedRun(const std::vector<os::test::ScriptEvent>& script, int64_t clockStepNs) {
+    os::test::ResetSeam();
+    os::test::UseVirtualClock(true, clockStepNs);
+    os::test::SetScript(script);
+    gFrameHook = nullptr;
+}
+
+void EndScriptedRun() {
+    gFrameHook = nullptr;
+    os::test::ResetSeam();
+}
+
+void SetFrameHook(FrameHook hook) { gFrameHook = std::move(hook); }
+
+void RunFrameHook() {
+    if (gFrameHook) gFrameHook(os::FrameNumber());
+}
+
+bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
+    gfx::Device* device = gEngine.graphics.device;
+    width = height = 0;
+    if (!device || !gfx::testing::BackBufferSize(device, &width, &height)) return false;
+    argb.assign(size_t(width) * height, 0u);
+    return gfx::testing::ReadBackBuffer(device, argb.data(), width, height);
+}
