@@ -129,6 +129,9 @@ void FreeFileTable() {
         ClearSlot(slot);
     }
     files.reset();
+    // Everything else the engine left in its temporary directory (pack entries written out
+    // for decoders, say) goes with it: nothing of this run stays behind.
+    os::RemovePrivateTempDir();
 }
 
 int OpenFileUpdate(const String& path) { return OpenStream(path, "rb+", false); }

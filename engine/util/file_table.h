@@ -9,7 +9,8 @@
 // advances it by the bytes transferred (see each operation), whatever the stream did.
 
 void CreateFileTable();  // 256 empty slots
-void FreeFileTable();    // in slot order: temporary files closed and deleted, files closed, searches ended
+void FreeFileTable();    // in slot order: temporary files closed and deleted, files closed, searches ended;
+                         // then the engine's temporary directory is removed with all in it
 
 // Opening and closing; each open returns a handle, or 0.
 int OpenFileUpdate(const String& path);   // existing file, read and write

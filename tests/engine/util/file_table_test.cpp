@@ -275,7 +275,12 @@ TEST_F(FileTable, TemporaryFilesStayRegisteredUntilShutdown) {
     EXPECT_EQ(Count(), 3);
     EXPECT_TRUE(std::filesystem::exists(uniquePath));
 
+    std::string tempDir = os::PrivateTempDir();
+    int loose = OpenFileWrite((tempDir + "entry.bin").c_str());   // not a temporary slot
+    CloseFile(loose);
+
     FreeFileTable();
+    EXPECT_FALSE(std::filesystem::exists(tempDir));  // with everything in it
     EXPECT_FALSE(std::filesystem::exists(namedPath));
     EXPECT_FALSE(std::filesystem::exists(uniquePath));
     EXPECT_FALSE(std::filesystem::exists(GetFileName(other).Text()));  // open ones too
