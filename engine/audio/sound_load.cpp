@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/audio/riff_reader.h"
 #include "engine/audio/sound.h"
 #include "engine/frame/engine_state.h"
+#include "platform/os/files.h"
 #include "platform/sound/convert.h"
 #include "platform/sound/device.h"
 #include "platform/sound/ogg_file.h"
@@ -17,7 +19,7 @@ constexpr long kMaxSoundFileBytes = 0x20000000;
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = os::OpenFile(path, "rb");
     if (!f) {
         return false;
     }
@@ -120,7 +122,7 @@ int32_t WavSound::Load(const String& path) {
 
 int32_t OggSound::Load(const String& path) {
     buffer.reset();
-    std::FILE* file = std::fopen(path.Text(), "rb");
+    std::FILE* file = os::OpenFile(path.Text(), "rb");
     if (!file) {
         return 0;
     }
@@ -159,7 +161,9 @@ int32_t OggSound::Load(const String& path) {
 int32_t Mp3Sound::Load(const String& path) {
     graph.reset();
     state = kNothing;
-    graph = stream::Player::Open(path.Text());
+    // Names match without regard to case, as for every file the game opens.
+    const std::string found = os::FindExistingPath(path.Text());
+    graph = stream::Player::Open(found.empty() ? path.Text() : found.c_str());
     if (!graph) {
         return kSoundFail;
     }

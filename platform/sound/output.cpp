@@ -22,8 +22,9 @@ void FillFromMixer(void* userdata, Uint8* stream, int len) {
 }  // namespace
 
 Mixer& SystemMixer() {
-    static Mixer mixer;
-    return mixer;
+    // Never destroyed: the audio thread may still pull from it while the program exits.
+    static Mixer* mixer = new Mixer;
+    return *mixer;
 }
 
 bool AcquireSystemOutput() {

@@ -115,6 +115,8 @@ TEST_F(SoundFiles, ChunksBetweenFormatAndDataAreSkipped) {
     Loaded l = Inspect(h);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.samples, (std::vector<int16_t>{0x10, 0x20, 0x30}));
+    // Names match without regard to case, as on the game's original system.
+    EXPECT_TRUE(Inspect(LoadSoundFile(dir.file("CHUNKY.WAV").c_str())).ok);
     // A path without any known extension is tried as WAV.
     Loaded plain = Inspect(LoadSoundFile(
         audiotest::WriteFile(dir.file("sound.dat"), audiotest::Riff(chunks)).c_str()));
