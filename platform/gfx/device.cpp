@@ -377,7 +377,8 @@ Result Device::GetFVF(uint32_t* fvf) const {
 Result Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   if (!impl_->inScene) return kErrInvalidCall;
   if (count == 0) return kOk;
-  if (!vertices || stride < sizeof(TLVertex) || impl_->fvf != kFvfTLVertex || count > (1u << 24))
+  if (!vertices || stride < sizeof(TLVertex) || impl_->fvf != kFvfTLVertex || count > (1u << 24) ||
+      type < kPointList || type > kTriangleFan)
     return kErrInvalidCall;
   DrawSetup setup;
   if (!PrepareDraw(*impl_, &setup)) return kOk;
