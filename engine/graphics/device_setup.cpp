@@ -262,9 +262,10 @@ void ShutdownEngine() {
     Step("ReleaseDevice");
     gfx::SafeRelease(g.device);
     gfx::SafeRelease(g.direct3D);
-    // The shadow describes the device; a new device starts from its own defaults again,
-    // and a scene cannot stay open on a device that is gone.
+    // The shadow describes the device; a new device starts from its own defaults again
+    // (point filtering among them), and a scene cannot stay open on a device that is gone.
     g.states = InitialRenderStateCache();
+    g.textureFilter = 0;
     g.inScene = 0;
     Step("CloseDebugLog");
     CloseDebugLog();
