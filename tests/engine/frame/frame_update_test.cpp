@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/frame/engine_state.h"
 #include "engine/frame/entry.h"
@@ -197,6 +199,36 @@ TEST(Entry, RunsTheGameThenShutsDownAndDestroysTheWindow) {
     EXPECT_EQ(gEngine.frame.window, nullptr);
     EXPECT_EQ(gEngine.graphics.device, nullptr);
     os::test::ResetSeam();
+}
+
+} // namespace
+
+namespace {
+
+// Full screen on a 1024x768 desktop: the picture is scaled, and a pointer position given
+// in back-buffer pixels comes back as the same pixel however the device presents.
+TEST(FullScreenPointer, MouseMovesLandOnTheSameBackBufferPixel) {
+    const char* previous = std::getenv("KESTRIX_WINDOWED");
+    std::string saved = previous ? previous : "";
+    setenv("KESTRIX_WINDOWED", "0", 1);
+    os::test::ResetSeam();
+    os::test::UseVirtualClock(true, 1000);
+    gEngine.frame.active = 1;
+    SetGraphicMode(800, 600, 32, 1);
+    ASSERT_TRUE(os::IsFullScreen(gEngine.frame.window));
+    uint64_t now = os::FrameNumber();
+    os::test::SetScript({{now + 1, EventKind::MouseMove, 123, 456}, {now + 2, EventKind::MouseMove, 799, 0}});
+    UpdateFrame();
+    EXPECT_EQ(gEngine.input.cursorX, 123);
+    EXPECT_EQ(gEngine.input.cursorY, 456);
+    UpdateFrame();
+    EXPECT_EQ(gEngine.input.cursorX, 799);
+    EXPECT_EQ(gEngine.input.cursorY, 0);
+    ShutdownEngine();
+    DestroyDXWindow();
+    os::test::ResetSeam();
+    if (previous) setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
+    else unsetenv("KESTRIX_WINDOWED");
 }
 
 } // namespace
