@@ -48,29 +48,34 @@ void OverlapSpan(int64_t l1, int64_t w1, int64_t l2, int64_t w2, int64_t& s1, in
     }
 }
 
-// The locked rectangle of one frame, read as alpha whatever the texture format.
-struct AlphaView {
+// A locked rectangle of level 0, read as alpha whatever the texture format.
+struct LockedLevel {
     gfx::Texture* texture = nullptr;
     gfx::Format format = gfx::kFormatUnknown;
     int bytes = 0;
+    int64_t left = 0, top = 0;
     gfx::LockedRect locked{0, nullptr};
 
-    bool Lock(gfx::Texture* t, int64_t l, int64_t top, int64_t r, int64_t b) {
+    bool Lock(gfx::Texture* t, int64_t l, int64_t tp, int64_t r, int64_t b) {
         gfx::SurfaceDesc desc{};
         if (!t || gfx::Failed(t->GetLevelDesc(0, &desc))) return false;
         bytes = gfx::BytesPerPixel(desc.format);
-        if (bytes == 0 || l < 0 || top < 0 || r > int64_t(desc.width) || b > int64_t(desc.height)) return false;
-        gfx::Rect rect{int32_t(l), int32_t(top), int32_t(r), int32_t(b)};
+        if (bytes == 0 || l < 0 || tp < 0 || r > int64_t(desc.width) || b > int64_t(desc.height)) return false;
+        gfx::Rect rect{int32_t(l), int32_t(tp), int32_t(r), int32_t(b)};
         if (gfx::Failed(t->LockRect(0, &locked, &rect, 0)) || !locked.bits) return false;
         texture = t;
         format = desc.format;
+        left = l;
+        top = tp;
         return true;
     }
-    bool Opaque(int64_t x, int64_t y) const {
-        const uint8_t* p = static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + x * bytes;
+    // (x, y) counted from the corner (originX, originY) of a rectangle inside the lock.
+    bool Opaque(int64_t originX, int64_t originY, int64_t x, int64_t y) const {
+        const uint8_t* p = static_cast<const uint8_t*>(locked.bits) + (originY - top + y) * locked.pitch +
+                           (originX - left + x) * bytes;
         return (gfx::PixelToArgb(format, p) >> 24) != 0;
     }
-    ~AlphaView() {
+    ~LockedLevel() {
         if (texture) texture->UnlockRect(0);
     }
 };
@@ -135,15 +140,24 @@ uint8_t CheckImagesCollide(uint32_t h1, int32_t x1, int32_t y1, int32_t f1, uint
     const int64_t spanX1 = b1x - a1x, spanY1 = b1y - a1y, spanX2 = b2x - a2x, spanY2 = b2y - a2y;
     if (spanX1 <= 1 || spanY1 <= 1 || spanX2 <= 1 || spanY2 <= 1) return 0;
 
-    // Only the overlap rectangles are locked; one outside its texture means no collision.
-    AlphaView v1, v2;
-    if (!v1.Lock(t1, a1x, a1y, b1x, b1y) || !v2.Lock(t2, a2x, a2y, b2x, b2y)) return 0;
+    // Only the overlap rectangles are locked (one rectangle covering both when the two
+    // frames share a texture, which cannot be locked twice); a rectangle outside its
+    // texture means no collision.
+    LockedLevel l1, l2;
+    const LockedLevel* v2 = &l2;
+    if (t1 == t2) {
+        if (!l1.Lock(t1, std::min(a1x, a2x), std::min(a1y, a2y), std::max(b1x, b2x), std::max(b1y, b2y))) return 0;
+        v2 = &l1;
+    } else if (!l1.Lock(t1, a1x, a1y, b1x, b1y) || !l2.Lock(t2, a2x, a2y, b2x, b2y)) {
+        return 0;
+    }
     for (int64_t i = 0; i < oh; ++i) {
         int64_t ty1 = texel(i, sy1), ty2 = texel(i, sy2);
         if (ty1 >= spanY1 || ty2 >= spanY2) continue;
         for (int64_t j = 0; j < ow; ++j) {
             int64_t tx1 = texel(j, sx1), tx2 = texel(j, sx2);
-            if (tx1 < spanX1 && tx2 < spanX2 && v1.Opaque(tx1, ty1) && v2.Opaque(tx2, ty2)) return 1;
+            if (tx1 < spanX1 && tx2 < spanX2 && l1.Opaque(a1x, a1y, tx1, ty1) && v2->Opaque(a2x, a2y, tx2, ty2))
+                return 1;
         }
     }
     return 0;
