@@ -80,17 +80,18 @@ void drawSaucer(cairo_t* cr, const Style& s, int dir, int step, double damage) {
     cairo_restore(cr);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke(cr);
-    // Chasing lights along the rim.
+    // Chasing lights along the rim: each light's brightness runs through four steps,
+    // a quarter cycle behind its neighbour, so the glow travels the way the ship flies.
     for (int k = 0; k < 6; ++k) {
         double x = -11.5 + k * 4.6;
-        bool lit = ((k - dir * step) % 2 + 2) % 2 == 0;
-        std::uint32_t c = lit ? s.lightA : s.lightB;
-        cairo_pattern_t* g = radial(x, 1.5, 2.6, 0xffffff, lit ? 1.0 : 0.5, c, 0.0);
+        double level = 0.5 + 0.5 * std::cos((k - dir * step) * M_PI / 2);
+        std::uint32_t c = k % 2 ? s.lightB : s.lightA;
+        cairo_pattern_t* g = radial(x, 1.5, 2.8, 0xffffff, 0.25 + 0.75 * level, c, 0.0);
         cairo_set_source(cr, g);
-        cairo_arc(cr, x, 1.5, 2.6, 0, 2 * M_PI);
+        cairo_arc(cr, x, 1.5, 2.8, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_pattern_destroy(g);
-        setRgb(cr, c);
+        setRgb(cr, c, 0.5 + 0.5 * level);
         cairo_arc(cr, x, 1.5, 1.1, 0, 2 * M_PI);
         cairo_fill(cr);
     }
@@ -192,7 +193,7 @@ Picture drawMothershipSheet(const Style& s) {
             break;
         default: {
             int dir = row == 3 ? 1 : -1;  // row 3 tumbles right (clockwise), row 4 left
-            cairo_rotate(cr, dir * step * M_PI / 4);
+            cairo_rotate(cr, dir * (step + 0.5) * M_PI / 4);  // already tipping on the first step
             drawSaucer(cr, s, dir, step % 4, 0);
         }
         }

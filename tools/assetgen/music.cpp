@@ -196,8 +196,8 @@ void arrange(Mix& mix) {
             double arpLevel = sec.drums == Drums::Half ? 0.09 : 0.065;
             if (last) {
                 // The closing chord rings out and dies before the loop starts again.
-                for (int k = 0; k < 3; ++k) playNote(mix, s0, 8, ch.root + 24 + arp[k], Wave::Pulse12, 0.06, 0.3, 0.0);
-                playNote(mix, s0, 8, ch.root, Wave::Triangle, 0.3, 0.5, 0.0);
+                for (int k = 0; k < 3; ++k) playNote(mix, s0, 12, ch.root + 24 + arp[k], Wave::Pulse12, 0.06, 0.3, 0.0);
+                playNote(mix, s0, 12, ch.root, Wave::Triangle, 0.3, 0.5, 0.0);
                 kick(mix, s0, 0.6);
                 continue;
             }
@@ -251,8 +251,9 @@ void makeMusic(Output& out) {
         mix.left[i] *= gain;
         mix.right[i] *= gain;
     }
-    fadeEnds(mix.left, Rate, 0.005, 0.05);
-    fadeEnds(mix.right, Rate, 0.005, 0.05);
+    // The first beat swells in over 60 ms, so the loop's joint has no hard edge.
+    fadeEnds(mix.left, Rate, 0.06, 0.05);
+    fadeEnds(mix.right, Rate, 0.06, 0.05);
     out.add("ZV_Music.mp3", Method::Plain, encodeMp3(mix.left, mix.right, Rate));
 }
 

@@ -69,7 +69,7 @@ void drawFrame(cairo_t* cr, std::vector<Star>& stars, int frame) {
         cairo_save(cr);
         cairo_translate(cr, W / 2.0, H / 2.0 - 20);
         cairo_scale(cr, scale, scale);
-        drawTitleLogo(cr, 0, 0, 104, std::min(1.0, (t - 1.6) / 0.6));
+        drawTitleLogo(cr, 0, 0, 92, std::min(1.0, (t - 1.6) / 0.6));
         cairo_restore(cr);
     }
     if (t >= 3.4 && t < 4.2) {
