@@ -211,6 +211,32 @@ TEST_F(Flat103, FreeForgetsNameAndSizeUntilReadAgain) {
     EXPECT_EQ(pack.LoadEntry(-1), -1);
 }
 
+TEST(ResourcePack, LongestNamesOfEachVersion) {
+    kxtest::TempDir dir;
+    std::string long210(259, 'n'), long103(47, 'm');
+    Save(dir.file("a.zpk"), Pack210({"", {File(long210, "2.10")}, {}}));
+    Bytes flat = Pack103({File(long103, "1.03")});
+    Save(dir.file("b.zpk"), flat);
+    ResourcePack pack;
+    pack.Open(dir.file("a.zpk").c_str());
+    EXPECT_EQ(pack.FindEntry(long210.c_str()), 0);
+    EXPECT_EQ(DataOf(pack, 0), "2.10");
+    pack.Open(dir.file("b.zpk").c_str());
+    EXPECT_EQ(pack.FindEntry(long103.c_str()), 0);
+
+    // A name field with no terminator ends with the field.
+    flat[16 + 47] = 'm';
+    Save(dir.file("b.zpk"), flat);
+    pack.Open(dir.file("b.zpk").c_str());
+    EXPECT_EQ(pack.FindEntry(std::string(48, 'm').c_str()), 0);
+    EXPECT_EQ(DataOf(pack, 0), "1.03");
+
+    Bytes out;
+    std::string error;
+    EXPECT_FALSE(BuildPack210({"", {File(long210 + "n", "")}, {}}, out, error));
+    EXPECT_FALSE(BuildPack103({File(long103 + "m", "")}, out, error));
+}
+
 TEST(ResourcePack, UnmountedPackAnswersNothing) {
     kxtest::TempDir dir;
     struct Case { const char* what; Bytes bytes; };
