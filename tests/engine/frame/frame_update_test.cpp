@@ -12,6 +12,9 @@
 #include "engine/frame/timing.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
+#include "engine/graphics/images.h"
+#include "engine/graphics/pixel_access.h"
+#include "engine/graphics/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/os/cursor.h"
 #include "platform/os/test_seam.h"
@@ -85,6 +88,25 @@ TEST_F(FrameLoop, MinimiseAndRestoreResetsTheDeviceWithoutPollingInput) {
 
     EXPECT_EQ(UpdateFrame(), 1);
     EXPECT_EQ(gEngine.input.mouseButtons, 0u);
+}
+
+TEST_F(FrameLoop, RenderTargetPictureSurvivesMinimiseAndRestore) {
+    uint32_t target = CreateRenderTargetImage(64, 64);
+    ASSERT_NE(target, 0u);
+    SetRenderTarget(target);
+    SetClearColor(0, 200, 0);
+    ClearScreen();
+    SetRenderTarget(GetBackBufferHandle());
+    ASSERT_EQ(ReadPixel(10, 10, target) & 0x00FFFFFFu, 0x00C800u);
+
+    uint64_t now = os::FrameNumber();
+    os::test::SetScript({{now + 1, EventKind::Minimise}, {now + 1, EventKind::Restore}});
+    gfx::testing::SetDeviceLost(gEngine.graphics.device, true);
+    ASSERT_EQ(gEngine.graphics.device->TestCooperativeLevel(), gfx::kErrDeviceLost);
+    gfx::testing::SetDeviceLost(gEngine.graphics.device, false);
+    EXPECT_EQ(UpdateFrame(), 1);
+    EXPECT_EQ(gEngine.frame.needsRestore, 0);
+    EXPECT_EQ(ReadPixel(10, 10, target) & 0x00FFFFFFu, 0x00C800u);
 }
 
 TEST_F(FrameLoop, RestoreFinishesWhenTheDeviceWasNeverLost) {
