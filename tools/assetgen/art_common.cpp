@@ -6,7 +6,7 @@
 
 namespace assetgen {
 
-void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, bool wrapY) {
+void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, bool wrapY, double glow) {
     Rng rng(seed);
     static const std::uint32_t tints[] = {0xffffff, 0xcfe0ff, 0xfff1d0, 0xd8f8ff, 0xffd8e8};
     for (int i = 0; i < count; ++i) {
@@ -19,12 +19,12 @@ void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, boo
             if (copy != 0 && !wrapY) continue;
             double yy = y + copy * h;
             if (size > 1.4) {  // a soft halo and a small cross on the bright ones
-                cairo_pattern_t* g = radial(x, yy, size * 4, tint, 0.35 * bright, tint, 0.0);
+                cairo_pattern_t* g = radial(x, yy, size * 4, tint, 0.35 * bright * glow, tint, 0.0);
                 cairo_set_source(cr, g);
                 cairo_arc(cr, x, yy, size * 4, 0, 2 * M_PI);
                 cairo_fill(cr);
                 cairo_pattern_destroy(g);
-                setRgb(cr, tint, 0.5 * bright);
+                setRgb(cr, tint, 0.5 * bright * glow);
                 cairo_set_line_width(cr, 0.7);
                 cairo_move_to(cr, x - size * 3.5, yy);
                 cairo_line_to(cr, x + size * 3.5, yy);

@@ -117,7 +117,8 @@ void makeMusic(Output& out);
 void makeVideo(Output& out);
 
 // Shared art so the intro video, title picture and menus match.
-void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, bool wrapY);
+// glow scales the halos and crosses of the bright stars (1 for title pictures).
+void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, bool wrapY, double glow = 1.0);
 void drawTitleLogo(cairo_t* cr, double cx, double cy, double size, double alpha);
 void drawCannon(cairo_t* cr, double cx, double cy, double scale, int variant);
 void drawEnemyIcon(cairo_t* cr, int type, double cx, double cy, double scale);  // type 0-2

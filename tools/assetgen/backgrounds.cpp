@@ -40,7 +40,7 @@ void fillNebula(Canvas& c, const Scheme& s) {
             std::uint32_t px = 0xff000000u;
             double dither = (rng.uniform() - 0.5) / 255.0;  // breaks up banding in the dark gradients
             for (int ch = 0; ch < 3; ++ch) {
-                double val = s.base[ch] + (s.a[ch] * m1 + s.b[ch] * m2) * shade + dither;
+                double val = s.base[ch] + 0.8 * (s.a[ch] * m1 + s.b[ch] * m2) * shade + dither;
                 int iv = static_cast<int>(std::lround(std::clamp(val, 0.0, 1.0) * 255));
                 px |= static_cast<std::uint32_t>(iv) << (16 - 8 * ch);
             }
@@ -53,7 +53,8 @@ void fillNebula(Canvas& c, const Scheme& s) {
 Picture makeBackground(const Scheme& s, int index) {
     Canvas c(W, H);
     fillNebula(c, s);
-    drawStarfield(c.cr, W, H, s.seed * 31 + 5, s.stars, true);
+    // Quieter stars than on the title screens: in play they must not be taken for shots.
+    drawStarfield(c.cr, W, H, s.seed * 31 + 5, s.stars, true, 0.35);
     if (index == 1) {
         // A distant ringed planet, kept well inside the picture so the wrap stays clean.
         double px = 610, py = 210, r = 46;
@@ -99,9 +100,9 @@ Picture makeBackground(const Scheme& s, int index) {
 
 void makeBackgrounds(Output& out) {
     const Scheme schemes[3] = {
-        {11, {0.36, 0.10, 0.55}, {0.05, 0.30, 0.45}, {0.015, 0.02, 0.07}, 420},  // violet and blue
-        {23, {0.05, 0.40, 0.38}, {0.30, 0.42, 0.10}, {0.01, 0.03, 0.05}, 380},   // teal and green
-        {37, {0.55, 0.16, 0.06}, {0.45, 0.05, 0.30}, {0.04, 0.01, 0.03}, 400},   // ember and rose
+        {11, {0.36, 0.10, 0.55}, {0.05, 0.30, 0.45}, {0.015, 0.02, 0.07}, 300},  // violet and blue
+        {23, {0.05, 0.40, 0.38}, {0.30, 0.42, 0.10}, {0.01, 0.03, 0.05}, 280},   // teal and green
+        {37, {0.55, 0.16, 0.06}, {0.45, 0.05, 0.30}, {0.04, 0.01, 0.03}, 300},   // ember and rose
     };
     const char* names[3] = {"ZV_Background0.jpg", "zv_background1.jpg", "zv_background2.jpg"};
     for (int i = 0; i < 3; ++i) {

@@ -194,24 +194,31 @@ void drawExplosion(cairo_t* cr, int type, int k) {
         cairo_pattern_destroy(f);
         return;
     }
-    double r = 4 + 11 * std::sqrt(t);
     double fade = 1 - 0.8 * std::pow(t, 1.5);  // the last step still shows thin smoke
-    // Outer shock ring.
-    setRgb(cr, colour[type], 0.7 * fade);
-    cairo_set_line_width(cr, 0.8 + 1.2 * (1 - t));
-    cairo_arc(cr, cx, cy, r + 1, 0, 2 * M_PI);
-    cairo_stroke(cr);
-    // Fireball: hot core early, smoke late.
-    cairo_pattern_t* g = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-    double core = std::max(0.0, 1 - t * 1.6);
-    cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 0.85, core);
-    cairo_pattern_add_color_stop_rgba(g, 0.3, 1, 0.7 - 0.3 * t, 0.15, fade);
-    cairo_pattern_add_color_stop_rgba(g, 0.7, 0.75 - 0.35 * t, 0.2, 0.1 + 0.2 * t, 0.8 * fade);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.2, 0.1, 0.1, 0);
-    cairo_set_source(cr, g);
-    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    // A quick shock ring in the first steps only.
+    if (k <= 3) {
+        setRgb(cr, colour[type], 0.6 * (1 - k / 4.0));
+        cairo_set_line_width(cr, 1.2);
+        cairo_arc(cr, cx, cy, 4 + 4 * k, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+    // Billowing fireball: puffs that drift outward, white-hot early, smoke late.
+    Rng puffs(55 + type);
+    for (int p = 0; p < 6; ++p) {
+        double a = p * M_PI / 3 + puffs.range(-0.4, 0.4);
+        double d = (p == 0 ? 0 : 1) * (2 + 6 * std::sqrt(t));
+        double x = cx + std::cos(a) * d, y = cy + std::sin(a) * d;
+        double r = (p == 0 ? 6 : 4) + 5 * std::sqrt(t);
+        cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
+        double core = std::max(0.0, 1 - t * 1.7);
+        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1 - 0.3 * t, 0.8 - 0.7 * t, std::max(core, 0.5 * fade));
+        cairo_pattern_add_color_stop_rgba(g, 0.45, 1 - 0.5 * t, 0.6 - 0.4 * t, 0.1 + 0.15 * t, 0.9 * fade);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.3, 0.15, 0.15, 0);
+        cairo_set_source(cr, g);
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
     // Debris shards in the enemy's colour fly outward and tumble.
     Rng rng(101 + type);
     for (int s = 0; s < 9; ++s) {
