@@ -45,7 +45,7 @@ std::int64_t RoomAfter(const Bank& b, int offset) {
 
 } // namespace
 
-void CreateBankList() { FreeBankList(); }
+void CreateBankList() {}  // the list lives in the engine record; a running one keeps its banks
 
 void FreeBankList() {
     gEngine.util.banks.clear();
