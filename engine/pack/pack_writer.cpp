@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/pack/gzip_files.h"
 #include "engine/pack/lzrw3a.h"
@@ -255,37 +252,25 @@ bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pa
 
 bool WritePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    std::string& error) {
-    std::string temp = path + ".partXXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+    std::string temp = path + ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + temp + ": " + std::strerror(errno);
         return false;
     }
-    const std::uint8_t* data = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= std::size_t(n);
-    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     int writeErrno = errno;
-    // mkstemp makes the file private; a pack gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    ok = ok && fchmod(fd, 0666 & ~mask) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(ok ? errno : writeErrno);
-        ::unlink(temp.c_str());
-        return false;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        writeErrno = errno;
     }
-    return true;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        writeErrno = errno;
+    }
+    if (!ok) {
+        error = "cannot write " + path + ": " + std::strerror(writeErrno);
+        std::remove(temp.c_str());
+    }
+    return ok;
 }

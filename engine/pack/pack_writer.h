@@ -32,7 +32,7 @@ bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<std::uin
 bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pack,
                   std::string& error);
 
-// Writes bytes to path through a temporary file beside it, so that a failed write leaves
+// Writes bytes to path through path + ".part", so that a failed write leaves
 // any earlier file at path untouched.
 bool WritePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                    std::string& error);

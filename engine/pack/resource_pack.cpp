@@ -1,12 +1,9 @@
 #include "engine/pack/resource_pack.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 #include "engine/pack/gzip_files.h"
 #include "engine/pack/lzrw3a.h"
@@ -17,60 +14,40 @@
 class PackFileReader {
 public:
     explicit PackFileReader(const std::string& name) {
-        std::string path = os::FindExistingPath(name);
-        if (path.empty()) {
-            return;
-        }
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (fd_ >= 0) {
-            size_ = std::uint64_t(st.st_size);
+        file_ = os::OpenFile(name, "rb");
+        if (file_ && (fseeko(file_, 0, SEEK_END) != 0 || (size_ = ftello(file_)) < 0)) {
+            std::fclose(file_);
+            file_ = nullptr;
         }
     }
     ~PackFileReader() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (file_) {
+            std::fclose(file_);
         }
     }
     PackFileReader(const PackFileReader&) = delete;
     PackFileReader& operator=(const PackFileReader&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
-    std::uint64_t Size() const { return size_; }
+    bool IsOpen() const { return file_ != nullptr; }
 
     // True when [offset, offset + length) lies inside the file.
     bool Holds(std::uint64_t offset, std::uint64_t length) const {
-        return offset <= size_ && length <= size_ - offset;
+        std::uint64_t size = std::uint64_t(size_);
+        return offset <= size && length <= size - offset;
     }
 
     // Reads exactly length bytes at offset; false when they are not all there.
     bool ReadAt(std::uint64_t offset, void* destination, std::size_t length) {
-        if (fd_ < 0 || !Holds(offset, length)) {
+        if (!file_ || !Holds(offset, length)) {
             return false;
         }
-        auto* out = static_cast<std::uint8_t*>(destination);
-        while (length > 0) {
-            ssize_t n = ::pread(fd_, out, length, off_t(offset));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return false;
-            }
-            out += n;
-            offset += std::uint64_t(n);
-            length -= std::size_t(n);
-        }
-        return true;
+        return fseeko(file_, off_t(offset), SEEK_SET) == 0 &&
+               std::fread(destination, 1, length, file_) == length;
     }
 
 private:
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
+    std::FILE* file_ = nullptr;
+    off_t size_ = 0;
 };
 
 namespace {
