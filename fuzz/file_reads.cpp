@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "engine/kestrix.h"
+#include "platform/os/temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    int file = CreateTempFile();
+    static const String path((os::PrivateTempDir() + "fuzz.bin").c_str());
+    int file = OpenFileWrite(path);
     if (file == 0) {
         return 0;
     }
@@ -34,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CrcBank(bank);
     FreeBank(bank);
     CloseFile(file);
-    FreeFileTable();
     return 0;
 }
