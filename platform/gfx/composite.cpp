@@ -113,17 +113,24 @@ inline uint32_t ResultOf(const BlendSetup& b, uint32_t s, uint32_t d) {
 
 }  // namespace
 
+void ClassifyBlend(BlendSetup* b) {
+  b->kind = BlendSetup::kGeneric;
+  if (b->alphaTest || b->writeMask != 0xF) return;
+  if (IsCopy(*b))
+    b->kind = BlendSetup::kCopy;
+  else if (IsPlainAlphaBlend(*b))
+    b->kind = BlendSetup::kSourceAlpha;
+}
+
 void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int n) {
   if (n <= 0) return;
-  if (!b.alphaTest && b.writeMask == 0xF) {
-    if (IsCopy(b)) {
-      std::memcpy(dst, src, size_t(n) * 4);
-      return;
-    }
-    if (IsPlainAlphaBlend(b)) {
-      AlphaBlendSpan(dst, src, n);
-      return;
-    }
+  if (b.kind == BlendSetup::kCopy) {
+    std::memcpy(dst, src, size_t(n) * 4);
+    return;
+  }
+  if (b.kind == BlendSetup::kSourceAlpha) {
+    AlphaBlendSpan(dst, src, n);
+    return;
   }
   for (int i = 0; i < n; ++i) {
     if (b.alphaTest && !AlphaTestPasses(b, src[i] >> 24)) continue;
@@ -134,36 +141,40 @@ void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int 
 void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n) {
   if (n <= 0) return;
   if (b.alphaTest && !AlphaTestPasses(b, src >> 24)) return;
-  if (b.writeMask == 0xF) {
-    if (IsCopy(b)) {
-      for (int i = 0; i < n; ++i) dst[i] = src;
-      return;
-    }
-    if (IsPlainAlphaBlend(b)) {
-      AlphaBlendConstSpan(dst, src, n);
-      return;
-    }
+  if (b.kind == BlendSetup::kCopy) {
+    for (int i = 0; i < n; ++i) dst[i] = src;
+    return;
+  }
+  if (b.kind == BlendSetup::kSourceAlpha) {
+    AlphaBlendConstSpan(dst, src, n);
+    return;
   }
   for (int i = 0; i < n; ++i) dst[i] = ResultOf(b, src, dst[i]);
 }
 
 namespace {
 
-bool Is32(Format f) { return f == kFormatA8R8G8B8 || f == kFormatX8R8G8B8; }
 
-void ForceOpaque(uint32_t* p, int n) {
-  for (int i = 0; i < n; ++i) p[i] |= 0xFF000000u;
+bool ReadsDestAlpha(const BlendSetup& b) {
+  auto reads = [](uint32_t f) {
+    return f == kBlendDestAlpha || f == kBlendInvDestAlpha || f == kBlendSrcAlphaSat;
+  };
+  return b.enabled && (reads(b.src) || reads(b.dst) || (b.separateAlpha && (reads(b.srcAlpha) || reads(b.dstAlpha))));
 }
 
 }  // namespace
 
+// X8R8G8B8 keeps whatever lands in its unused byte (every reader takes it as 0xFF), so it
+// is written in place unless the blend reads the destination's alpha.
+bool TargetInPlace(Format format, const BlendSetup& b) {
+  return format == kFormatA8R8G8B8 || (format == kFormatX8R8G8B8 && !ReadsDestAlpha(b));
+}
+
 void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const BlendSetup& b) {
   if (n <= 0) return;
   uint8_t* row = t.pixels + size_t(y) * t.pitch;
-  if (Is32(t.format)) {
-    uint32_t* dst = reinterpret_cast<uint32_t*>(row) + x;
-    CompositeSpan(b, dst, src, n);
-    if (t.format == kFormatX8R8G8B8) ForceOpaque(dst, n);
+  if (t.inPlace) {
+    CompositeSpan(b, reinterpret_cast<uint32_t*>(row) + x, src, n);
     return;
   }
   int bpp = BytesPerPixel(t.format);
@@ -179,10 +190,8 @@ void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const 
 void WriteConstSpan(const Target& t, int x, int y, uint32_t src, int n, const BlendSetup& b) {
   if (n <= 0) return;
   uint8_t* row = t.pixels + size_t(y) * t.pitch;
-  if (Is32(t.format)) {
-    uint32_t* dst = reinterpret_cast<uint32_t*>(row) + x;
-    CompositeConstSpan(b, dst, src, n);
-    if (t.format == kFormatX8R8G8B8) ForceOpaque(dst, n);
+  if (t.inPlace) {
+    CompositeConstSpan(b, reinterpret_cast<uint32_t*>(row) + x, src, n);
     return;
   }
   int bpp = BytesPerPixel(t.format);

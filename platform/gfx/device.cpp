@@ -435,6 +435,8 @@ bool PrepareDraw(Device::Impl& d, DrawSetup* s) {
   b.alphaTest = d.rs[kRsAlphaTestEnable] != 0;
   b.alphaRef = d.rs[kRsAlphaRef] & 0xFF;
   b.alphaFunc = d.rs[kRsAlphaFunc];
+  ClassifyBlend(&b);
+  t.inPlace = TargetInPlace(t.format, b);
 
   s->stageCount = 0;
   s->anyTexture = false;

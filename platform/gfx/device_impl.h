@@ -123,6 +123,7 @@ struct Target {
   Format format = kFormatUnknown;
   // Clip rectangle in pixels, right and bottom exclusive.
   int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool inPlace = false;  // 32-bit pixels composited where they lie (see WriteSpan)
 };
 
 struct BlendSetup {
@@ -134,7 +135,14 @@ struct BlendSetup {
   uint32_t writeMask = 0xF;      // colour write enable: red 1, green 2, blue 4, alpha 8
   bool alphaTest = false;
   uint32_t alphaRef = 0, alphaFunc = kCmpAlways;
+  // Which composite loop applies, worked out once per draw by ClassifyBlend.
+  enum Kind : uint8_t { kGeneric, kCopy, kSourceAlpha } kind = kGeneric;
 };
+
+// Sets `kind` from the blend states.
+void ClassifyBlend(BlendSetup* b);
+// Whether a target of this format is composited in place under this blend.
+bool TargetInPlace(Format format, const BlendSetup& b);
 
 // Everything a draw needs, taken from the device states once per draw call.
 struct DrawSetup {

@@ -3,7 +3,10 @@
 // coordinates and filtering are computed exactly as the general rasteriser computes them,
 // only once per row and column instead of once per pixel.
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/gfx/pixel_ops.h"
@@ -30,15 +33,111 @@ bool Over(i128 n, int32_t size, int64_t span) {
   return n * kSub * size > i128(span) * (i128(1) << 24);
 }
 
-// Texture coordinate at pixel p (in pixels) of an axis from edge e0 (value a0) to e1 (a1).
-int64_t AxisValue(int64_t p, int64_t e0, int64_t e1, int64_t a0, int64_t a1) {
-  if (a0 == a1) return a0;
-  return int64_t(a0 + FloorDiv(i128(a1 - a0) * (p * kSub - e0), e1 - e0));
+int64_t ClampUv(i128 v) {
+  const int64_t lim = int64_t(1) << 38;
+  return v < -lim ? -lim : (v > lim ? lim : int64_t(v));
 }
 
-int64_t ClampUv(int64_t v) {
-  const int64_t lim = int64_t(1) << 38;
-  return std::clamp(v, -lim, lim);
+// Texture coordinates along one axis, from edge e0 (value a0) to edge e1 (value a1), at
+// pixels p0, p0 + 1, ...: floor(a0 + (a1 - a0) * (p * 256 - e0) / (e1 - e0)) exactly, as
+// the triangle planes give it, stepped without a division per pixel.
+void AxisValues(int64_t p0, int n, int64_t e0, int64_t e1, int64_t a0, int64_t a1, int64_t* out) {
+  if (a0 == a1) {
+    for (int i = 0; i < n; ++i) out[i] = ClampUv(a0);
+    return;
+  }
+  i128 den = e1 - e0;
+  i128 num = i128(a1 - a0) * (p0 * kSub - e0);
+  i128 q = FloorDiv(num, den);
+  i128 r = num - q * den;
+  i128 step = i128(a1 - a0) * kSub;
+  i128 sq = FloorDiv(step, den);
+  i128 sr = step - sq * den;
+  i128 value = a0 + q;
+  const i128 lim = i128(1) << 60;
+  if (value > -lim && value < lim && sq > -lim && sq < lim && den < lim) {
+    // Everything fits 64 bits for this many steps: the same sums, cheaper.
+    int64_t v64 = int64_t(value), r64 = int64_t(r), q64 = int64_t(sq), s64 = int64_t(sr), d64 = int64_t(den);
+    const int64_t uvLim = int64_t(1) << 38;
+    for (int i = 0; i < n; ++i) {
+      out[i] = v64 < -uvLim ? -uvLim : (v64 > uvLim ? uvLim : v64);
+      v64 += q64;
+      if (v64 > lim || v64 < -lim) v64 = v64 > 0 ? lim : -lim;  // held, as ClampUv holds it
+      r64 += s64;
+      if (r64 >= d64) {
+        r64 -= d64;
+        v64 += 1;
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    out[i] = ClampUv(value);
+    value += sq;
+    r += sr;
+    if (r >= den) {
+      r -= den;
+      value += 1;
+    }
+  }
+}
+
+template <class T>
+T* Scratch(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
+thread_local std::vector<int64_t> tUs, tVs;
+thread_local std::vector<int32_t> tCol0, tCol1;
+thread_local std::vector<uint8_t> tFu;
+thread_local std::vector<uint32_t> tBlended;
+
+
+// out[x] = LerpArgb(a[x], b[x], f) for a whole row, four texels at a time.
+void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wa = _mm_set1_epi16(int16_t(256 - f)), wb = _mm_set1_epi16(int16_t(f));
+  const __m128i k128 = _mm_set1_epi16(128);
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
+                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb));
+    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
+                               _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, k128), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, k128), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
+}
+
+// out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]); pairs of neighbouring columns (the
+// usual case) are loaded together and done two pixels at a time.
+void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, const uint8_t* f, uint32_t* out,
+                 int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k128 = _mm_set1_epi16(128);
+  const __m128i k256 = _mm_set1_epi16(256);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    if (c1[i] != c0[i] + 1 || c1[i + 1] != c0[i + 1] + 1) {
+      out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
+      out[i + 1] = LerpArgb(row[c0[i + 1]], row[c1[i + 1]], f[i + 1]);
+      continue;
+    }
+    __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i])), zero);
+    __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i + 1])), zero);
+    __m128i left = _mm_unpacklo_epi64(p0, p1), right = _mm_unpackhi_epi64(p0, p1);
+    __m128i wr = _mm_unpacklo_epi64(_mm_set1_epi16(f[i]), _mm_set1_epi16(f[i + 1]));
+    __m128i wl = _mm_sub_epi16(k256, wr);
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(left, wl), _mm_mullo_epi16(right, wr));
+    v = _mm_srli_epi16(_mm_add_epi16(v, k128), 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+  }
+  for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
 }
 
 }  // namespace
@@ -112,18 +211,21 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     if ((minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear) mask |= 1u << i;
   }
 
-  std::vector<int64_t> us(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) us[size_t(i)] = ClampUv(AxisValue(x0 + i, xa, xb, ua, ub));
+  int rows = int(y1 - y0);
+  int64_t* us = Scratch(tUs, size_t(n));
+  int64_t* vs = Scratch(tVs, size_t(rows));
+  AxisValues(x0, n, xa, xb, ua, ub, us);
+  AxisValues(y0, rows, ya, yb, va, vb, vs);
 
   uint32_t span[kChunk];
   const Stage& st = s.stages[0];
   bool single = s.stageCount == 1 && st.usesTexture && st.sampler.texels;
   if (!single) {
     for (int64_t y = y0; y < y1; ++y) {
-      int64_t v = ClampUv(AxisValue(y, ya, yb, va, vb));
+      int64_t v = vs[y - y0];
       for (int done = 0; done < n; done += kChunk) {
         int k = std::min(kChunk, n - done);
-        for (int i = 0; i < k; ++i) span[i] = ShadePixel(s, diffuse, us[size_t(done + i)], v, mask);
+        for (int i = 0; i < k; ++i) span[i] = ShadePixel(s, diffuse, us[done + i], v, mask);
         WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
       }
     }
@@ -147,20 +249,30 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
   };
 
   if (!(mask & 1)) {
-    std::vector<int32_t> col(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-      col[size_t(i)] = AddressTexel(TexelPos(us[size_t(i)], sm.width) >> kUvShift, sm.width, sm.addressU);
+    int32_t* col = Scratch(tCol0, size_t(n));
+    bool border = false, contiguous = true;
+    for (int i = 0; i < n; ++i) {
+      col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
+      border = border || col[i] < 0;
+      contiguous = contiguous && (i == 0 || col[i] == col[i - 1] + 1);
+    }
     for (int64_t y = y0; y < y1; ++y) {
-      int64_t v = ClampUv(AxisValue(y, ya, yb, va, vb));
-      int32_t row = AddressTexel(TexelPos(v, sm.height) >> kUvShift, sm.height, sm.addressV);
+      int32_t row = AddressTexel(TexelPos(vs[y - y0], sm.height) >> kUvShift, sm.height, sm.addressV);
       const uint32_t* texRow = row < 0 ? nullptr : sm.texels + size_t(row) * sm.stride;
+      if (texRow && contiguous && !border && identity) {
+        // One texel per pixel: the texture row itself is the source.
+        WriteSpan(t, int(x0), int(y), texRow + col[0], n, s.blend);
+        continue;
+      }
       for (int done = 0; done < n; done += kChunk) {
         int k = std::min(kChunk, n - done);
-        const int32_t* c = col.data() + done;
-        if (texRow) {
+        const int32_t* c = col + done;
+        if (!texRow) {
+          for (int i = 0; i < k; ++i) span[i] = sm.border;
+        } else if (border) {
           for (int i = 0; i < k; ++i) span[i] = c[i] < 0 ? sm.border : texRow[c[i]];
         } else {
-          for (int i = 0; i < k; ++i) span[i] = sm.border;
+          for (int i = 0; i < k; ++i) span[i] = texRow[c[i]];
         }
         finish(span, k);
         WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
@@ -172,46 +284,50 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
   // Bilinear: per column the two texel columns and the weight; per row the two texel rows
   // blended once over the columns in use, then blended across.
   const int64_t half = int64_t(1) << (kUvShift - 1);
-  std::vector<int32_t> c0(static_cast<size_t>(n)), c1(static_cast<size_t>(n));
-  std::vector<uint8_t> fu(static_cast<size_t>(n));
+  int32_t* c0 = Scratch(tCol0, size_t(n));
+  int32_t* c1 = Scratch(tCol1, size_t(n));
+  uint8_t* fu = Scratch(tFu, size_t(n));
   int32_t lo = sm.width, hi = -1;
   for (int i = 0; i < n; ++i) {
-    int64_t tu = TexelPos(us[size_t(i)], sm.width) - half;
+    int64_t tu = TexelPos(us[i], sm.width) - half;
     int64_t iu = tu >> kUvShift;
-    fu[size_t(i)] = uint8_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
+    fu[i] = uint8_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
     int32_t a = AddressTexel(iu, sm.width, sm.addressU), b = AddressTexel(iu + 1, sm.width, sm.addressU);
-    c0[size_t(i)] = a;
-    c1[size_t(i)] = b;
+    c0[i] = a;
+    c1[i] = b;
     for (int32_t x : {a, b})
       if (x >= 0) {
         lo = std::min(lo, x);
         hi = std::max(hi, x);
       }
   }
-  // Column -1 (border) reads the border colour: keep it in slot 0 of the blended row.
-  std::vector<uint32_t> blended(size_t(std::max(hi - lo + 1, 0)) + 1);
-  uint32_t* vrow = blended.data() + 1;
+  if (hi < lo) lo = hi = 0;
+  // The blended row: slot 0 holds the border colour (column -1), then columns lo..hi,
+  // then one spare slot so that two neighbours can always be loaded together.
+  int width = hi - lo + 1;
+  uint32_t* blended = Scratch(tBlended, size_t(width) + 2);
+  uint32_t* vrow = blended + 1;
   for (int i = 0; i < n; ++i) {
-    c0[size_t(i)] = c0[size_t(i)] < 0 ? -1 : c0[size_t(i)] - lo;
-    c1[size_t(i)] = c1[size_t(i)] < 0 ? -1 : c1[size_t(i)] - lo;
+    c0[i] = c0[i] < 0 ? -1 : c0[i] - lo;
+    c1[i] = c1[i] < 0 ? -1 : c1[i] - lo;
   }
   for (int64_t y = y0; y < y1; ++y) {
-    int64_t v = ClampUv(AxisValue(y, ya, yb, va, vb));
-    int64_t tv = TexelPos(v, sm.height) - half;
+    int64_t tv = TexelPos(vs[y - y0], sm.height) - half;
     int64_t iv = tv >> kUvShift;
     uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
     int32_t r0 = AddressTexel(iv, sm.height, sm.addressV), r1 = AddressTexel(iv + 1, sm.height, sm.addressV);
-    const uint32_t* row0 = r0 < 0 ? nullptr : sm.texels + size_t(r0) * sm.stride;
-    const uint32_t* row1 = r1 < 0 ? nullptr : sm.texels + size_t(r1) * sm.stride;
-    vrow[-1] = LerpArgb(sm.border, sm.border, fv);
-    for (int32_t x = lo; x <= hi; ++x)
-      vrow[x - lo] = LerpArgb(row0 ? row0[x] : sm.border, row1 ? row1[x] : sm.border, fv);
+    vrow[-1] = sm.border;
+    if (r0 >= 0 && r1 >= 0) {
+      LerpRows(sm.texels + size_t(r0) * sm.stride + lo, sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
+    } else {
+      for (int32_t x = 0; x < width; ++x)
+        vrow[x] = LerpArgb(r0 >= 0 ? sm.texels[size_t(r0) * sm.stride + lo + x] : sm.border,
+                           r1 >= 0 ? sm.texels[size_t(r1) * sm.stride + lo + x] : sm.border, fv);
+    }
+    vrow[width] = 0;
     for (int done = 0; done < n; done += kChunk) {
       int k = std::min(kChunk, n - done);
-      for (int i = 0; i < k; ++i) {
-        size_t j = size_t(done + i);
-        span[i] = LerpArgb(vrow[c0[j]], vrow[c1[j]], fu[j]);
-      }
+      LerpColumns(vrow, c0 + done, c1 + done, fu + done, span, k);
       finish(span, k);
       WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
     }

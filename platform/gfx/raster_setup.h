@@ -59,6 +59,13 @@ inline Vtx ReadVertex(const uint8_t* p) {
 }
 
 inline i128 FloorDiv(i128 a, i128 b) {  // b > 0
+  // Most values fit 64 bits, where division is a single instruction.
+  if (a == i128(int64_t(a)) && b == i128(int64_t(b))) {
+    int64_t x = int64_t(a), y = int64_t(b);
+    int64_t q = x / y;
+    if ((x % y) != 0 && x < 0) --q;
+    return q;
+  }
   i128 q = a / b;
   if ((a % b) != 0 && a < 0) --q;
   return q;
