@@ -57,6 +57,8 @@ Window* CreateWindow(const WindowParams& p) {
     auto cls = gClasses.find(p.className);
     if (cls == gClasses.end()) return nullptr;
     if (!EnsureVideo()) return nullptr;
+    // Again here: the window system may have been started by someone else first.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
     bool fullScreen = !HasCaption(p.style) && (p.style & kStylePopup) && !WantsWindowed();
     int bw = p.backBufferWidth > 0 ? p.backBufferWidth : p.width;
@@ -98,8 +100,19 @@ Window* CreateWindow(const WindowParams& p) {
     return window;
 }
 
+void SetWindowTeardown(Window* window, WindowTeardown teardown, void* data) {
+    if (!window) return;
+    window->teardown = teardown;
+    window->teardownData = data;
+}
+
 void DestroyWindow(Window* window) {
     if (!window) return;
+    if (window->teardown) {
+        WindowTeardown teardown = window->teardown;
+        window->teardown = nullptr;
+        teardown(window, window->teardownData);
+    }
     ForgetWindow(window);
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     if (gWindow == window) gWindow = nullptr;

@@ -56,6 +56,11 @@ void SetWindowTitle(Window* window, const char* title);
 bool SetWindowIconPixels(Window* window, const uint32_t* argb, int width, int height);
 void SetWindowIconDefault(Window* window);  // the program's own icon
 
+// Called by DestroyWindow before the window goes, so that whatever presents into it (a
+// renderer made on it) can be torn down first. One per window; null clears it.
+using WindowTeardown = void (*)(Window* window, void* data);
+void SetWindowTeardown(Window* window, WindowTeardown teardown, void* data);
+
 // Used by the graphics device for present and device loss.
 SDL_Window* SdlWindowOf(Window* window);
 bool IsMinimised(Window* window);

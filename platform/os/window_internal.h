@@ -16,6 +16,8 @@ struct Window {
     bool fullScreen = false;
     bool minimised = false;
     uint32_t minimiseCount = 0;
+    WindowTeardown teardown = nullptr;
+    void* teardownData = nullptr;
     bool swallowEnterUp = false;  // the Enter of an Alt+Enter is not seen when released either
 };
 

@@ -180,6 +180,7 @@ TEST_F(FrameLoop, WindowedSizeAndStyle) {
     int caption = os::GetSystemMetric(os::Metric::CaptionHeight);
     EXPECT_EQ(gEngine.frame.windowWidth, 800 + 2 * frame);
     EXPECT_EQ(gEngine.frame.windowHeight, 600 + caption + 2 * frame);
+    ShutdownEngine();  // the device presents into the window: it goes first
     CreateDXWindow(640, 480, 2, 1);
     EXPECT_EQ(gEngine.frame.windowStyle, 0x00CB0000u);
     CreateDXWindow(640, 480, 1, 0);

@@ -239,3 +239,21 @@ TEST(VirtualClock, SleepAndBusyWaitsAdvanceIt) {
 }
 
 } // namespace
+
+namespace {
+
+int gTeardowns = 0;
+void CountTeardown(os::Window*, void* data) { gTeardowns += *static_cast<int*>(data); }
+
+TEST_F(WindowMessages, TeardownRunsOnceBeforeTheWindowGoes) {
+    Open();
+    int weight = 1;
+    gTeardowns = 0;
+    os::SetWindowTeardown(window_, CountTeardown, &weight);
+    os::DestroyWindow(window_);
+    window_ = nullptr;
+    EXPECT_EQ(gTeardowns, 1);
+    EXPECT_EQ(os::CurrentWindow(), nullptr);
+}
+
+} // namespace
