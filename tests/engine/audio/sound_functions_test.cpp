@@ -269,8 +269,7 @@ TEST_F(MusicSystem, StoppedMusicCountsAsPlayingAndIsNotRestarted) {
 }
 
 TEST(SoundSystemWithoutDevice, HandlesStillCountAndMusicKeepsItsStates) {
-    const char* previous = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = previous ? previous : "";
+    const std::string saved = std::getenv("SDL_AUDIODRIVER");  // set for every test here
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     CreateSoundList();
     EXPECT_TRUE(HasSoundList());

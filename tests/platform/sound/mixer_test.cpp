@@ -317,13 +317,12 @@ TEST(SoundDevice, SetUpCallsOfTheEngineSucceed) {
 }
 
 TEST(SoundDevice, NoAudioDriverMeansNoDevice) {
-    const char* previous = std::getenv("SDL_AUDIODRIVER");
-    std::string saved = previous ? previous : "";
+    const std::string saved = std::getenv("SDL_AUDIODRIVER");  // set for every test here
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     EXPECT_EQ(sound::Device::Create(), nullptr);
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     auto device = sound::Device::Create();
-    EXPECT_NE(device, nullptr) << "the dummy driver opens";
+    EXPECT_NE(device, nullptr) << "the " << saved << " driver opens";
 }
 
 }  // namespace
