@@ -197,6 +197,16 @@ TEST(GraphicModeDeathTest, UnknownModeEndsThroughRuntimeError) {
     EXPECT_EXIT(SetGraphicMode(800, 600, 32, 3), ::testing::ExitedWithCode(1), "Could not set graphic mode");
 }
 
+TEST(CreateDXWindowDeathTest, NoWindowSystemEndsWithTheCreateText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+            CreateDXWindow(800, 600, 2, 0);
+        },
+        ::testing::ExitedWithCode(1), "CreateDXWindow : Cannot create window");
+}
+
 TEST(RuntimeErrorDeathTest, WritesTheMessageAndExitsWithOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RuntimeError("disk 100%d full"), ::testing::ExitedWithCode(1), "disk 100%d full");
