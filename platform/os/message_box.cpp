@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/seam_internal.h"
+
 namespace os {
 
 bool HasDisplay() {
@@ -20,7 +22,8 @@ bool HasDisplay() {
 }
 
 void ShowMessageBox(const char* caption, const char* text) {
-    if (!HasDisplay()) return;
+    // A scripted run has nobody to press OK.
+    if (!HasDisplay() || gSeam.virtualClock) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr);
 }
 
