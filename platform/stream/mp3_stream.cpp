@@ -118,7 +118,10 @@ int32_t Player::SetPosition(int64_t time) {
         return sound::kErrInvalidParam;
     }
     std::lock_guard<std::mutex> lock(Lock());
-    int64_t frame = std::min(time * rate_ / kUnitsPerSecond, durationFrames_);
+    // Split so that no time, however large, overflows on the way to a frame number.
+    const int64_t seconds = std::min<int64_t>(time / kUnitsPerSecond, durationFrames_ / rate_ + 1);
+    const int64_t frame = std::min(
+        seconds * rate_ + (time % kUnitsPerSecond) * rate_ / kUnitsPerSecond, durationFrames_);
     off_t at = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
     if (at < 0) {
         return sound::kErrGeneric;

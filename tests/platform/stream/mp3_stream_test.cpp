@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,10 @@ TEST_F(Mp3Fixture, PlaysRunPauseSeekAndEnd) {
     EXPECT_EQ(Position(*player), duration);
     EXPECT_EQ(Rms(Mix(4410), 0, 4410), 0.0);
 
-    // Back to the start: it plays again.
+    // Past the end is the end; back to the start plays again.
+    ASSERT_EQ(player->SetPosition(INT64_MAX), sound::kOk);
+    EXPECT_EQ(Position(*player), duration);
+    EXPECT_EQ(player->SetPosition(-1), sound::kErrInvalidParam);
     ASSERT_EQ(player->SetPosition(0), sound::kOk);
     EXPECT_FALSE(player->AtEnd());
     EXPECT_EQ(Position(*player), 0);
