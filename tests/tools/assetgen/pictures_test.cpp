@@ -1,6 +1,7 @@
 // Pictures and sprite sheets, decoded with the engine's own image codecs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -115,10 +116,12 @@ TEST(AssetPictures, BackgroundsWrapFromBottomToTopWithoutASeam) {
             }
             return sum / p.width;
         };
-        double typical = 0;
-        for (unsigned y = 100; y < 500; y += 10) typical += rowDistance(y, y + 1) / 40;
-        // The seam may differ no more than neighbouring rows do elsewhere.
-        EXPECT_LT(rowDistance(p.height - 1, 0), typical * 2 + 1);
+        // The seam may differ no more than the most different pair of neighbouring
+        // rows inside the picture (a star sitting on a row boundary, a JPEG block edge);
+        // a nebula that does not wrap differs along the whole row.
+        double largest = 0;
+        for (unsigned y = 0; y + 1 < p.height; ++y) largest = std::max(largest, rowDistance(y, y + 1));
+        EXPECT_LE(rowDistance(p.height - 1, 0), largest);
     }
 }
 
