@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/os/clock.h"
@@ -254,6 +256,57 @@ TEST_F(WindowMessages, TeardownRunsOnceBeforeTheWindowGoes) {
     window_ = nullptr;
     EXPECT_EQ(gTeardowns, 1);
     EXPECT_EQ(os::CurrentWindow(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowedOverride, FullScreenRequestBecomesAWindowOfThePicturesSize) {
+    os::test::ResetSeam();
+    os::WindowClass cls;
+    cls.name = "KestrixOverride";
+    cls.proc = RecordingProc;
+    ASSERT_TRUE(os::RegisterWindowClass(cls));
+    const char* previous = std::getenv("KESTRIX_WINDOWED");
+    std::string saved = previous ? previous : "";
+    for (const char* value : {"1", "0"}) {
+        setenv("KESTRIX_WINDOWED", value, 1);
+        os::WindowParams p;
+        p.className = "KestrixOverride";
+        p.style = os::kStylePopup;
+        p.width = os::GetSystemMetric(os::Metric::ScreenWidth);
+        p.height = os::GetSystemMetric(os::Metric::ScreenHeight);
+        p.backBufferWidth = 640;
+        p.backBufferHeight = 480;
+        os::Window* w = os::CreateWindow(p);
+        ASSERT_NE(w, nullptr);
+        bool windowed = value[0] == '1';
+        EXPECT_EQ(os::IsFullScreen(w), !windowed) << value;
+        os::Letterbox box = os::WindowLetterbox(w);
+        if (windowed) {
+            EXPECT_EQ(box.width, 640);
+            EXPECT_EQ(box.height, 480);
+        }
+        os::DestroyWindow(w);
+    }
+    if (previous) setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
+    else unsetenv("KESTRIX_WINDOWED");
+    os::UnregisterWindowClass("KestrixOverride");
+}
+
+TEST(WindowClasses, RegisteringTwiceFailsAndUnknownClassMakesNoWindow) {
+    os::WindowClass cls;
+    cls.name = "KestrixTwice";
+    cls.proc = RecordingProc;
+    EXPECT_TRUE(os::RegisterWindowClass(cls));
+    EXPECT_FALSE(os::RegisterWindowClass(cls));
+    EXPECT_TRUE(os::UnregisterWindowClass("KestrixTwice"));
+    EXPECT_FALSE(os::UnregisterWindowClass("KestrixTwice"));
+    os::WindowParams p;
+    p.className = "KestrixTwice";
+    p.width = p.height = 100;
+    EXPECT_EQ(os::CreateWindow(p), nullptr);
 }
 
 } // namespace
