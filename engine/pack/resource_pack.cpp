@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 #include "engine/pack/gzip_files.h"
 #include "engine/pack/lzrw3a.h"
@@ -36,13 +38,27 @@ public:
         return offset <= size && length <= size - offset;
     }
 
-    // Reads exactly length bytes at offset; false when they are not all there.
+    // Reads exactly length bytes at offset; false when they are not all there. Positional
+    // reads leave the stream untouched and cost one system call each, which keeps mounting
+    // (one size word per entry) fast.
     bool ReadAt(std::uint64_t offset, void* destination, std::size_t length) {
         if (!file_ || !Holds(offset, length)) {
             return false;
         }
-        return fseeko(file_, off_t(offset), SEEK_SET) == 0 &&
-               std::fread(destination, 1, length, file_) == length;
+        auto* out = static_cast<std::uint8_t*>(destination);
+        while (length > 0) {
+            ssize_t n = pread(fileno(file_), out, length, off_t(offset));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            out += n;
+            offset += std::uint64_t(n);
+            length -= std::size_t(n);
+        }
+        return true;
     }
 
 private:
