@@ -115,6 +115,10 @@ TEST_F(SoundFiles, ChunksBetweenFormatAndDataAreSkipped) {
     Loaded l = Inspect(h);
     ASSERT_TRUE(l.ok);
     EXPECT_EQ(l.samples, (std::vector<int16_t>{0x10, 0x20, 0x30}));
+    // A RIFF length that overstates the file (left by streaming writers) is not held against it.
+    std::vector<uint8_t> overstated = audiotest::Riff(chunks);
+    overstated[4] = overstated[5] = overstated[6] = overstated[7] = 0xFF;
+    EXPECT_TRUE(Inspect(LoadSoundFile(audiotest::WriteFile(dir.file("long.wav"), overstated).c_str())).ok);
     // Names match without regard to case, as on the game's original system.
     EXPECT_TRUE(Inspect(LoadSoundFile(dir.file("CHUNKY.WAV").c_str())).ok);
     // A path without any known extension is tried as WAV.
