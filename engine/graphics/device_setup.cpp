@@ -11,6 +11,7 @@
 #include "engine/frame/window.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/image_list.h"
+#include "engine/graphics/images.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/input/input_devices.h"
@@ -33,18 +34,6 @@ void Step(const char* name) {
 
 constexpr gfx::Format kTextureFormats[] = {gfx::kFormatA8R8G8B8, gfx::kFormatA4R4G4B4,
                                            gfx::kFormatA1R5G5B5};
-
-// Stands in for SetRenderTarget(back buffer) until the image registry offers it.
-void RenderToBackBuffer() {
-    GraphicsState& g = gEngine.graphics;
-    g.renderTargetActive = 0;
-    g.currentTarget = 0xFFFFFFFFu;
-    gfx::Surface* backBuffer = nullptr;
-    if (g.device && gfx::Succeeded(g.device->GetBackBuffer(0, 0, 0, &backBuffer))) {
-        g.device->SetRenderTarget(0, backBuffer);
-        backBuffer->Release();
-    }
-}
 
 void FillPresentParameters(os::Window* window, bool windowed, gfx::Format desktopFormat) {
     GraphicsState& g = gEngine.graphics;
@@ -179,7 +168,7 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
     Step("CreateSoundList");
     CreateSoundList();
     Step("SetRenderTarget");
-    RenderToBackBuffer();
+    SetRenderTarget(GetBackBufferHandle());
     Step("SetMousePosition");
     SetMousePosition(static_cast<int32_t>(GetScreenWidth() >> 1),
                      static_cast<int32_t>(GetScreenHeight() >> 1));
