@@ -117,12 +117,19 @@ bool PictureToSurface(const Picture& pic, gfx::Surface* surface, int32_t x, int3
     if (!ClipRect(&r, surface->Width(), surface->Height(), c)) return true;
     gfx::Format f = surface->GetFormat();
     int bpp = gfx::BytesPerPixel(f);
-    uint8_t* bits = surface->Bits();
-    if (!bits || bpp == 0) return false;
-    for (int32_t row = c.top; row < c.bottom; ++row)
-        gfx::RowFromArgb(f, pic.Row(uint32_t(row - y)) + (c.left - x), bits + size_t(row) * surface->Pitch() + size_t(c.left) * bpp,
-                         size_t(c.right - c.left));
-    return true;
+    // Writing through a lock tells the device the pixels changed (it keeps converted
+    // copies of 16-bit textures); a surface someone else holds locked is written directly.
+    gfx::LockedRect locked{0, nullptr};
+    bool ownLock = gfx::Succeeded(surface->LockRect(&locked, nullptr, 0)) && locked.bits;
+    uint8_t* bits = ownLock ? static_cast<uint8_t*>(locked.bits) : surface->Bits();
+    int32_t pitch = ownLock ? locked.pitch : surface->Pitch();
+    if (bits && bpp != 0) {
+        for (int32_t row = c.top; row < c.bottom; ++row)
+            gfx::RowFromArgb(f, pic.Row(uint32_t(row - y)) + (c.left - x),
+                             bits + size_t(row) * pitch + size_t(c.left) * bpp, size_t(c.right - c.left));
+    }
+    if (ownLock) surface->UnlockRect();
+    return bits && bpp != 0;
 }
 
 gfx::Result CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, size_t size, uint32_t width,
