@@ -112,6 +112,11 @@ int GunzipFile(const String& path) {
 
 int GzipFile(const String& path, const String& mode) {
     std::string input = path.Text();
+    // Only writing modes make sense; a reading mode would open an existing ".gz" file.
+    char kind = mode.Text()[0];
+    if (kind != 'w' && kind != 'a') {
+        return 0;
+    }
     std::FILE* in = os::OpenFile(input, "rb");
     if (!in) {
         return 0;
@@ -138,7 +143,9 @@ int GzipFile(const String& path, const String& mode) {
     std::fclose(in);
     ok = (gzclose(out) == Z_OK) && ok;
     if (!ok) {
-        os::DeleteFile(created);
+        if (kind == 'w') {  // an appended-to file keeps what it held
+            os::DeleteFile(created);
+        }
         return 0;
     }
     os::DeleteFile(os::FindExistingPath(input));

@@ -85,6 +85,12 @@ TEST(GzipFiles, FailedDecodingKeepsTheInputAndLeavesNoOutput) {
     }
     EXPECT_EQ(GunzipFile(dir.file("missing").c_str()), 0);
     EXPECT_EQ(GzipFile(dir.file("missing").c_str(), "wb9"), 0);
+    // A reading mode is refused before it can touch an existing ".gz" file.
+    Spit(dir.file("kept"), "plain");
+    Spit(dir.file("kept.gz"), "older archive");
+    EXPECT_EQ(GzipFile(dir.file("kept").c_str(), "rb"), 0);
+    EXPECT_EQ(Slurp(dir.file("kept.gz")), "older archive");
+    EXPECT_EQ(Slurp(dir.file("kept")), "plain");
     EXPECT_FALSE(fs::exists(dir.file("missing.gz")));
 }
 
