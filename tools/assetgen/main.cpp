@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ int main(int argc, char** argv) {
 
     Output out;
     try {
+        // The music and the video take the longest; they run beside the pictures and
+        // are appended in a fixed order, so the output does not depend on the timing.
+        auto music = std::async(std::launch::async, [] { Output o; makeMusic(o); return o; });
+        auto video = std::async(std::launch::async, [] { Output o; makeVideo(o); return o; });
         makeBackgrounds(out);
         makeScreens(out);
         makeMenu(out);
@@ -115,8 +120,10 @@ int main(int argc, char** argv) {
         makeMothership(out);
         makeEffects(out);
         makeSounds(out);
-        makeMusic(out);
-        makeVideo(out);
+        for (Output part : {music.get(), video.get()}) {
+            for (OutFile& f : part.files) out.files.push_back(std::move(f));
+            for (Review& r : part.reviews) out.reviews.push_back(std::move(r));
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zv-assetgen: %s\n", e.what());
         return 1;
