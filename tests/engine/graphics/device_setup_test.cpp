@@ -174,6 +174,64 @@ TEST_F(GraphicModeTest, ShutdownReleasesEverythingAndCanRunTwice) {
     EXPECT_EQ(EndFrame(), 0);
 }
 
+gfx::Matrix DeviceTransform(uint32_t id) {
+    gfx::Matrix m{};
+    gEngine.graphics.device->GetTransform(id, &m);
+    return m;
+}
+
+// The 2D set-up's orthographic projection and the 3D set-up's perspective, against
+// values worked out by hand for a 64x48 mode.
+TEST_F(GraphicModeTest, TwoAndThreeDimensionalStartStates) {
+    SetGraphicMode(64, 48, 32, 2, 0);
+    gfx::Matrix ortho = DeviceTransform(gfx::kTransformProjection);
+    EXPECT_FLOAT_EQ(ortho.m[0][0], 2.0f / 64.0f);
+    EXPECT_FLOAT_EQ(ortho.m[1][1], 2.0f / 48.0f);
+    EXPECT_FLOAT_EQ(ortho.m[2][2], 1.0f / 99.0f);
+    EXPECT_FLOAT_EQ(ortho.m[3][2], -1.0f / 99.0f);
+    EXPECT_FLOAT_EQ(ortho.m[3][3], 1.0f);
+    gfx::Matrix view = DeviceTransform(gfx::kTransformView);  // looking down +z: identity
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(view.m[r][c], r == c ? 1.0f : 0.0f);
+    }
+
+    SetGraphicMode3D(64, 48, 32, 2, 0);
+    gfx::Matrix perspective = DeviceTransform(gfx::kTransformProjection);
+    const float yScale = 2.4142137f;  // cot(pi / 8)
+    EXPECT_NEAR(perspective.m[1][1], yScale, 1e-5);
+    EXPECT_NEAR(perspective.m[0][0], yScale * 48.0f / 64.0f, 1e-5);
+    EXPECT_FLOAT_EQ(perspective.m[2][2], 1000.0f / 999.0f);
+    EXPECT_FLOAT_EQ(perspective.m[2][3], 1.0f);
+    EXPECT_FLOAT_EQ(perspective.m[3][2], -1000.0f / 999.0f);
+    EXPECT_FLOAT_EQ(perspective.m[3][3], 0.0f);
+
+    gfx::Device* device = gEngine.graphics.device;
+    auto render = [&](uint32_t state) {
+        uint32_t v = 0;
+        device->GetRenderState(state, &v);
+        return v;
+    };
+    uint32_t stage1ColourOp = 0, mip = 0, addressU = 0;
+    device->GetTextureStageState(1, gfx::kTssColorOp, &stage1ColourOp);
+    device->GetSamplerState(1, gfx::kSampMipFilter, &mip);
+    device->GetSamplerState(0, gfx::kSampAddressU, &addressU);
+    EXPECT_EQ(render(gfx::kRsZEnable), 1u);
+    EXPECT_EQ(render(gfx::kRsLighting), 1u);
+    EXPECT_EQ(render(gfx::kRsAmbient), 0xFF808080u);
+    EXPECT_EQ(stage1ColourOp, gfx::kTopDisable);
+    EXPECT_EQ(mip, gfx::kFilterLinear);
+    EXPECT_EQ(addressU, gfx::kAddressWrap);
+    EXPECT_EQ(gEngine.graphics.inScene, 0);
+}
+
+TEST_F(GraphicModeTest, RasterQueries) {
+    EXPECT_EQ(GetScanLine(), 0u);  // no device yet
+    WaitVerticalBlank(3);          // returns at once without a device
+    SetGraphicMode(64, 48, 32, 2, 0);
+    EXPECT_LT(GetScanLine(), 48u);
+    WaitVerticalBlank(2);  // two blanking intervals of the device's 60 Hz raster
+}
+
 TEST(DisplayModeListTest, MergesModesOfTheSameSizeAndBitDepth) {
     std::vector<gfx::DisplayMode> list;
     const gfx::DisplayMode adapterOrder[] = {
