@@ -106,6 +106,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Fail before the long work when the folder cannot be made.
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "zv-assetgen: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
+        return 1;
+    }
     Output out;
     try {
         // The music and the video take the longest; they run beside the pictures and
@@ -129,12 +136,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "zv-assetgen: cannot create %s: %s\n", outDir.c_str(), ec.message().c_str());
-        return 1;
-    }
     for (const OutFile& f : out.files) {
         if (!writeFile(fs::path(outDir) / f.name, f.bytes)) {
             std::fprintf(stderr, "zv-assetgen: cannot write %s\n", (fs::path(outDir) / f.name).c_str());
