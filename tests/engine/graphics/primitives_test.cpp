@@ -80,13 +80,14 @@ TEST_F(PrimitivesTest, Rectangles) {
 
 TEST_F(PrimitivesTest, EllipseBranches) {
     Open(112, 48);
-    SetDrawColorValue(0xFFFFFFFFu);
+    // Half-transparent colours, so a pixel plotted twice shows brighter than its neighbours.
+    SetDrawColorValue(0x80FFFFFFu);
     DrawEllipse(2, 2, 40, 18, 0);   // outline, wider than tall
     DrawEllipse(48, 2, 18, 44, 0);  // outline, taller than wide
-    SetDrawColorValue(0xFFFFC000u);
+    SetDrawColorValue(0x80FFC000u);
     DrawEllipse(2, 26, 40, 18, 1);  // filled, wider than tall
     DrawEllipse(72, 2, 18, 44, 1);  // filled, taller than wide
-    SetDrawColorValue(0xFF00C0FFu);
+    SetDrawColorValue(0x8000C0FFu);
     DrawEllipse(96, 2, 4, 4, 0);   // small circle, checked by hand below
     DrawEllipse(96, 10, 4, 4, 1);
     DrawEllipse(104, 2, 1, 1, 0);  // sizes below 2 still get a radius of 1
@@ -105,6 +106,9 @@ TEST_F(PrimitivesTest, EllipseBranches) {
                                {2, 4}}));
     // The 1x1 outline: centre (104, 2) with both radii forced to 1.
     EXPECT_EQ(Lit(p, 103, 1, 3, 3), (std::set<Pixel>{{1, 0}, {0, 1}, {2, 1}, {1, 2}}));
+    // Every pixel of the small ones is drawn exactly once: one blend of half 0x00C0FF on black.
+    for (Pixel px : Lit(p, 96, 2, 5, 5)) EXPECT_EQ(p.at(96 + px.first, 2 + px.second) & 0xFFFFFF, 0x006080u);
+    for (Pixel px : Lit(p, 96, 10, 5, 5)) EXPECT_EQ(p.at(96 + px.first, 10 + px.second) & 0xFFFFFF, 0x006080u);
 }
 
 TEST_F(PrimitivesTest, BlendedOverClearColour) {
