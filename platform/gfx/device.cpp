@@ -138,8 +138,14 @@ void Device::Impl::ReleaseBuffers() {
   SafeRelease(autoDepth);
 }
 
+// The device window, while it still exists (a fatal error may destroy it first).
+static os::Window* LiveWindow(os::Window* window) {
+  return window && os::CurrentWindow() == window ? window : nullptr;
+}
+
 bool Device::Impl::UpdateLost() {
-  bool minimised = window && os::IsMinimised(window);
+  os::Window* w = LiveWindow(window);
+  bool minimised = w && os::IsMinimised(w);
   if (minimised || forcedLost) lost = true;
   return minimised || forcedLost;
 }
@@ -216,7 +222,7 @@ Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
   impl_->frontWidth = w;
   impl_->frontHeight = h;
   for (uint32_t y = 0; y < h; ++y) RowToArgb(bb->format, bb->Row(y), impl_->front.data() + size_t(y) * w, w);
-  if (!impl_->presenter && impl_->window)
+  if (!impl_->presenter && LiveWindow(impl_->window))
     impl_->presenter = CreatePresenter(impl_->window, impl_->pp.presentationInterval != kPresentIntervalImmediate);
   PresentPicture(impl_->presenter, impl_->front.data(), w, h);
   return kOk;
