@@ -202,18 +202,21 @@ void drawExplosion(cairo_t* cr, int type, int k) {
         cairo_arc(cr, cx, cy, 4 + 4 * k, 0, 2 * M_PI);
         cairo_stroke(cr);
     }
-    // Billowing fireball: puffs that drift outward, white-hot early, smoke late.
+    // Billowing fireball: puffs that drift outward, white-hot at first, cooling
+    // through orange to grey smoke.
+    auto mix = [](double a, double b, double t) { return a + (b - a) * t; };
+    double heat = std::min(1.0, t * 1.3);
     Rng puffs(55 + type);
-    for (int p = 0; p < 6; ++p) {
-        double a = p * M_PI / 3 + puffs.range(-0.4, 0.4);
-        double d = (p == 0 ? 0 : 1) * (2 + 6 * std::sqrt(t));
+    for (int p = 0; p < 7; ++p) {
+        double a = p * 2 * M_PI / 6 + puffs.range(-0.4, 0.4);
+        double d = p == 0 ? 0 : 3 + 8 * std::sqrt(t);
         double x = cx + std::cos(a) * d, y = cy + std::sin(a) * d;
-        double r = (p == 0 ? 6 : 4) + 5 * std::sqrt(t);
+        double r = (p == 0 ? 6 : 4) + 4 * std::sqrt(t);
         cairo_pattern_t* g = cairo_pattern_create_radial(x, y, 0, x, y, r);
-        double core = std::max(0.0, 1 - t * 1.7);
-        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1 - 0.3 * t, 0.8 - 0.7 * t, std::max(core, 0.5 * fade));
-        cairo_pattern_add_color_stop_rgba(g, 0.45, 1 - 0.5 * t, 0.6 - 0.4 * t, 0.1 + 0.15 * t, 0.9 * fade);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.3, 0.15, 0.15, 0);
+        cairo_pattern_add_color_stop_rgba(g, 0, 1, mix(0.97, 0.45, heat), mix(0.75, 0.3, heat), fade);
+        cairo_pattern_add_color_stop_rgba(g, 0.5, mix(1, 0.42, heat), mix(0.55, 0.36, heat), mix(0.1, 0.36, heat),
+                                          0.8 * fade);
+        cairo_pattern_add_color_stop_rgba(g, 1, mix(0.9, 0.3, heat), mix(0.15, 0.28, heat), mix(0.05, 0.3, heat), 0);
         cairo_set_source(cr, g);
         cairo_arc(cr, x, y, r, 0, 2 * M_PI);
         cairo_fill(cr);
