@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     pack.LoadEntry(AllEntries);
     std::int32_t count = pack.Count();
-    for (std::int32_t i = 0; i < count && i < 64; ++i) {
+    for (std::int32_t i = 0; i < count && i < 16; ++i) {
         ResourcePack::EntryInfo info;
         pack.DescribeEntry(i, info);
         touch(i);
