@@ -203,3 +203,52 @@ TEST_F(DeviceTest, FastRectanglePathMatchesTheGeneralRasteriser) {
   }
   tex->Release();
 }
+
+TEST_F(DeviceTest, RandomPrimitivesStayInsideTheTargetWhateverTheirVertices) {
+  // Draw into a texture render target in the middle of a guarded area: vertices far
+  // outside, huge texture coordinates and odd states must never touch the guard.
+  gfx::Texture* rt = nullptr;
+  ASSERT_EQ(device->CreateTexture(40, 30, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &rt),
+            gfx::kOk);
+  gfx::Surface* surface = nullptr;
+  rt->GetSurfaceLevel(0, &surface);
+  ASSERT_EQ(device->SetRenderTarget(0, surface), gfx::kOk);
+  gfx::Viewport vp{5, 5, 30, 20, 0.0f, 1.0f};
+  ASSERT_EQ(device->SetViewport(&vp), gfx::kOk);
+  device->Clear(0, nullptr, gfx::kClearTarget, 0u, 1.0f, 0);
+  gfx::Texture* tex = MakeTexture(3, 5, std::vector<uint32_t>(15, 0x80FFFFFFu));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coord(-2000.0f, 2000.0f), big(-1e7f, 1e7f), uv(-1e6f, 1e6f);
+  device->SetRenderState(gfx::kRsCullMode, gfx::kCullNone);
+  for (int round = 0; round < 300; ++round) {
+    UseTexture(round % 3 ? tex : nullptr, round % 2 ? gfx::kFilterLinear : gfx::kFilterPoint,
+               1 + uint32_t(round % 5));
+    AlphaBlend(round % 4 != 0);
+    std::vector<TLVertex> v(12);
+    for (auto& p : v) {
+      bool far = rng() % 8 == 0;
+      p = V(far ? big(rng) : coord(rng) / 40, far ? big(rng) : coord(rng) / 40, rng(), uv(rng) / float(1 + rng() % 1000),
+            uv(rng) / float(1 + rng() % 1000));
+    }
+    uint32_t type = 1 + uint32_t(round % 6);
+    uint32_t count = type == gfx::kPointList ? 12 : type == gfx::kLineList ? 6 : type == gfx::kLineStrip ? 11
+                     : type == gfx::kTriangleList ? 4 : 10;
+    ASSERT_EQ(Draw(type, count, v), gfx::kOk);
+  }
+  gfx::LockedRect lr;
+  ASSERT_EQ(surface->LockRect(&lr, nullptr, 0), gfx::kOk);
+  int inside = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint32_t c = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x];
+      bool inViewport = x >= 5 && x < 35 && y >= 5 && y < 25;
+      if (!inViewport) ASSERT_EQ(c, 0u) << "drawn outside the viewport at " << x << "," << y;
+      inside += c != 0;
+    }
+  surface->UnlockRect();
+  EXPECT_GT(inside, 100);
+  device->SetTexture(0, nullptr);
+  tex->Release();
+  surface->Release();
+  rt->Release();
+}
