@@ -133,7 +133,9 @@ TEST_F(DeviceTest, LineStripOutlineDrawsEachCornerOnceAndADegenerateOneAsOnePixe
   Box b = Covered(p, kW);
   EXPECT_EQ(b.count, 2 * 10 + 2 * 4);
   for (uint32_t c : p)
-    if (c != 0xFF000000u) ASSERT_EQ(c & 0xFFFFFF, 0x808080u);
+    if (c != 0xFF000000u) {
+      ASSERT_EQ(c & 0xFFFFFF, 0x808080u);
+    }
 
   device->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
   device->SetRenderState(gfx::kRsLastPixel, 1);
@@ -242,7 +244,9 @@ TEST_F(DeviceTest, RandomPrimitivesStayInsideTheTargetWhateverTheirVertices) {
     for (int x = 0; x < 40; ++x) {
       uint32_t c = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x];
       bool inViewport = x >= 5 && x < 35 && y >= 5 && y < 25;
-      if (!inViewport) ASSERT_EQ(c, 0u) << "drawn outside the viewport at " << x << "," << y;
+      if (!inViewport) {
+        ASSERT_EQ(c, 0u) << "drawn outside the viewport at " << x << "," << y;
+      }
       inside += c != 0;
     }
   surface->UnlockRect();
