@@ -14,6 +14,7 @@
 #include "engine/graphics/images.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
+#include "engine/graphics/startup_observer.h"
 #include "engine/input/input_devices.h"
 #include "engine/input/mouse.h"
 #include "engine/scene3d/scene_lifecycle.h"

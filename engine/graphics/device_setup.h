@@ -28,7 +28,3 @@ void ShutdownEngine();
 
 // The message shown when the device cannot be made for the requested mode.
 String GraphicModeErrorText(int32_t width, int32_t height, int32_t depth);
-
-// Tests only: called with the name of each start-up and shutdown step as it runs.
-using StartupObserver = void (*)(const char* step);
-void SetStartupObserverForTesting(StartupObserver observer);

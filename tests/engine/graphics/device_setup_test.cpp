@@ -11,6 +11,7 @@
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/scene.h"
+#include "engine/graphics/startup_observer.h"
 #include "platform/gfx/device.h"
 #include "platform/os/test_seam.h"
 #include "tests/support/golden.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+// For tests only (not part of the engine's public API): called with the name of each
+// start-up and shutdown step as it runs, so a test can see their order.
+using StartupObserver = void (*)(const char* step);
+void SetStartupObserverForTesting(StartupObserver observer);
