@@ -23,7 +23,8 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
                          bool windowed);
 // Pre-transformed 2D drawing: point sampling, clamped textures, alpha blending, no depth.
 void Setup2DMode();
-// Frees everything InitGraphics made, in reverse dependency order; safe to call twice.
+// Frees videos, fonts, banks, files, images, state machines, sounds, input and the device,
+// in that order; safe to call again when there is nothing left.
 void ShutdownEngine();
 
 // The message shown when the device cannot be made for the requested mode.
