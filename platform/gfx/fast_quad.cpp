@@ -114,16 +114,32 @@ void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, i
   for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
 }
 
-// out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]); pairs of neighbouring columns (the
-// usual case) are loaded together and done two pixels at a time.
-void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, const uint8_t* f, uint32_t* out,
-                 int n) {
+// Column weights of pixel pairs, worked out once per draw: lanes 0-3 take pixel i's
+// weight of its right texel, lanes 4-7 pixel i + 1's. `adjacent`: both pixels read two
+// neighbouring columns, so each pair of texels is one 8-byte load.
+struct PairWeights {
+  __m128i right;
+  bool adjacent;
+};
+
+void MakePairWeights(const int32_t* c0, const int32_t* c1, const uint8_t* f, int n, PairWeights* out) {
+  for (int i = 0; i + 2 <= n; i += 2) {
+    PairWeights& w = out[i / 2];
+    w.right = _mm_unpacklo_epi64(_mm_set1_epi16(f[i]), _mm_set1_epi16(f[i + 1]));
+    w.adjacent = c1[i] == c0[i] + 1 && c1[i + 1] == c0[i + 1] + 1;
+  }
+}
+
+// out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]), two pixels at a time.
+void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, const uint8_t* f,
+                 const PairWeights* w, uint32_t* out, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i k128 = _mm_set1_epi16(128);
   const __m128i k256 = _mm_set1_epi16(256);
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    if (c1[i] != c0[i] + 1 || c1[i + 1] != c0[i + 1] + 1) {
+    const PairWeights& pw = w[i / 2];
+    if (!pw.adjacent) {
       out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
       out[i + 1] = LerpArgb(row[c0[i + 1]], row[c1[i + 1]], f[i + 1]);
       continue;
@@ -131,14 +147,14 @@ void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, cons
     __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i])), zero);
     __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i + 1])), zero);
     __m128i left = _mm_unpacklo_epi64(p0, p1), right = _mm_unpackhi_epi64(p0, p1);
-    __m128i wr = _mm_unpacklo_epi64(_mm_set1_epi16(f[i]), _mm_set1_epi16(f[i + 1]));
-    __m128i wl = _mm_sub_epi16(k256, wr);
-    __m128i v = _mm_add_epi16(_mm_mullo_epi16(left, wl), _mm_mullo_epi16(right, wr));
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(k256, pw.right)), _mm_mullo_epi16(right, pw.right));
     v = _mm_srli_epi16(_mm_add_epi16(v, k128), 8);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
   }
   for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
 }
+
+thread_local std::vector<PairWeights> tWeights;
 
 }  // namespace
 
@@ -311,6 +327,8 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     c0[i] = c0[i] < 0 ? -1 : c0[i] - lo;
     c1[i] = c1[i] < 0 ? -1 : c1[i] - lo;
   }
+  PairWeights* weights = Scratch(tWeights, size_t(n) / 2 + 1);
+  MakePairWeights(c0, c1, fu, n, weights);
   for (int64_t y = y0; y < y1; ++y) {
     int64_t tv = TexelPos(vs[y - y0], sm.height) - half;
     int64_t iv = tv >> kUvShift;
@@ -327,7 +345,7 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     vrow[width] = 0;
     for (int done = 0; done < n; done += kChunk) {
       int k = std::min(kChunk, n - done);
-      LerpColumns(vrow, c0 + done, c1 + done, fu + done, span, k);
+      LerpColumns(vrow, c0 + done, c1 + done, fu + done, weights + done / 2, span, k);
       finish(span, k);
       WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
     }
