@@ -182,6 +182,12 @@ Result Device::Reset(PresentParameters* params) {
   if (pp.backBufferFormat == kFormatUnknown) pp.backBufferFormat = impl_->pp.backBufferFormat;
   if (!IsBackBufferFormat(pp.backBufferFormat)) return kErrInvalidCall;
   if (!pp.deviceWindow) pp.deviceWindow = impl_->window;
+  if (pp.presentationInterval != impl_->pp.presentationInterval || pp.deviceWindow != impl_->window) {
+    // Waiting for the refresh is chosen when the renderer is made: make it again.
+    DestroyPresenter(impl_->presenter);
+    impl_->presenter = nullptr;
+  }
+  impl_->window = pp.deviceWindow;
   impl_->ReleaseBuffers();
   impl_->pp = pp;
   impl_->SetDefaultStates();

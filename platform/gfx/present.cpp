@@ -62,6 +62,8 @@ void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t
     p->height = height;
     if (!p->texture) return;
     SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_NONE);
+    // Scaled smoothly when the window or screen is larger than the picture.
+    SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
     SDL_RenderSetLogicalSize(p->renderer, int(width), int(height));
   }
   SDL_UpdateTexture(p->texture, nullptr, argb, int(width * 4));
