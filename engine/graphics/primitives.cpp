@@ -6,7 +6,7 @@
 
 namespace {
 
-gfx::TLVertex Vertex(int32_t x, int32_t y) {
+gfx::TLVertex Vertex(int64_t x, int64_t y) {
     return gfx::TLVertex{float(x), float(y), 0.0f, 1.0f, gEngine.graphics.drawColor, 0.0f, 0.0f};
 }
 
@@ -149,8 +149,9 @@ void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void DrawRectangle(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t filled) {
-    int32_t x2 = x + width - 1;
-    int32_t y2 = y + height - 1;
+    // In 64 bits: a box reaching past the 32-bit range is clipped, not wrapped around.
+    int64_t x2 = int64_t(x) + width - 1;
+    int64_t y2 = int64_t(y) + height - 1;
     if (filled) {
         gfx::TLVertex v[4] = {Vertex(x, y2), Vertex(x, y), Vertex(x2, y2), Vertex(x2, y)};
         Draw(gfx::kTriangleStrip, 2, v);

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -141,6 +142,17 @@ TEST_F(PrimitivesTest, NegativeEllipseSizeDrawsNothing) {
     DrawEllipse(4, 4, -10, 10, 0);
     DrawEllipse(4, 4, 10, -10, 1);
     EXPECT_TRUE(Lit(Screen(), 0, 0, 32, 32).empty());
+}
+
+// Boxes at the ends of the 32-bit range are clipped to the screen, not wrapped around.
+TEST_F(PrimitivesTest, BoxesBeyondTheIntegerRangeClip) {
+    Open(32, 32);
+    DrawRectangle(INT32_MAX - 4, 2, INT32_MAX, 10, 1);  // starts far right: nothing on screen
+    EXPECT_TRUE(Lit(Screen(), 0, 0, 32, 32).empty());
+    DrawRectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 1);  // ends at (-2, -2)
+    EXPECT_TRUE(Lit(Screen(), 0, 0, 32, 32).empty());
+    DrawRectangle(-1000000, 4, 1000000 + 8, 4, 1);  // from far left to x = 6
+    EXPECT_EQ(Lit(Screen(), 0, 4, 32, 1).size(), 7u);
 }
 
 TEST_F(PrimitivesTest, EndFrameTwicePresentsOnce) {
