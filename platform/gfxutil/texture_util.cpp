@@ -169,24 +169,34 @@ gfx::Result CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* dat
 
     gfx::SurfaceDesc desc;
     tex->GetLevelDesc(0, &desc);
+    const bool unscaled = filter == kFilterNone || (pic.width == desc.width && pic.height == desc.height);
+    const bool makeMips = mipFilter != kFilterNone && tex->GetLevelCount() > 1;
+    gfx::Surface* surface = nullptr;
     Picture level;
+    if (unscaled && !makeMips) {
+        // The common load: the picture straight into the top-left corner; the device's new
+        // texture is already transparent black around it.
+        tex->GetSurfaceLevel(0, &surface);
+        PictureToSurface(pic, surface, 0, 0);
+        gfx::SafeRelease(surface);
+        *texture = tex;
+        return gfx::kOk;
+    }
     if (!level.Allocate(desc.width, desc.height)) {
         tex->Release();
         return gfx::kErrOutOfMemory;
     }
-    if (filter == kFilterNone || (pic.width == desc.width && pic.height == desc.height)) {
-        // Unscaled in the top-left corner; the rest stays transparent black.
+    if (unscaled) {
         uint32_t cw = std::min(pic.width, desc.width), ch = std::min(pic.height, desc.height);
         for (uint32_t y = 0; y < ch; ++y) std::memcpy(level.Row(y), pic.Row(y), cw * 4);
     } else {
         Resample(pic, level, filter == kFilterPoint);
     }
-    gfx::Surface* surface = nullptr;
     tex->GetSurfaceLevel(0, &surface);
     PictureToSurface(level, surface, 0, 0);
     gfx::SafeRelease(surface);
 
-    if (mipFilter != kFilterNone) {
+    if (makeMips) {
         for (uint32_t i = 1; i < tex->GetLevelCount(); ++i) {
             tex->GetLevelDesc(i, &desc);
             Picture smaller;
