@@ -146,6 +146,12 @@ static os::Window* LiveWindow(os::Window* window) {
 bool Device::Impl::UpdateLost() {
   os::Window* w = LiveWindow(window);
   bool minimised = w && os::IsMinimised(w);
+  // A minimise that came and went while nobody asked still loses the device.
+  uint32_t count = w ? os::MinimiseCount(w) : minimiseCount;
+  if (count != minimiseCount) {
+    minimiseCount = count;
+    lost = true;
+  }
   if (minimised || forcedLost) lost = true;
   return minimised || forcedLost;
 }
@@ -195,6 +201,7 @@ Result Device::Reset(PresentParameters* params) {
   if (Failed(r)) return r;
   impl_->inScene = false;
   impl_->lost = false;
+  if (LiveWindow(impl_->window)) impl_->minimiseCount = os::MinimiseCount(impl_->window);
   *params = pp;
   return kOk;
 }

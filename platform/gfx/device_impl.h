@@ -86,6 +86,7 @@ struct Device::Impl {
   bool inScene = false;
   bool lost = false;
   bool forcedLost = false;
+  uint32_t minimiseCount = 0;  // the window's count when the device was last usable
   std::shared_ptr<DeviceTracker> tracker;
   Presenter* presenter = nullptr;
 

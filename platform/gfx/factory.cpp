@@ -177,6 +177,7 @@ Result Factory::CreateDevice(uint32_t adapter, uint32_t deviceType, os::Window* 
   impl->pp = pp;
   impl->window = pp.deviceWindow;
   impl->behaviour = behaviourFlags;
+  if (impl->window && os::CurrentWindow() == impl->window) impl->minimiseCount = os::MinimiseCount(impl->window);
   impl->SetDefaultStates();
   if (Failed(impl->CreateBuffers())) {
     d->Release();

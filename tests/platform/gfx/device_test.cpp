@@ -1,6 +1,8 @@
 // Device life, surfaces and textures: formats and locks, clears, render targets, the
 // adapter queries, device loss and reset, present, and bad input.
 
+#include "platform/os/messages.h"
+#include "platform/os/test_seam.h"
 #include "platform/os/window.h"
 #include "tests/platform/gfx/gfx_fixture.h"
 
@@ -335,6 +337,19 @@ TEST(GfxPresent, PresentsIntoARealWindowUnderTheHeadlessDriver) {
   device->Clear(0, nullptr, gfx::kClearTarget, 0xFF336699u, 1.0f, 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(device->Present(), gfx::kOk);
   EXPECT_EQ(device->TestCooperativeLevel(), gfx::kOk);
+
+  // Minimised and restored between two looks: the device still needs its reset.
+  os::test::ResetSeam();
+  os::test::SetScript({{0, os::test::EventKind::Minimise}, {0, os::test::EventKind::Restore}});
+  os::Message m;
+  for (int i = 0; i < 20 && os::test::PendingScriptEvents() > 0; ++i)
+    while (os::PeekMessage(&m, true)) os::DispatchMessage(m);
+  while (os::PeekMessage(&m, true)) os::DispatchMessage(m);
+  EXPECT_FALSE(os::IsMinimised(window));
+  EXPECT_EQ(device->TestCooperativeLevel(), gfx::kErrDeviceNotReset);
+  EXPECT_EQ(device->Reset(&pp), gfx::kOk);
+  EXPECT_EQ(device->TestCooperativeLevel(), gfx::kOk);
+  os::test::ResetSeam();
   // The window may go before the device, as a fatal error can make it happen.
   os::DestroyWindow(window);
   EXPECT_EQ(device->Present(), gfx::kOk);
