@@ -182,6 +182,25 @@ void RasteriseLine(const DrawSetup& s, const Vtx& a, const Vtx& b, bool lastPixe
   bool gouraud = !s.flatShade && a.colour != b.colour;
   uint32_t mask = FilterMask(s, i128(b.u - a.u) * (xMajor ? 1 : 0), i128(b.u - a.u) * (xMajor ? 0 : 1),
                              i128(b.v - a.v) * (xMajor ? 1 : 0), i128(b.v - a.v) * (xMajor ? 0 : 1), den);
+  if (!gouraud && !s.anyTexture) {
+    // One colour: shade once; a line along an axis is a single span.
+    uint32_t src = ShadePixel(s, a.colour, 0, 0, 0);
+    auto minorAt = [&](int64_t p) {
+      i128 num = i128(p * kSub - am) * sign;
+      return int64_t(FloorDiv(i128(an) * den + i128(dn) * num + i128(kHalfSub) * den, den * kSub));
+    };
+    if (dn == 0 && xMajor) {
+      int64_t row = minorAt(first);
+      if (row >= t.top && row < t.bottom) WriteConstSpan(t, int(first), int(row), src, int(last - first + 1), s.blend);
+      return;
+    }
+    for (int64_t p = first; p <= last; ++p) {
+      int64_t q = minorAt(p);
+      int64_t x = xMajor ? p : q, y = xMajor ? q : p;
+      if (x >= t.left && x < t.right && y >= t.top && y < t.bottom) WriteConstSpan(t, int(x), int(y), src, 1, s.blend);
+    }
+    return;
+  }
   for (int64_t p = first; p <= last; ++p) {
     i128 num = i128(p * kSub - am) * sign;  // distance from a along the major axis
     // Minor coordinate of the line at this pixel centre, rounded to the nearest pixel.

@@ -108,16 +108,19 @@ TEST_F(DeviceTest, LinesFollowTheDiamondExitRule) {
       {7, 7, 7, 7, false, {}},
       {7, 7, 7, 7, true, {{7, 7}}},
   };
-  for (const LineCase& c : cases) {
-    device->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
-    device->SetRenderState(gfx::kRsLastPixel, c.lastPixel ? 1 : 0);
-    ASSERT_EQ(Draw(gfx::kLineList, 1, {V(c.x0, c.y0), V(c.x1, c.y1)}), gfx::kOk);
-    auto p = Pixels();
-    for (auto [x, y] : c.pixels)
-      EXPECT_EQ(At(p, x, y), 0xFFFFFFFFu) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " at " << x
-                                          << "," << y;
-    EXPECT_EQ(Covered(p, kW).count, int(c.pixels.size())) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
-  }
+  // One colour, and a colour ramp (which is interpolated per pixel): the same pixels.
+  for (uint32_t endColour : {0xFFFFFFFFu, 0xFF808080u})
+    for (const LineCase& c : cases) {
+      device->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+      device->SetRenderState(gfx::kRsLastPixel, c.lastPixel ? 1 : 0);
+      ASSERT_EQ(Draw(gfx::kLineList, 1, {V(c.x0, c.y0), V(c.x1, c.y1, endColour)}), gfx::kOk);
+      auto p = Pixels();
+      for (auto [x, y] : c.pixels)
+        EXPECT_NE(At(p, x, y), 0xFF000000u) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1 << " at " << x
+                                            << "," << y;
+      EXPECT_EQ(At(p, int(c.x0), int(c.y0)), c.pixels.empty() ? 0xFF000000u : 0xFFFFFFFFu);
+      EXPECT_EQ(Covered(p, kW).count, int(c.pixels.size())) << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1;
+    }
 }
 
 TEST_F(DeviceTest, LineStripOutlineDrawsEachCornerOnceAndADegenerateOneAsOnePixel) {
