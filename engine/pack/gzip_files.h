@@ -23,6 +23,7 @@ std::unique_ptr<std::uint8_t[]> GzipMemory(const std::uint8_t* bytes, std::size_
 // 1 on success, 0 on failure, which leaves the input and no partial output.
 int GunzipFile(const String& path);
 
-// path is encoded into path + ".gz" with a zlib mode such as "wb9", and path is deleted.
-// 1 on success, 0 on failure, which leaves the input and no partial output.
+// path is encoded into path + ".gz" with a zlib writing mode such as "wb9" (an "a" mode
+// appends), and path is deleted. 1 on success, 0 on failure, which leaves the input and,
+// for a "w" mode, no partial output; reading modes are refused.
 int GzipFile(const String& path, const String& mode);
