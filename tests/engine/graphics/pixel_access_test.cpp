@@ -159,3 +159,21 @@ TEST_F(EngineTest, SaveFormatComesFromTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenPixels, FrontBufferIsTheLastPresentedPicture) {
+    SetClearColorValue(0xFF00FF00u);
+    ClearScreen();
+    BeginScene();
+    EndFrame();
+    SetClearColorValue(0xFF0000FFu);
+    ClearScreen();  // the back buffer moves on; the front keeps what was shown
+    EXPECT_EQ(ReadPixel(5, 5, GetFrontBufferHandle()), 0xFF00FF00u);
+    EXPECT_EQ(ReadPixel(5, 5, GetBackBufferHandle()), 0xFF0000FFu);
+    uint32_t h = CreateImage(4, 4, 1);
+    CopyImageRect(0, 0, 4, 4, 0, 0, GetFrontBufferHandle(), h);
+    EXPECT_EQ(ReadPixel(3, 3, h), 0xFF00FF00u);
+}
+
+}  // namespace
