@@ -1,0 +1,36 @@
+#include "engine/text/font_list.h"
+
+#include "engine/frame/engine_state.h"
+#include "engine/text/font_objects.h"
+#include "engine/text/fonts.h"
+
+void CreateFontList() {
+    TextState& t = gEngine.text;
+    if (t.fontListCreated) FreeFontList();
+    t.fonts.clear();
+    t.fontListCreated = true;
+    t.currentFont = LoadFont("Courier", 12, 1, 0, 0);
+}
+
+void FreeFontList() {
+    TextState& t = gEngine.text;
+    for (Font*& font : t.fonts) {
+        if (!font) continue;
+        ReleaseFontObject(*font);
+        delete font;
+        font = nullptr;
+    }
+    t.fonts.clear();
+    t.fonts.shrink_to_fit();
+    t.fontListCreated = false;
+}
+
+void ReleaseFontObjects() {
+    for (Font* font : gEngine.text.fonts)
+        if (font) ReleaseFontObject(*font);
+}
+
+void RestoreFontObjects() {
+    for (Font* font : gEngine.text.fonts)
+        if (font) CreateFontObject(*font);
+}

@@ -1,0 +1,115 @@
+#include "engine/text/fonts.h"
+
+#include "engine/frame/engine_state.h"
+#include "engine/text/font_objects.h"
+#include "platform/gfxutil/font.h"
+
+namespace {
+
+constexpr uint32_t kCalcRect = gfxutil::kTextCalcRect;
+constexpr uint32_t kExpandTabs = gfxutil::kTextExpandTabs;
+
+Font* CurrentFont() {
+    const TextState& t = gEngine.text;
+    int32_t h = t.currentFont;
+    if (h < 1 || size_t(h) > t.fonts.size()) return nullptr;
+    return t.fonts[size_t(h) - 1];
+}
+
+gfxutil::Font* CurrentObject() {
+    Font* f = CurrentFont();
+    return f ? f->object : nullptr;
+}
+
+}  // namespace
+
+void CreateFontObject(Font& font) {
+    if (font.object || !gEngine.graphics.device) return;
+    gfxutil::FontDesc desc;
+    desc.height = -font.size;
+    desc.width = 0;
+    desc.weight = font.bold ? gfxutil::kWeightBold : gfxutil::kWeightNormal;
+    desc.mipLevels = 1;
+    desc.italic = font.italic != 0;
+    desc.charSet = 0;          // ANSI
+    desc.outputPrecision = 0;  // default
+    desc.quality = 4;          // antialiased
+    desc.pitchAndFamily = 2;   // variable pitch, no family
+    desc.face = font.face.Text();
+    gfxutil::CreateFont(gEngine.graphics.device, desc, &font.object);
+}
+
+void ReleaseFontObject(Font& font) { gfx::SafeRelease(font.object); }
+
+namespace {
+
+// The extent of a text in the calculate-rectangle sense; (0, 0) without a device object.
+gfx::Rect Measure(gfxutil::Font* object, const char* text, uint32_t format) {
+    gfx::Rect r{0, 0, 0, 0};
+    if (object) object->DrawText(text, -1, &r, format, 0xFFFFFFFFu);
+    return r;
+}
+
+}  // namespace
+
+int32_t LoadFont(const String& face, int32_t size, uint8_t bold, uint8_t italic, uint8_t) {
+    Font* font = new Font();
+    font->face = face;
+    font->size = size;
+    font->bold = bold ? 1 : 0;
+    font->italic = italic ? 1 : 0;
+    CreateFontObject(*font);
+
+    std::vector<Font*>& slots = gEngine.text.fonts;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) {
+            slots[i] = font;
+            return int32_t(i + 1);
+        }
+    }
+    slots.push_back(font);
+    return int32_t(slots.size());
+}
+
+void SelectFont(int32_t handle) { gEngine.text.currentFont = handle; }
+
+void FreeFont(int32_t handle) {
+    std::vector<Font*>& slots = gEngine.text.fonts;
+    if (handle < 1 || size_t(handle) > slots.size() || !slots[size_t(handle) - 1]) return;
+    Font*& font = slots[size_t(handle) - 1];
+    ReleaseFontObject(*font);
+    delete font;
+    font = nullptr;
+}
+
+void DrawText(int32_t x, int32_t y, const String& text, uint8_t centreX, uint8_t centreY) {
+    // The width is halved as an unsigned value, as the original arithmetic did.
+    if (centreX) x -= int32_t(uint32_t(GetTextWidth(text)) / 2);
+    if (centreY) y -= GetTextHeight(text) / 2;
+    gfxutil::Font* object = CurrentObject();
+    if (!object) return;
+    uint32_t colour = gEngine.graphics.drawColor;
+    gfx::Rect r{x, y, x, y};
+    object->DrawText(text.Text(), -1, &r, kCalcRect, colour);
+    // Not clipped to that rectangle: it is the sum of the advances, and clipping to it would
+    // cut the overhang of bold and italic letters and everything after an expanded tab.
+    object->DrawText(text.Text(), -1, &r, kExpandTabs | gfxutil::kTextNoClip, colour);
+}
+
+int32_t GetTextWidth(const String& text) {
+    gfx::Rect r = Measure(CurrentObject(), text.Text(), kCalcRect);
+    return r.right - r.left;
+}
+
+int32_t GetTextHeight(const String&) { return GetFontHeight(); }
+
+int32_t GetFontWidth() {
+    gfx::Rect r = Measure(CurrentObject(), "X", kCalcRect);
+    return r.right - r.left;
+}
+
+int32_t GetFontHeight() {
+    gfx::Rect r = Measure(CurrentObject(), "|", kCalcRect);
+    return r.bottom - r.top;
+}
+
