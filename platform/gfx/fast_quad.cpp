@@ -115,46 +115,51 @@ void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, i
 }
 
 // Column weights of pixel pairs, worked out once per draw: lanes 0-3 take pixel i's
-// weight of its right texel, lanes 4-7 pixel i + 1's. `adjacent`: both pixels read two
-// neighbouring columns, so each pair of texels is one 8-byte load.
-struct PairWeights {
-  __m128i right;
-  bool adjacent;
+// weight of its right texel, lanes 4-7 pixel i + 1's. adjacent[i / 4]: pixels i .. i + 3
+// each read two neighbouring columns, so each pair of texels is one 8-byte load.
+struct alignas(16) PairWeight {
+  __m128i v;
 };
 
-void MakePairWeights(const int32_t* c0, const int32_t* c1, const uint8_t* f, int n, PairWeights* out) {
-  for (int i = 0; i + 2 <= n; i += 2) {
-    PairWeights& w = out[i / 2];
-    w.right = _mm_unpacklo_epi64(_mm_set1_epi16(f[i]), _mm_set1_epi16(f[i + 1]));
-    w.adjacent = c1[i] == c0[i] + 1 && c1[i + 1] == c0[i + 1] + 1;
+void MakeColumnWeights(const int32_t* c0, const int32_t* c1, const uint8_t* f, int n, PairWeight* weights,
+                       uint8_t* adjacent) {
+  for (int i = 0; i + 2 <= n; i += 2)
+    weights[i / 2].v = _mm_unpacklo_epi64(_mm_set1_epi16(f[i]), _mm_set1_epi16(f[i + 1]));
+  for (int i = 0; i + 4 <= n; i += 4) {
+    bool a = true;
+    for (int k = i; k < i + 4; ++k) a = a && c1[k] == c0[k] + 1;
+    adjacent[i / 4] = a;
   }
 }
 
-// out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]), two pixels at a time.
-void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, const uint8_t* f,
-                 const PairWeights* w, uint32_t* out, int n) {
+inline __m128i LerpPair(const uint32_t* row, int32_t a, int32_t b, __m128i w) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i k128 = _mm_set1_epi16(128);
-  const __m128i k256 = _mm_set1_epi16(256);
+  __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)), zero);
+  __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)), zero);
+  __m128i left = _mm_unpacklo_epi64(p0, p1), right = _mm_unpackhi_epi64(p0, p1);
+  __m128i v = _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(right, w));
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+}
+
+// out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]), four pixels at a time where the
+// columns are neighbours. `n` starts at a multiple of 4 of the weight tables.
+void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, const uint8_t* f,
+                 const PairWeight* weights, const uint8_t* adjacent, uint32_t* out, int n) {
   int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const PairWeights& pw = w[i / 2];
-    if (!pw.adjacent) {
-      out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
-      out[i + 1] = LerpArgb(row[c0[i + 1]], row[c1[i + 1]], f[i + 1]);
+  for (; i + 4 <= n; i += 4) {
+    if (!adjacent[i / 4]) {
+      for (int k = i; k < i + 4; ++k) out[k] = LerpArgb(row[c0[k]], row[c1[k]], f[k]);
       continue;
     }
-    __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i])), zero);
-    __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + c0[i + 1])), zero);
-    __m128i left = _mm_unpacklo_epi64(p0, p1), right = _mm_unpackhi_epi64(p0, p1);
-    __m128i v = _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(k256, pw.right)), _mm_mullo_epi16(right, pw.right));
-    v = _mm_srli_epi16(_mm_add_epi16(v, k128), 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    __m128i v01 = LerpPair(row, c0[i], c0[i + 1], weights[i / 2].v);
+    __m128i v23 = LerpPair(row, c0[i + 2], c0[i + 3], weights[i / 2 + 1].v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v01, v23));
   }
   for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
 }
 
-thread_local std::vector<PairWeights> tWeights;
+thread_local std::vector<PairWeight> tWeights;
+thread_local std::vector<uint8_t> tAdjacent;
 
 }  // namespace
 
@@ -327,15 +332,19 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     c0[i] = c0[i] < 0 ? -1 : c0[i] - lo;
     c1[i] = c1[i] < 0 ? -1 : c1[i] - lo;
   }
-  PairWeights* weights = Scratch(tWeights, size_t(n) / 2 + 1);
-  MakePairWeights(c0, c1, fu, n, weights);
+  PairWeight* weights = Scratch(tWeights, size_t(n) / 2 + 1);
+  uint8_t* adjacent = Scratch(tAdjacent, size_t(n) / 4 + 1);
+  MakeColumnWeights(c0, c1, fu, n, weights, adjacent);
   for (int64_t y = y0; y < y1; ++y) {
     int64_t tv = TexelPos(vs[y - y0], sm.height) - half;
     int64_t iv = tv >> kUvShift;
     uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
     int32_t r0 = AddressTexel(iv, sm.height, sm.addressV), r1 = AddressTexel(iv + 1, sm.height, sm.addressV);
     vrow[-1] = sm.border;
-    if (r0 >= 0 && r1 >= 0) {
+    if (r0 >= 0 && (fv == 0 || r1 == r0)) {
+      // A weight of 0 (or one row twice) gives the first row exactly.
+      std::memcpy(vrow, sm.texels + size_t(r0) * sm.stride + lo, size_t(width) * 4);
+    } else if (r0 >= 0 && r1 >= 0) {
       LerpRows(sm.texels + size_t(r0) * sm.stride + lo, sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
     } else {
       for (int32_t x = 0; x < width; ++x)
@@ -345,7 +354,7 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     vrow[width] = 0;
     for (int done = 0; done < n; done += kChunk) {
       int k = std::min(kChunk, n - done);
-      LerpColumns(vrow, c0 + done, c1 + done, fu + done, weights + done / 2, span, k);
+      LerpColumns(vrow, c0 + done, c1 + done, fu + done, weights + done / 2, adjacent + done / 4, span, k);
       finish(span, k);
       WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
     }
