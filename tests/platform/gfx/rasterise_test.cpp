@@ -259,3 +259,49 @@ TEST_F(DeviceTest, RandomPrimitivesStayInsideTheTargetWhateverTheirVertices) {
   surface->Release();
   rt->Release();
 }
+
+TEST_F(DeviceTest, WideFilteredQuadsMatchTheGeneralRasteriserAcrossRowChunks) {
+  // Rows longer than the fast path's working chunk, into a wide render target.
+  gfx::Texture* rt = nullptr;
+  ASSERT_EQ(device->CreateTexture(700, 6, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &rt),
+            gfx::kOk);
+  gfx::Surface* surface = nullptr;
+  rt->GetSurfaceLevel(0, &surface);
+  ASSERT_EQ(device->SetRenderTarget(0, surface), gfx::kOk);
+  std::vector<uint32_t> texels(37 * 3);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x2F6B1D37u) | 0x40000000u;
+  gfx::Texture* tex = MakeTexture(37, 3, texels);
+  AlphaBlend(true);
+  auto picture = [&]() {
+    std::vector<uint32_t> p;
+    gfx::LockedRect lr;
+    EXPECT_EQ(surface->LockRect(&lr, nullptr, 0), gfx::kOk);
+    for (int y = 0; y < 6; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch);
+      p.insert(p.end(), row, row + 700);
+    }
+    surface->UnlockRect();
+    return p;
+  };
+  for (uint32_t address : {gfx::kAddressClamp, gfx::kAddressWrap}) {
+    UseTexture(tex, gfx::kFilterLinear, address);
+    std::vector<TLVertex> q = {V(1.3f, 5.7f, 0xFFFFFFFFu, -0.2f, 1.1f), V(1.3f, 0.2f, 0xFFFFFFFFu, -0.2f, 0.0f),
+                               V(698.6f, 5.7f, 0xFFFFFFFFu, 1.3f, 1.1f), V(698.6f, 0.2f, 0xFFFFFFFFu, 1.3f, 0.0f)};
+    device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
+    ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
+    auto fast = picture();
+    device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
+    ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
+    ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
+    EXPECT_EQ(fast, picture()) << "address " << address;
+    EXPECT_NE(fast[3 * 700 + 350], 0xFF102030u);
+  }
+  gfx::Surface* back = nullptr;
+  device->GetBackBuffer(0, 0, 0, &back);
+  device->SetRenderTarget(0, back);
+  back->Release();
+  device->SetTexture(0, nullptr);
+  tex->Release();
+  surface->Release();
+  rt->Release();
+}
