@@ -39,3 +39,5 @@
 #include "engine/frame/debug_log.h"
 #include "engine/frame/special_folders.h"
 #include "engine/frame/screenshot.h"
+#include "engine/text/fonts.h"
+#include "engine/pack/pack_loaders.h"
