@@ -264,7 +264,9 @@ class Device : public Object {
   Result SetFVF(uint32_t fvf);
   Result GetFVF(uint32_t* fvf) const;
 
-  // Drawing from user memory; only vertex format 0x144 is drawn.
+  // Drawing from user memory; only vertex format 0x144 is drawn, and only between
+  // BeginScene and EndScene (elsewhere kErrInvalidCall). A stage with no texture reads
+  // opaque white; a texture released while still set makes the draw do nothing.
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
 
