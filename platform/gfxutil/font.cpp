@@ -196,7 +196,7 @@ void Font::DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* 
                 if (a == 0) continue;
                 if (direct) {
                     uint32_t* p = reinterpret_cast<uint32_t*>(row) + px;
-                    *p = Blend(*p, argb, a);
+                    *p = a == 255 ? argb : Blend(*p, argb, a);
                 } else {
                     uint8_t* p = row + size_t(px) * bpp;
                     gfx::PixelFromArgb(format, Blend(gfx::PixelToArgb(format, p), argb, a), p);
