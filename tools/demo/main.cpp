@@ -1,9 +1,13 @@
 // kestrix-demo: opens the engine's graphic mode and animates its drawing primitives with
-// blending until Escape is pressed or the window is closed. Full screen unless
+// blending, pictures and text, with sounds, until Escape is pressed or the window is
+// closed. Its assets come from "demo.zpk" beside the program. Full screen unless
 // KESTRIX_WINDOWED=1 is set. Each feature draws from its own small function.
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "engine/frame/entry.h"
 #include "engine/frame/frame_update.h"
@@ -11,6 +15,12 @@
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/display_modes.h"
+#include "engine/graphics/image_drawing.h"
+#include "engine/graphics/images.h"
+#include "engine/audio/sound_functions.h"
+#include "engine/pack/pack_loaders.h"
+#include "engine/pack/pack_mount.h"
+#include "engine/text/fonts.h"
 #include "engine/graphics/primitives.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
@@ -19,6 +29,7 @@
 namespace {
 
 constexpr uint32_t kEscape = 27;
+constexpr uint32_t kSpace = 32;
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
 int32_t Wave(uint32_t frame, double period, int32_t amplitude) {
@@ -78,12 +89,69 @@ void DrawBreathingEllipses(uint32_t frame) {
     DrawEllipse(right + 40, 220, 70 - grow / 2, 150 + grow, 0);
 }
 
-void DrawFrame(uint32_t frame) {
+// What the demo loads from its pack; 0 where an asset is missing (it is then skipped).
+struct Assets {
+    uint32_t logo = 0, sprites = 0;
+    int blip = 0, hum = 0;
+    int32_t titleFont = 0, bodyFont = 0, smallFont = 0;
+};
+
+std::string PackBesideProgram() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("demo.zpk") : (exe.parent_path() / "demo.zpk").string();
+}
+
+Assets LoadAssets() {
+    Assets a;
+    a.logo = LoadPackImage("kestrix.png");
+    a.sprites = LoadPackSpriteSheet("sprites.png", 32, 32, 0, 4);
+    a.blip = LoadPackSound("blip.wav");
+    a.hum = LoadPackSound("hum.ogg");
+    a.titleFont = LoadPackFont("title.fnt");
+    a.bodyFont = LoadPackFont("body.fnt");
+    a.smallFont = LoadFont("Verdana", 11, 0, 1, 0);
+    if (!a.logo) std::fprintf(stderr, "kestrix-demo: no pictures from the pack; drawing without them\n");
+    return a;
+}
+
+// The logo gliding along the top and four sprite frames cycling beside it.
+void DrawPictures(const Assets& a, uint32_t frame) {
+    DrawImage(a.logo, 336 + Wave(frame, 150.0, 200), 470, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        DrawImage(a.sprites, 40 + i * 44, 520 + Wave(frame + i * 8, 40.0, 10), int32_t((frame / 6 + i) % 4));
+}
+
+// Text in several fonts, sizes and colours, centred and from a corner.
+void DrawTexts(const Assets& a, uint32_t frame) {
+    const int32_t cx = static_cast<int32_t>(GetScreenWidth() / 2);
+    SelectFont(a.titleFont);
+    SetDrawColorValue(0xFF202040u);
+    DrawText(cx + 3, 303, "KESTRIX", 1, 1);  // a shadow under the title
+    SetDrawColorValue(0xFF000000u | (uint32_t(200 + Wave(frame, 60.0, 55)) << 16) | 0xC040u);
+    DrawText(cx, 300, "KESTRIX", 1, 1);
+    SelectFont(a.bodyFont);
+    SetDrawColorValue(0xFFE0E0FFu);
+    DrawText(cx, 340, "fonts, pictures and sounds from demo.zpk", 1, 0);
+    SelectFont(1);  // the engine's default bold Courier
+    SetDrawColorValue(0xFF80FF80u);
+    DrawText(10, 10, "frame", 0, 0);
+    DrawText(10 + GetTextWidth("frame "), 10, std::to_string(frame).c_str(), 0, 0);
+    SetDrawColorValue(0xC0FFFFFFu);
+    DrawText(10, 28, "Esc\tquits\nSpace\tplays a blip", 0, 0);
+    SelectFont(a.smallFont);
+    SetDrawColorValue(0x90FFD040u);
+    DrawText(cx, static_cast<int32_t>(GetScreenHeight()) - 16, "half-transparent italic Verdana, centred", 1, 1);
+}
+
+void DrawFrame(const Assets& assets, uint32_t frame) {
     ClearScreen();
     DrawStarField(frame);
     DrawLineFan(frame);
     DrawOverlappingRectangles(frame);
     DrawBreathingEllipses(frame);
+    DrawPictures(assets, frame);
+    DrawTexts(assets, frame);
 }
 
 // The same 30 frames per second as the game, sleeping while more than a few
@@ -101,15 +169,25 @@ void DemoMain() {
     SetGraphicMode(800, 600, 32, 1, 0);
     SetWindowTitle("Kestrix demo");
     SetClearColor(16, 16, 40);
+    OpenPack(PackBesideProgram().c_str());
+    const Assets assets = LoadAssets();
+    SetSoundVolume(assets.hum, 0.3f);
+    LoopSound(assets.hum);
+    PlaySound(assets.hum);
     uint32_t frame = 0;
     double accumulated = 0.0;
     ResetTimer();
     while (UpdateFrame()) {
         if (IsKeyHit(kEscape)) break;
-        DrawFrame(frame++);
+        if (IsKeyHit(kSpace)) {
+            StopSound(assets.blip);
+            PlaySound(assets.blip);
+        }
+        DrawFrame(assets, frame++);
         EndFrame();
         WaitForNextFrame(accumulated);
     }
+    ClosePack();
 }
 
 } // namespace
