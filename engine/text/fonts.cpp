@@ -1,5 +1,7 @@
 #include "engine/text/fonts.h"
 
+#include <cstdint>
+
 #include "engine/frame/engine_state.h"
 #include "engine/text/font_objects.h"
 #include "platform/gfxutil/font.h"
@@ -26,7 +28,8 @@ gfxutil::Font* CurrentObject() {
 void CreateFontObject(Font& font) {
     if (font.object || !gEngine.graphics.device) return;
     gfxutil::FontDesc desc;
-    desc.height = -font.size;
+    // Negative asks for the character height; the one size with no negative is clamped anyway.
+    desc.height = font.size == INT32_MIN ? INT32_MAX : -font.size;
     desc.width = 0;
     desc.weight = font.bold ? gfxutil::kWeightBold : gfxutil::kWeightNormal;
     desc.mipLevels = 1;

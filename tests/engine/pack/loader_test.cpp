@@ -66,6 +66,8 @@ protected:
             {"bare.txt", TextBytes("17"), PackMethodPlain},
             {"zero.txt", TextBytes(std::string("Courier, 15\0junk 99", 19)), PackMethodPlain},
             {"junk.png", TextBytes("not a picture at all"), PackMethodPlain},
+            {"huge.txt", TextBytes("Impact, 99999999999"), PackMethodPlain},
+            {"least.txt", TextBytes("Ghost, -2147483648"), PackMethodPlain},
             {"clip.avi", TextBytes("RIFF....AVI "), PackMethodPlain},
             {"../escape.wav", wav, PackMethodPlain},
             {"a/../../escape2.wav", wav, PackMethodPlain},
@@ -236,6 +238,8 @@ TEST_F(LoaderTest, FontEntriesGiveFaceAndSize) {
         {"font.txt", "Verdana", 20},  // the comma before the space is not part of the name
         {"bare.txt", "", 17},         // no space: no face, the size from the whole text
         {"zero.txt", "Courier", 15},  // the text ends at a zero byte
+        {"huge.txt", "Impact", 2147483647},     // saturated, and drawn at a bounded size
+        {"least.txt", "Ghost", -2147483647 - 1},  // not installed either
     };
     for (const Case& c : cases) {
         int32_t h = LoadPackFont(c.entry);

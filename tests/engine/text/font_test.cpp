@@ -273,3 +273,30 @@ TEST(FontFaces, WindowsNamesFindLookAlikes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontTest, TextIsBlendedIntoA16BitTarget) {
+    gfx::Device* device = gEngine.graphics.device;
+    gfx::Surface* target = nullptr;
+    ASSERT_EQ(device->CreateRenderTarget(64, 32, gfx::kFormatR5G6B5, &target), gfx::kOk);
+    gfx::Surface* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    device->SetRenderTarget(0, target);
+    SetDrawColorValue(0xFFFFFFFFu);
+    DrawText(2, 2, "WWW", 0, 0);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    int white = 0, grey = 0;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint32_t c = gfx::PixelToArgb(gfx::kFormatR5G6B5, target->Bits() + y * target->Pitch() + x * 2);
+            if ((c & 0xFFFFFF) == 0xFFFFFF) ++white;
+            else if (c & 0xFFFFFF) ++grey;
+        }
+    target->Release();
+    EXPECT_GT(white, 10);
+    EXPECT_GT(grey, 3);  // antialiased edges, rounded to 16-bit levels
+}
+
+}  // namespace
