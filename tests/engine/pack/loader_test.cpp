@@ -46,6 +46,7 @@ protected:
     void SetUp() override {
         // The run's private temporary directory made afresh inside the test's own folder,
         // so that anything an entry name tried to write beside it would show.
+        if (const char* old = getenv("TMPDIR")) savedTmpDir = old;
         setenv("TMPDIR", dir.path().c_str(), 1);
         os::RemovePrivateTempDir();
         EngineTest::SetUp();
@@ -91,7 +92,8 @@ protected:
         ClosePack();
         EngineTest::TearDown();
         os::RemovePrivateTempDir();
-        unsetenv("TMPDIR");
+        if (savedTmpDir.empty()) unsetenv("TMPDIR");
+        else setenv("TMPDIR", savedTmpDir.c_str(), 1);
     }
     int32_t IndexOf(const char* name) {
         ResourcePack* p = gEngine.pack.current;
@@ -101,7 +103,7 @@ protected:
     }
 
     Bytes png, sheet, wav;
-    std::string packPath, tempDir;
+    std::string packPath, tempDir, savedTmpDir;
 };
 
 TEST_F(LoaderTest, EveryLoaderGivesZeroWithoutAPackAndAfterClosePack) {
