@@ -64,12 +64,16 @@ void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t
     SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_NONE);
     // Scaled smoothly when the window or screen is larger than the picture.
     SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
-    SDL_RenderSetLogicalSize(p->renderer, int(width), int(height));
   }
   SDL_UpdateTexture(p->texture, nullptr, argb, int(width * 4));
   SDL_SetRenderDrawColor(p->renderer, 0, 0, 0, 255);
   SDL_RenderClear(p->renderer);
-  SDL_RenderCopy(p->renderer, p->texture, nullptr, nullptr);
+  // The same letterbox the window uses to map pointer positions back to picture pixels.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(p->renderer, &outW, &outH);
+  os::Letterbox box = os::FitLetterbox(outW, outH, int(width), int(height));
+  SDL_Rect dst{box.x, box.y, box.width, box.height};
+  SDL_RenderCopy(p->renderer, p->texture, nullptr, &dst);
   SDL_RenderPresent(p->renderer);
 }
 

@@ -43,22 +43,6 @@ uint32_t ButtonBit(uint8_t button) {
     return 0;
 }
 
-// A renderer with a logical size (the graphics device may present that way) has already
-// turned pointer positions into its logical pixels before we see them.
-void MotionToBackBuffer(Window* w, int eventX, int eventY, int* x, int* y) {
-    SDL_Renderer* renderer = SDL_GetRenderer(w->sdl);
-    int lw = 0, lh = 0;
-    if (renderer) SDL_RenderGetLogicalSize(renderer, &lw, &lh);
-    if (lw < 1 || lh < 1) {
-        WindowToBackBuffer(w, eventX, eventY, x, y);
-        return;
-    }
-    int64_t bx = int64_t(eventX) * w->bufferWidth / lw;
-    int64_t by = int64_t(eventY) * w->bufferHeight / lh;
-    *x = int(bx < 0 ? 0 : bx >= w->bufferWidth ? w->bufferWidth - 1 : bx);
-    *y = int(by < 0 ? 0 : by >= w->bufferHeight ? w->bufferHeight - 1 : by);
-}
-
 void Post(Window* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     gQueue.push_back(Message{w, message, wParam, lParam});
 }
@@ -132,7 +116,7 @@ void TranslateEvent(const SDL_Event& e) {
         gMouse.dx += e.motion.xrel;
         gMouse.dy += e.motion.yrel;
         int x, y;
-        MotionToBackBuffer(w, e.motion.x, e.motion.y, &x, &y);
+        WindowToBackBuffer(w, e.motion.x, e.motion.y, &x, &y);
         Post(w, kMsgMouseMove, 0, intptr_t((uint32_t(y) & 0xFFFF) << 16 | (uint32_t(x) & 0xFFFF)));
         break;
     }

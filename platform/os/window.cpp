@@ -241,9 +241,14 @@ void BackBufferToWindow(Window* window, int x, int y, int* windowX, int* windowY
     *windowX = *windowY = 0;
     if (!window || window->bufferWidth < 1 || window->bufferHeight < 1) return;
     Letterbox box = WindowLetterbox(window);
-    // The centre of the back-buffer pixel, so that mapping back lands on the same pixel.
-    *windowX = box.x + int((int64_t(x) * 2 + 1) * box.width / (2 * int64_t(window->bufferWidth)));
-    *windowY = box.y + int((int64_t(y) * 2 + 1) * box.height / (2 * int64_t(window->bufferHeight)));
+    // The first window pixel whose position maps back onto this back-buffer pixel, so
+    // that a round trip lands on the same pixel.
+    auto first = [](int64_t v, int64_t out, int64_t buffer) {
+        int64_t n = v * out;
+        return n >= 0 ? (n + buffer - 1) / buffer : n / buffer;
+    };
+    *windowX = box.x + int(first(x, box.width, window->bufferWidth));
+    *windowY = box.y + int(first(y, box.height, window->bufferHeight));
 }
 
 int GetSystemMetric(Metric metric) {

@@ -89,10 +89,12 @@ TEST_P(ScriptedInput, MouseButtonsAndReleaseLatchFrameByFrame) {
 
 TEST_P(ScriptedInput, WaitMouseButtonReturnsTheMask) {
     uint64_t f = Now();
-    os::test::SetScript({{f + 4, EventKind::MouseDown, 3}});
+    // Every wait here has a close request behind it, so a fault ends the test, not the run.
+    os::test::SetScript({{f + 4, EventKind::MouseDown, 3}, {f + 20, EventKind::Close}});
     EXPECT_EQ(WaitMouseButton(), 2u);
     EXPECT_EQ(WaitMouseButton(), 2u) << "a button still held ends the wait at once";
-    os::test::SetScript({{Now() + 1, EventKind::MouseUp, 3}, {Now() + 3, EventKind::Close}});
+    uint64_t g = Now();
+    os::test::SetScript({{g + 1, EventKind::MouseUp, 3}, {g + 3, EventKind::Close}});
     EXPECT_EQ(WaitMouseButton(), 0u);
 }
 
@@ -107,8 +109,8 @@ TEST_P(ScriptedInput, WheelAccumulates) {
 }
 
 TEST_P(ScriptedInput, MouseMovesAreBackBufferPixels) {
-    os::test::SetScript({{Now() + 1, EventKind::MouseMove, 640, 480}});
-    ASSERT_EQ(UpdateFrame(), 1);
+    os::test::SetScript({{Now() + 3, EventKind::MouseMove, 640, 480}});
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(UpdateFrame(), 1);
     EXPECT_EQ(GetMouseX(), 640);
     EXPECT_EQ(GetMouseY(), 480);
 }

@@ -25,7 +25,8 @@ bool HaveTool(const char* name) {
 
 // The child: the engine in a real X window, writing every queued virtual-key code to
 // the pipe until it has seen Escape or its time is up.
-[[noreturn]] void RunEngineChild(int out) {
+[[noreturn]] void RunEngineChild(int out, const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("KESTRIX_WINDOWED", "1", 1);
     gEngine.frame.active = 1;
@@ -84,7 +85,6 @@ private:
 TEST(RealWindow, TypedKeysReachTheQueueWithTheirVirtualKeyCodes) {
     if (!HaveTool("Xvfb") || !HaveTool("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
     XServer server;
-    setenv("DISPLAY", server.display().c_str(), 1);
 
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -92,7 +92,7 @@ TEST(RealWindow, TypedKeysReachTheQueueWithTheirVirtualKeyCodes) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(fds[0]);
-        RunEngineChild(fds[1]);
+        RunEngineChild(fds[1], server.display());
     }
     close(fds[1]);
 
