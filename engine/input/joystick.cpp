@@ -2,6 +2,7 @@
 
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame_update.h"
+#include "engine/input/release_latch.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ bool IsJoystickButtonDown(int button, int joy) { return ButtonByteDown(StateOf(j
 bool IsJoystickButtonReleased(int button, int joy) {
     const input::JoystickState* state = StateOf(joy);
     if (!state || button < 1 || button > input::kJoystickButtons) return false;
-    // One latch for every joystick and button, as for the mouse.
-    bool& latch = gEngine.input.joystickReleaseLatch;
-    bool down = ButtonByteDown(state, button);
-    if (down && !latch) {
-        latch = true;
-        return false;
-    }
-    if (!down && latch) {
-        latch = false;
-        return true;
-    }
-    return false;
+    return TakeReleaseEdge(ButtonByteDown(state, button), gEngine.input.joystickReleaseLatch);
 }
 
 int GetJoystickButton(int joy) {

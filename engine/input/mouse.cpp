@@ -3,6 +3,7 @@
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/input/input_devices.h"
+#include "engine/input/release_latch.h"
 #include "platform/os/cursor.h"
 #include "platform/os/window.h"
 
@@ -23,18 +24,8 @@ uint32_t GetMouseButtons() { return gEngine.input.mouseButtons; }
 bool IsMouseButtonDown(uint32_t mask) { return (gEngine.input.mouseButtons & mask) == mask; }
 
 bool IsMouseButtonReleased(uint32_t mask) {
-    // One latch for every mask: a press is reported once, when the buttons go up again.
-    bool& latch = gEngine.input.mouseReleaseLatch;
     bool down = (gEngine.input.mouseButtons & mask) == mask;
-    if (down && !latch) {
-        latch = true;
-        return false;
-    }
-    if (!down && latch) {
-        latch = false;
-        return true;
-    }
-    return false;
+    return TakeReleaseEdge(down, gEngine.input.mouseReleaseLatch);
 }
 
 void FlushMouseButtons() { gEngine.input.mouseButtons = 0; }

@@ -3,6 +3,7 @@
 // closed. Its assets come from "demo.zpk" beside the program. Full screen unless
 // KESTRIX_WINDOWED=1 is set. Each feature draws from its own small function.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/frame/entry.h"
+#include "engine/frame/screenshot.h"
 #include "engine/frame/frame_update.h"
 #include "engine/frame/timing.h"
 #include "engine/frame/window.h"
@@ -17,6 +19,7 @@
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/images.h"
+#include "engine/graphics/pixel_access.h"
 #include "engine/audio/sound_functions.h"
 #include "engine/pack/pack_loaders.h"
 #include "engine/pack/pack_mount.h"
@@ -30,6 +33,8 @@ namespace {
 
 constexpr uint32_t kEscape = 27;
 constexpr uint32_t kSpace = 32;
+constexpr uint32_t kMusicKey = 77;        // M
+constexpr uint32_t kScreenshotKey = 123;  // F12
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
 int32_t Wave(uint32_t frame, double period, int32_t amplitude) {
@@ -92,6 +97,7 @@ void DrawBreathingEllipses(uint32_t frame) {
 // What the demo loads from its pack; 0 where an asset is missing (it is then skipped).
 struct Assets {
     uint32_t logo = 0, sprites = 0;
+    uint32_t nebula = 0;
     int blip = 0, hum = 0;
     int32_t titleFont = 0, bodyFont = 0, smallFont = 0;
 };
@@ -102,8 +108,28 @@ std::string PackBesideProgram() {
     return ec ? std::string("demo.zpk") : (exe.parent_path() / "demo.zpk").string();
 }
 
+// A 256x256 nebula made pixel by pixel; its pattern repeats with the picture's size, so it
+// wraps without a seam when it scrolls.
+uint32_t MakeNebula() {
+    const double k = 6.283185307179586 / 256.0;
+    uint32_t image = CreateImage(256, 256, 1);
+    LockImage(image);
+    for (int32_t y = 0; y < 256; ++y) {
+        for (int32_t x = 0; x < 256; ++x) {
+            double v = std::sin(x * k * 2 + std::sin(y * k) * 2) + std::sin(y * k * 3 + std::cos(x * k) * 1.5);
+            uint32_t glow = uint32_t(std::clamp((v + 2.0) * 0.25, 0.0, 1.0) * 90.0);
+            uint32_t argb = (glow << 24) | (uint32_t(60 + glow) << 16) | (uint32_t(30 + glow / 3) << 8) | 160u;
+            WriteLockedPixel(x, y, argb, image);
+        }
+    }
+    UnlockImage(image);
+    SetImageSize(image, GetScreenWidth(), GetScreenHeight());
+    return image;
+}
+
 Assets LoadAssets() {
     Assets a;
+    a.nebula = MakeNebula();
     a.logo = LoadPackImage("kestrix.png");
     a.sprites = LoadPackSpriteSheet("sprites.png", 32, 32, 0, 4);
     a.blip = LoadPackSound("blip.wav");
@@ -118,6 +144,9 @@ Assets LoadAssets() {
 // The logo gliding along the top and four sprite frames cycling beside it.
 void DrawPictures(const Assets& a, uint32_t frame) {
     DrawImage(a.logo, 336 + Wave(frame, 150.0, 200), 470, 0);
+    SetImageAlpha(a.logo, uint32_t(128 + Wave(frame, 45.0, 100)));  // the same picture, fading in and out
+    DrawImage(a.logo, 600, 90, 0);
+    SetImageAlpha(a.logo, 255);
     for (int32_t i = 0; i < 4; ++i)
         DrawImage(a.sprites, 40 + i * 44, 520 + Wave(frame + i * 8, 40.0, 10), int32_t((frame / 6 + i) % 4));
 }
@@ -138,7 +167,7 @@ void DrawTexts(const Assets& a, uint32_t frame) {
     DrawText(10, 10, "frame", 0, 0);
     DrawText(10 + GetTextWidth("frame "), 10, std::to_string(frame).c_str(), 0, 0);
     SetDrawColorValue(0xC0FFFFFFu);
-    DrawText(10, 28, "Esc\tquits\nSpace\tplays a blip", 0, 0);
+    DrawText(10, 28, "Esc\tquits\nSpace\tplays a blip\nM\tmusic on/off\nF12\tscreenshot", 0, 0);
     SelectFont(a.smallFont);
     SetDrawColorValue(0x90FFD040u);
     DrawText(cx, static_cast<int32_t>(GetScreenHeight()) - 16, "half-transparent italic Verdana, centred", 1, 1);
@@ -146,6 +175,7 @@ void DrawTexts(const Assets& a, uint32_t frame) {
 
 void DrawFrame(const Assets& assets, uint32_t frame) {
     ClearScreen();
+    DrawImageWrapped(assets.nebula, 0, 0, 0, int32_t(GetScreenHeight()) - int32_t(frame % GetScreenHeight()), 0);
     DrawStarField(frame);
     DrawLineFan(frame);
     DrawOverlappingRectangles(frame);
@@ -183,6 +213,11 @@ void DemoMain() {
             StopSound(assets.blip);
             PlaySound(assets.blip);
         }
+        if (IsKeyHit(kMusicKey)) {
+            if (IsSoundPlaying(assets.hum)) PauseSound(assets.hum);
+            else ResumeSound(assets.hum);
+        }
+        if (IsKeyHit(kScreenshotKey)) SaveScreenshot("sshot");
         DrawFrame(assets, frame++);
         EndFrame();
         WaitForNextFrame(accumulated);
