@@ -1,7 +1,8 @@
 // Where source pixels meet the render target: alpha test, blending and the write mask,
-// with SSE2 for the blend the engine uses everywhere (source alpha, inverse source alpha).
+// with SSE2 (AVX2 where the processor has it) for the blend the engine uses everywhere
+// (source alpha, inverse source alpha).
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ inline __m128i AlphaOf(__m128i p16) {
   return _mm_shufflehi_epi16(lo, _MM_SHUFFLE(3, 3, 3, 3));
 }
 
-void AlphaBlendSpan(uint32_t* dst, const uint32_t* src, int n) {
+void AlphaBlendSpanSse2(uint32_t* dst, const uint32_t* src, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
   int i = 0;
@@ -76,13 +77,8 @@ void AlphaBlendSpan(uint32_t* dst, const uint32_t* src, int n) {
   }
 }
 
-void AlphaBlendConstSpan(uint32_t* dst, uint32_t s, int n) {
+void AlphaBlendConstSpanSse2(uint32_t* dst, uint32_t s, int n) {
   uint32_t a = s >> 24;
-  if (a == 0) return;
-  if (a == 255) {
-    for (int i = 0; i < n; ++i) dst[i] = s;
-    return;
-  }
   uint32_t ia = 255 - a;
   // s * a + 128 is the same for every pixel; only d * (255 - a) varies.
   const __m128i zero = _mm_setzero_si128();
@@ -105,6 +101,82 @@ void AlphaBlendConstSpan(uint32_t* dst, uint32_t s, int n) {
                   Div255(Ch(s, 8) * a + Ch(d, 8) * ia), Div255(Ch(s, 0) * a + Ch(d, 0) * ia));
   }
 }
+
+
+// The same two blends eight pixels at a time. s * a + d * (255 - a) is computed as
+// d * 255 + (s - d) * a in 16-bit lanes: the wrapped products sum to the exact value, which
+// never exceeds 65153 with the rounding term, so the result equals the SSE2 and scalar ones.
+// The last n % 8 pixels go through masked loads and stores, never touching memory past n.
+__attribute__((target("avx2"))) inline __m256i TailMask(int k) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendEight(__m256i s, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k128 = _mm256_set1_epi16(128);
+  const __m256i k257 = _mm256_set1_epi16(257);
+  // Each pixel's alpha byte spread over its four 16-bit lanes (shuffles stay within 128 bits).
+  const __m256i spreadLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,  //
+                                            3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i spreadHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1,  //
+                                            11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+  __m256i dlo = _mm256_unpacklo_epi8(d, zero), dhi = _mm256_unpackhi_epi8(d, zero);
+  __m256i lo = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(s, zero), dlo), _mm256_shuffle_epi8(s, spreadLo));
+  __m256i hi = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(s, zero), dhi), _mm256_shuffle_epi8(s, spreadHi));
+  lo = _mm256_add_epi16(_mm256_add_epi16(lo, k128), _mm256_sub_epi16(_mm256_slli_epi16(dlo, 8), dlo));
+  hi = _mm256_add_epi16(_mm256_add_epi16(hi, k128), _mm256_sub_epi16(_mm256_slli_epi16(dhi, 8), dhi));
+  return _mm256_packus_epi16(_mm256_mulhi_epu16(lo, k257), _mm256_mulhi_epu16(hi, k257));
+}
+
+__attribute__((target("avx2"))) void AlphaBlendSpanAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (_mm256_testz_si256(s, alphaMask)) continue;  // all transparent: the blend keeps d
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEight(s, d));
+  }
+  if (i < n) {
+    __m256i m = TailMask(n - i);
+    __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
+    __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), m, BlendEight(s, d));
+  }
+}
+
+// sa holds s * a + 128 and ia 255 - a in every lane.
+__attribute__((target("avx2"))) inline __m256i BlendEightConst(__m256i d, __m256i sa, __m256i ia) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k257 = _mm256_set1_epi16(257);
+  __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), ia), sa);
+  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), ia), sa);
+  return _mm256_packus_epi16(_mm256_mulhi_epu16(lo, k257), _mm256_mulhi_epu16(hi, k257));
+}
+
+__attribute__((target("avx2"))) void AlphaBlendConstSpanAvx2(uint32_t* dst, uint32_t s, int n) {
+  uint32_t a = s >> 24;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(s)), zero);
+  __m256i sa = _mm256_add_epi16(_mm256_mullo_epi16(s16, _mm256_set1_epi16(int16_t(a))), _mm256_set1_epi16(128));
+  __m256i ia = _mm256_set1_epi16(int16_t(255 - a));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEightConst(d, sa, ia));
+  }
+  if (i < n) {
+    __m256i m = TailMask(n - i);
+    __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), m);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), m, BlendEightConst(d, sa, ia));
+  }
+}
+
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();  // runs before main, so the processor table may not be filled yet
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = ProcessorHasAvx2();
 
 inline uint32_t ResultOf(const BlendSetup& b, uint32_t s, uint32_t d) {
   uint32_t r = b.enabled ? BlendPixel(b, s, d) : s;
@@ -129,7 +201,10 @@ void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int 
     return;
   }
   if (b.kind == BlendSetup::kSourceAlpha) {
-    AlphaBlendSpan(dst, src, n);
+    if (kHaveAvx2)
+      AlphaBlendSpanAvx2(dst, src, n);
+    else
+      AlphaBlendSpanSse2(dst, src, n);
     return;
   }
   for (int i = 0; i < n; ++i) {
@@ -146,7 +221,15 @@ void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n)
     return;
   }
   if (b.kind == BlendSetup::kSourceAlpha) {
-    AlphaBlendConstSpan(dst, src, n);
+    uint32_t a = src >> 24;
+    if (a == 0) return;
+    if (a == 255) {
+      for (int i = 0; i < n; ++i) dst[i] = src;
+    } else if (kHaveAvx2) {
+      AlphaBlendConstSpanAvx2(dst, src, n);
+    } else {
+      AlphaBlendConstSpanSse2(dst, src, n);
+    }
     return;
   }
   for (int i = 0; i < n; ++i) dst[i] = ResultOf(b, src, dst[i]);

@@ -55,6 +55,17 @@ void AxisValues(int64_t p0, int n, int64_t e0, int64_t e1, int64_t a0, int64_t a
   i128 sr = step - sq * den;
   i128 value = a0 + q;
   const i128 lim = i128(1) << 60;
+  const i128 uvLimit = i128(1) << 38;
+  if (sr == 0 && value >= -uvLimit && value <= uvLimit) {
+    // A whole number of steps per pixel (a texture drawn at its own size, or scaled by a
+    // power of two): the remainder never carries, so each value is value + i * step.
+    i128 end = value + sq * (n - 1);
+    if (end >= -uvLimit && end <= uvLimit) {
+      int64_t v64 = int64_t(value), q64 = int64_t(sq);
+      for (int i = 0; i < n; ++i) out[i] = v64 + q64 * i;
+      return;
+    }
+  }
   if (value > -lim && value < lim && sq > -lim && sq < lim && den < lim) {
     // Everything fits 64 bits for this many steps: the same sums, cheaper.
     int64_t v64 = int64_t(value), r64 = int64_t(r), q64 = int64_t(sq), s64 = int64_t(sr), d64 = int64_t(den);
@@ -64,10 +75,10 @@ void AxisValues(int64_t p0, int n, int64_t e0, int64_t e1, int64_t a0, int64_t a
       v64 += q64;
       if (v64 > lim || v64 < -lim) v64 = v64 > 0 ? lim : -lim;  // held, as ClampUv holds it
       r64 += s64;
-      if (r64 >= d64) {
-        r64 -= d64;
-        v64 += 1;
-      }
+      // The carry is data-dependent and mispredicts as a branch.
+      int64_t carry = r64 >= d64;
+      r64 -= d64 & -carry;
+      v64 += carry;
     }
     return;
   }
@@ -271,12 +282,21 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
 
   if (!(mask & 1)) {
     int32_t* col = Scratch(tCol0, size_t(n));
-    bool border = false, contiguous = true;
-    for (int i = 0; i < n; ++i) {
-      col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
-      border = border || col[i] < 0;
-      contiguous = contiguous && (i == 0 || col[i] == col[i - 1] + 1);
+    bool border = false;
+    // The columns run monotonically from one end to the other, so when both ends lie in
+    // the texture every column does and no addressing mode changes any of them.
+    int64_t first = TexelPos(us[0], sm.width) >> kUvShift, last = TexelPos(us[n - 1], sm.width) >> kUvShift;
+    if (std::min(first, last) >= 0 && std::max(first, last) < sm.width) {
+      for (int i = 0; i < n; ++i) col[i] = int32_t(TexelPos(us[i], sm.width) >> kUvShift);
+    } else {
+      for (int i = 0; i < n; ++i) {
+        col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
+        border = border || col[i] < 0;
+      }
     }
+    int32_t mismatch = 0;
+    for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
+    bool contiguous = mismatch == 0;
     for (int64_t y = y0; y < y1; ++y) {
       int32_t row = AddressTexel(TexelPos(vs[y - y0], sm.height) >> kUvShift, sm.height, sm.addressV);
       const uint32_t* texRow = row < 0 ? nullptr : sm.texels + size_t(row) * sm.stride;

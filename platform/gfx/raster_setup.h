@@ -28,12 +28,18 @@ struct Vtx {
   bool ok;
 };
 
+// floor(d) for |d| < 2^62, without a library call per vertex coordinate.
+inline int64_t FloorToInt(double d) {
+  int64_t t = int64_t(d);
+  return t - (double(t) > d);
+}
+
 inline int64_t ToFixed(float f, double scale, double limit) {
   double d = double(f) * scale;
   if (!(d == d)) return 0;
   if (d > limit) d = limit;
   if (d < -limit) d = -limit;
-  return int64_t(std::floor(d + 0.5));
+  return FloorToInt(d + 0.5);
 }
 
 inline Vtx ReadVertex(const uint8_t* p) {
@@ -43,8 +49,8 @@ inline Vtx ReadVertex(const uint8_t* p) {
   v.ok = std::isfinite(tv.x) && std::isfinite(tv.y) && std::fabs(tv.x) <= kMaxCoord &&
          std::fabs(tv.y) <= kMaxCoord;
   if (v.ok) {
-    v.x = int64_t(std::floor(double(tv.x) * kSub + 0.5));
-    v.y = int64_t(std::floor(double(tv.y) * kSub + 0.5));
+    v.x = FloorToInt(double(tv.x) * kSub + 0.5);
+    v.y = FloorToInt(double(tv.y) * kSub + 0.5);
   }
   v.colour = tv.diffuse;
   v.c[0] = tv.diffuse >> 24;
