@@ -128,15 +128,31 @@ __attribute__((target("avx2"))) inline __m256i BlendEight(__m256i s, __m256i d) 
   return _mm256_packus_epi16(_mm256_mulhi_epu16(lo, k257), _mm256_mulhi_epu16(hi, k257));
 }
 
+__attribute__((target("avx2"))) inline void BlendEightInPlace(uint32_t* dst, const uint32_t* src, __m256i alphaMask) {
+  __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+  if (_mm256_testz_si256(s, alphaMask)) return;  // all transparent: the blend keeps d
+  if (_mm256_testc_si256(s, alphaMask)) {        // all opaque: the blend gives s
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), s);
+    return;
+  }
+  __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), BlendEight(s, d));
+}
+
 __attribute__((target("avx2"))) void AlphaBlendSpanAvx2(uint32_t* dst, const uint32_t* src, int n) {
   const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (_mm256_testz_si256(s, alphaMask)) continue;  // all transparent: the blend keeps d
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEight(s, d));
+  if (n > 8 && n % 8) {
+    // The last eight pixels, blended from the destination as it is now and stored after
+    // the loop: the loop writes the same values where the two overlap.
+    int k = n - 8;
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+    __m256i last = BlendEight(s, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + k)));
+    for (int i = 0; i < k; i += 8) BlendEightInPlace(dst + i, src + i, alphaMask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), last);
+    return;
   }
+  int i = 0;
+  for (; i + 8 <= n; i += 8) BlendEightInPlace(dst + i, src + i, alphaMask);
   if (i < n) {
     __m256i m = TailMask(n - i);
     __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
@@ -160,6 +176,17 @@ __attribute__((target("avx2"))) void AlphaBlendConstSpanAvx2(uint32_t* dst, uint
   __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(s)), zero);
   __m256i sa = _mm256_add_epi16(_mm256_mullo_epi16(s16, _mm256_set1_epi16(int16_t(a))), _mm256_set1_epi16(128));
   __m256i ia = _mm256_set1_epi16(int16_t(255 - a));
+  if (n > 8 && n % 8) {
+    // As in AlphaBlendSpanAvx2: the overlapping last eight, worked out before the loop.
+    int k = n - 8;
+    __m256i last = BlendEightConst(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + k)), sa, ia);
+    for (int i = 0; i < k; i += 8) {
+      __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), BlendEightConst(d, sa, ia));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), last);
+    return;
+  }
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
@@ -192,6 +219,13 @@ void ClassifyBlend(BlendSetup* b) {
     b->kind = BlendSetup::kCopy;
   else if (IsPlainAlphaBlend(*b))
     b->kind = BlendSetup::kSourceAlpha;
+}
+
+SpanBlender DirectSpanBlender(const BlendSetup& b) {
+  if (b.kind == BlendSetup::kSourceAlpha) return kHaveAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;
+  if (b.kind == BlendSetup::kCopy)
+    return [](uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, size_t(n) * 4); };
+  return nullptr;
 }
 
 void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int n) {

@@ -297,6 +297,21 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     int32_t mismatch = 0;
     for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
     bool contiguous = mismatch == 0;
+    SpanBlender direct = t.inPlace ? DirectSpanBlender(s.blend) : nullptr;
+    if (direct && contiguous && !border && identity) {
+      // Rows all inside the texture (monotonic, so the ends tell): the texture rows
+      // themselves are the source, blended straight into the target rows.
+      int64_t top = TexelPos(vs[0], sm.height) >> kUvShift, bottom = TexelPos(vs[rows - 1], sm.height) >> kUvShift;
+      if (std::min(top, bottom) >= 0 && std::max(top, bottom) < sm.height) {
+        const uint32_t* texels = sm.texels + col[0];
+        uint8_t* target = t.pixels + size_t(x0) * 4;
+        for (int64_t y = y0; y < y1; ++y) {
+          int64_t row = TexelPos(vs[y - y0], sm.height) >> kUvShift;
+          direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), texels + size_t(row) * sm.stride, n);
+        }
+        return true;
+      }
+    }
     for (int64_t y = y0; y < y1; ++y) {
       int32_t row = AddressTexel(TexelPos(vs[y - y0], sm.height) >> kUvShift, sm.height, sm.addressV);
       const uint32_t* texRow = row < 0 ? nullptr : sm.texels + size_t(row) * sm.stride;

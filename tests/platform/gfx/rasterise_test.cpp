@@ -305,3 +305,45 @@ TEST_F(DeviceTest, WideFilteredQuadsMatchTheGeneralRasteriserAcrossRowChunks) {
   surface->Release();
   rt->Release();
 }
+
+TEST_F(DeviceTest, SpritesDrawnTexelForTexelMatchTheGeneralRasteriser) {
+  // One texel per pixel, the engine's everyday sprite: the fast path blends the texture
+  // rows straight into the target. Cases put the rows or columns partly outside the
+  // texture, the quad partly off the target, and blending on and off.
+  std::mt19937 rng(5);
+  std::vector<uint32_t> texels(16 * 16);
+  for (auto& p : texels) p = uint32_t(rng() % 3 == 0 ? 0 : rng() % 2 ? 0xFF : rng() & 0xFF) << 24 | (rng() & 0xFFFFFF);
+  gfx::Texture* tex = MakeTexture(16, 16, texels);
+  struct Case {
+    float l, t, u0, v0;
+    int w, h;
+    bool blend;
+    uint32_t address;
+  } cases[] = {
+      {3, 4, 0, 0, 16, 16, true, gfx::kAddressClamp},         // the whole texture
+      {10, 2, 2 / 16.0f, 5 / 16.0f, 9, 7, true, gfx::kAddressClamp},  // a cell of a sheet
+      {-5, -3, 0, 0, 16, 16, true, gfx::kAddressClamp},       // clipped by the target's corner
+      {56, 40, 0, 0, 16, 16, true, gfx::kAddressWrap},        // clipped at the far side
+      {8, 8, 4 / 16.0f, 12 / 16.0f, 10, 10, true, gfx::kAddressClamp},  // rows run past the bottom
+      {8, 8, 12 / 16.0f, -4 / 16.0f, 10, 10, true, gfx::kAddressWrap},  // columns and rows wrap
+      {20, 20, 0, 0, 16, 16, false, gfx::kAddressClamp},      // blending off: a copy
+  };
+  for (const Case& c : cases) {
+    UseTexture(tex, gfx::kFilterPoint, c.address);
+    AlphaBlend(c.blend);
+    float r = c.l + float(c.w), b = c.t + float(c.h);
+    float u1 = c.u0 + float(c.w) / 16, v1 = c.v0 + float(c.h) / 16;
+    std::vector<TLVertex> q = {V(c.l, b, 0xFFFFFFFFu, c.u0, v1), V(c.l, c.t, 0xFFFFFFFFu, c.u0, c.v0),
+                               V(r, b, 0xFFFFFFFFu, u1, v1), V(r, c.t, 0xFFFFFFFFu, u1, c.v0)};
+    device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
+    ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
+    auto fast = Pixels();
+    device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
+    ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
+    ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
+    EXPECT_EQ(fast, Pixels()) << "case at " << c.l << "," << c.t;
+    EXPECT_NE(Covered(fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
+  }
+  UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
+  tex->Release();
+}
