@@ -20,8 +20,8 @@ constexpr int kChunk = 256;
 
 int64_t CeilDivS(int64_t a) { return -int64_t(FloorDiv(-i128(a), kSub)); }
 
-i128 Area(const Vtx* t) {
-  return i128(t[1].x - t[0].x) * (t[2].y - t[0].y) - i128(t[1].y - t[0].y) * (t[2].x - t[0].x);
+i128 Area(const Vtx* const* t) {
+  return i128(t[1]->x - t[0]->x) * (t[2]->y - t[0]->y) - i128(t[1]->y - t[0]->y) * (t[2]->x - t[0]->x);
 }
 
 bool Culled(const DrawSetup& s, i128 area) {
@@ -174,11 +174,11 @@ thread_local std::vector<uint8_t> tAdjacent;
 
 }  // namespace
 
-bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
-  const Vtx* all[6] = {&t0[0], &t0[1], &t0[2], &t1[0], &t1[1], &t1[2]};
+bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1) {
+  const Vtx* all[6] = {t0[0], t0[1], t0[2], t1[0], t1[1], t1[2]};
   for (const Vtx* v : all)
-    if (!v->ok || v->colour != t0[0].colour) return false;
-  int64_t xa = t0[0].x, xb = t0[0].x, ya = t0[0].y, yb = t0[0].y;
+    if (!v->ok || v->colour != t0[0]->colour) return false;
+  int64_t xa = t0[0]->x, xb = t0[0]->x, ya = t0[0]->y, yb = t0[0]->y;
   for (const Vtx* v : all) {
     xa = std::min(xa, v->x);
     xb = std::max(xb, v->x);
@@ -190,14 +190,15 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
   // leave out opposite corners, so they meet along a diagonal and tile the rectangle.
   int missing[2];
   for (int k = 0; k < 2; ++k) {
-    const Vtx* t = k == 0 ? t0 : t1;
+    const Vtx* const* t = k == 0 ? t0 : t1;
     int seen = 0;
     for (int i = 0; i < 3; ++i) {
-      if ((t[i].x != xa && t[i].x != xb) || (t[i].y != ya && t[i].y != yb)) return false;
-      seen |= 1 << ((t[i].x == xb ? 1 : 0) | (t[i].y == yb ? 2 : 0));
+      if ((t[i]->x != xa && t[i]->x != xb) || (t[i]->y != ya && t[i]->y != yb)) return false;
+      seen |= 1 << ((t[i]->x == xb ? 1 : 0) | (t[i]->y == yb ? 2 : 0));
     }
-    if (__builtin_popcount(seen) != 3) return false;
-    missing[k] = __builtin_ctz(~seen & 0xF);
+    int left = ~seen & 0xF;  // three corners seen: exactly one left out
+    if (left == 0 || (left & (left - 1)) != 0) return false;
+    missing[k] = __builtin_ctz(left);
   }
   if ((missing[0] ^ missing[1]) != 3) return false;
   if (Culled(s, Area(t0)) || Culled(s, Area(t1))) return false;
@@ -227,7 +228,7 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
   int64_t y1 = std::min<int64_t>(t.bottom, CeilDivS(yb));
   if (x0 >= x1 || y0 >= y1) return true;
   int n = int(x1 - x0);
-  uint32_t diffuse = t0[0].colour;
+  uint32_t diffuse = t0[0]->colour;
 
   if (!s.anyTexture) {
     uint32_t src = ShadePixel(s, diffuse, 0, 0, 0);
@@ -286,16 +287,20 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1) {
     // The columns run monotonically from one end to the other, so when both ends lie in
     // the texture every column does and no addressing mode changes any of them.
     int64_t first = TexelPos(us[0], sm.width) >> kUvShift, last = TexelPos(us[n - 1], sm.width) >> kUvShift;
+    int32_t mismatch = 0;  // nonzero unless the columns run col[0], col[0] + 1, ...
     if (std::min(first, last) >= 0 && std::max(first, last) < sm.width) {
-      for (int i = 0; i < n; ++i) col[i] = int32_t(TexelPos(us[i], sm.width) >> kUvShift);
+      int32_t c0 = int32_t(first);
+      for (int i = 0; i < n; ++i) {
+        col[i] = int32_t(TexelPos(us[i], sm.width) >> kUvShift);
+        mismatch |= col[i] ^ (c0 + i);
+      }
     } else {
       for (int i = 0; i < n; ++i) {
         col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
         border = border || col[i] < 0;
       }
+      for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
     }
-    int32_t mismatch = 0;
-    for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
     bool contiguous = mismatch == 0;
     SpanBlender direct = t.inPlace ? DirectSpanBlender(s.blend) : nullptr;
     if (direct && contiguous && !border && identity) {

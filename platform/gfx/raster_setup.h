@@ -149,6 +149,6 @@ inline uint32_t LinearMask(const DrawSetup& s, bool minified) {
 
 // Quads made of two triangles sharing a diagonal, axis-aligned with texture coordinates
 // along the axes, drawn by the fast path (fast_quad.cpp); false to use the general path.
-bool TryDrawQuad(const DrawSetup& s, const Vtx* t0, const Vtx* t1);
+bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1);
 
 }  // namespace gfx

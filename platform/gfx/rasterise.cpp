@@ -230,7 +230,9 @@ void DrawTriangles(const DrawSetup& s, uint32_t type, uint32_t count, const uint
       Vtx t0[3] = {vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2)};
       if (i + 1 < count) {
         Vtx t1[3] = {vertex(3 * i + 3), vertex(3 * i + 4), vertex(3 * i + 5)};
-        if (TryDrawQuad(s, t0, t1)) {
+        const Vtx* p0[3] = {&t0[0], &t0[1], &t0[2]};
+        const Vtx* p1[3] = {&t1[0], &t1[1], &t1[2]};
+        if (TryDrawQuad(s, p0, p1)) {
           ++i;
           continue;
         }
@@ -240,8 +242,8 @@ void DrawTriangles(const DrawSetup& s, uint32_t type, uint32_t count, const uint
   } else if (type == kTriangleStrip) {
     if (count == 2) {
       Vtx v[4] = {vertex(0), vertex(1), vertex(2), vertex(3)};
-      Vtx t0[3] = {v[0], v[1], v[2]};
-      Vtx t1[3] = {v[2], v[1], v[3]};
+      const Vtx* t0[3] = {&v[0], &v[1], &v[2]};
+      const Vtx* t1[3] = {&v[2], &v[1], &v[3]};
       if (TryDrawQuad(s, t0, t1)) return;
     }
     Vtx v0 = vertex(0), v1 = vertex(1);
