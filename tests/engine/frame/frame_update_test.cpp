@@ -18,28 +18,16 @@
 #include "platform/gfx/device.h"
 #include "platform/os/cursor.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
 using os::test::EventKind;
 
 // The engine up in an 800x600 window, with the virtual clock and an input script.
-class FrameLoop : public ::testing::Test {
+class FrameLoop : public kxtest::EngineFixture {
 protected:
-    void SetUp() override {
-        os::test::ResetSeam();
-        os::test::UseVirtualClock(true, 1000);
-        gEngine.frame.active = 1;
-        gEngine.frame.needsRestore = 0;
-        gEngine.frame.showCommand = 10;
-        SetGraphicMode(800, 600, 32, 2);
-        ASSERT_NE(gEngine.frame.window, nullptr);
-    }
-    void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
-        os::test::ResetSeam();
-    }
+    void SetUp() override { Open({.width = 800, .height = 600, .virtualClock = true, .shown = true}); }
 };
 
 TEST_F(FrameLoop, CloseMakesExactlyOneUpdateFrameReturnZero) {

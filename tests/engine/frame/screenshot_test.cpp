@@ -11,26 +11,20 @@
 #include "engine/graphics/scene.h"
 #include "platform/gfxutil/image_codecs.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public kxtest::EngineFixture {
 protected:
     void SetUp() override {
-        os::test::ResetSeam();
-        gEngine.frame.active = 1;
-        SetGraphicMode(64, 48, 32, 2, 0);
-        ASSERT_NE(gEngine.graphics.device, nullptr);
+        Open({.width = 64, .height = 48});
         // A red left half on black, to tell a real picture from an empty one.
         SetClearColorValue(0xFF000000u);
         ClearScreen();
         SetDrawColorValue(0xFFFF0000u);
         DrawRectangle(0, 0, 32, 48, 1);
-    }
-    void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
     }
     static gfxutil::Picture Load(const std::string& name, gfxutil::ImageFileFormat want) {
         std::vector<uint8_t> bytes;

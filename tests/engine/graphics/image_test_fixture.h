@@ -15,6 +15,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfxutil/image_codecs.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,22 +33,13 @@ inline std::vector<uint8_t> PngBytes(uint32_t w, uint32_t h, const PixelFn& pixe
     return bytes;
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public EngineFixture {
 protected:
     // Screen size and whether A8R8G8B8 textures are refused (giving A4R4G4B4 images).
     void StartEngine(int32_t width = 160, int32_t height = 120, bool sixteenBit = false) {
-        os::test::ResetSeam();
-        gfx::testing::SetArgbTexturesUnavailable(sixteenBit);
-        gEngine.frame.active = 1;
-        SetGraphicMode(width, height, 32, 2, 0);
-        ASSERT_NE(gEngine.graphics.device, nullptr);
+        Open({.width = width, .height = height, .sixteenBitTextures = sixteenBit});
     }
     void SetUp() override { StartEngine(); }
-    void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
-        gfx::testing::SetArgbTexturesUnavailable(false);
-    }
 
     std::string WritePng(const std::string& name, uint32_t w, uint32_t h, const PixelFn& pixel) {
         std::string path = dir.file(name);

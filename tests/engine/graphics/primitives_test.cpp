@@ -12,27 +12,25 @@
 #include "engine/graphics/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/golden.h"
 
 namespace {
 
 using Pixel = std::pair<int, int>;
 
-class PrimitivesTest : public ::testing::Test {
+class PrimitivesTest : public kxtest::EngineFixture {
 protected:
     void Open(int width, int height) {
-        os::test::ResetSeam();
-        gEngine.frame.active = 1;
-        SetGraphicMode(width, height, 32, 2, 0);
-        ASSERT_NE(gEngine.graphics.device, nullptr);
+        EngineFixture::Open({.width = width, .height = height});
+        if (HasFatalFailure()) return;
         width_ = width;
         height_ = height;
         SetClearColorValue(0xFF000000u);
         ClearScreen();
     }
     void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
+        EngineFixture::TearDown();
         SetDrawColorValue(0xFFFFFFFFu);
         SetClearColorValue(0xFF000000u);
     }

@@ -12,21 +12,15 @@
 #include "engine/graphics/scene.h"
 #include "platform/gfx/device.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
-class RenderStateCacheTest : public ::testing::Test {
+class RenderStateCacheTest : public kxtest::EngineFixture {
 protected:
     void SetUp() override {
-        os::test::ResetSeam();
-        gEngine.frame.active = 1;
-        SetGraphicMode(64, 48, 32, 2, 0);
+        Open({.width = 64, .height = 48});
         device = gEngine.graphics.device;
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
     }
 
     int32_t DeviceRender(uint32_t state) const {

@@ -7,32 +7,25 @@
 #include "engine/graphics/device_setup.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
 using os::test::EventKind;
 
 // The engine up in a window (or scaled full screen), fed by the input script.
-class ScriptedInput : public ::testing::TestWithParam<int> {
+class ScriptedInput : public kxtest::EngineFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        os::test::ResetSeam();
-        os::test::UseVirtualClock(true, 1000);
-        gEngine.frame.active = 1;
-        gEngine.frame.needsRestore = 0;
-        gEngine.frame.showCommand = 10;
         const char* windowed = std::getenv("KESTRIX_WINDOWED");
         savedWindowed_ = windowed ? windowed : "";
         hadWindowed_ = windowed != nullptr;
         unsetenv("KESTRIX_WINDOWED");
-        SetGraphicMode(800, 600, 32, GetParam());
-        ASSERT_NE(gEngine.frame.window, nullptr);
+        Open({.width = 800, .height = 600, .mode = GetParam(), .virtualClock = true, .shown = true});
         FlushKeys();
     }
     void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
-        os::test::ResetSeam();
+        EngineFixture::TearDown();
         if (hadWindowed_) setenv("KESTRIX_WINDOWED", savedWindowed_.c_str(), 1);
     }
     uint64_t Now() const { return os::FrameNumber(); }

@@ -12,24 +12,16 @@
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/images.h"
 #include "platform/os/test_seam.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/tools/assetgen/pack_fixture.h"
 
 namespace {
 
 using assetgen_test::Entry;
 
-class AssetsInEngine : public ::testing::Test {
+class AssetsInEngine : public kxtest::EngineFixture {
 protected:
-    void SetUp() override {
-        os::test::ResetSeam();
-        gEngine.frame.active = 1;
-        SetGraphicMode(800, 600, 32, 2, 0);
-        ASSERT_NE(gEngine.graphics.device, nullptr);
-    }
-    void TearDown() override {
-        ShutdownEngine();
-        DestroyDXWindow();
-    }
+    void SetUp() override { Open({.width = 800, .height = 600}); }
     uint32_t Sheet(const char* name, uint32_t fw, uint32_t fh, uint32_t frames, int drawnW, int drawnH) {
         std::vector<std::uint8_t> bytes = Entry(name);
         uint32_t h = LoadSpriteSheetFromMemory(bytes.data(), uint32_t(bytes.size()), fw, fh, 0, frames);

@@ -1,0 +1,30 @@
+#include "tests/support/engine_fixture.h"
+
+#include "engine/frame/engine_state.h"
+#include "engine/frame/window.h"
+#include "engine/graphics/device_setup.h"
+#include "platform/gfx/device.h"
+#include "platform/os/test_seam.h"
+
+namespace kxtest {
+
+void OpenEngine(const EngineStart& how) {
+    os::test::ResetSeam();
+    if (how.virtualClock) os::test::UseVirtualClock(true, 1000);
+    gfx::testing::SetArgbTexturesUnavailable(how.sixteenBitTextures);
+    gEngine.frame.active = 1;
+    gEngine.frame.needsRestore = 0;
+    gEngine.frame.showCommand = how.shown ? 10 : 0;
+    SetGraphicMode(how.width, how.height, 32, how.mode, 0);
+    ASSERT_NE(gEngine.frame.window, nullptr);
+    ASSERT_NE(gEngine.graphics.device, nullptr);
+}
+
+void CloseEngine() {
+    ShutdownEngine();
+    DestroyDXWindow();
+    gfx::testing::SetArgbTexturesUnavailable(false);
+    os::test::ResetSeam();
+}
+
+}  // namespace kxtest
