@@ -12,6 +12,7 @@
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/images.h"
+#include "engine/graphics/mode_states.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/graphics/startup_observer.h"
@@ -183,29 +184,9 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
 }
 
 void Setup2DMode() {
-    GraphicsState& g = gEngine.graphics;
-    if (g.device) {
-        gfxutil::Matrix world = gfxutil::MatrixIdentity();
-        gfxutil::Matrix view = gfxutil::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
-        gfxutil::Matrix projection =
-            gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f);
-        g.device->SetTransform(gfx::kTransformWorld, &world);
-        g.device->SetTransform(gfx::kTransformView, &view);
-        g.device->SetTransform(gfx::kTransformProjection, &projection);
-    }
-
-    SetTextureStageStateCached(0, gfx::kTssTexCoordIndex, 0);
-    SetTextureStageStateCached(0, gfx::kTssColorArg1, gfx::kTaTexture);
-    SetTextureStageStateCached(0, gfx::kTssColorArg2, gfx::kTaDiffuse);
-    SetTextureStageStateCached(0, gfx::kTssColorOp, gfx::kTopModulate);
-    SetTextureStageStateCached(0, gfx::kTssAlphaOp, gfx::kTopModulate);
-    SetTextureStageStateCached(0, gfx::kTssAlphaArg1, gfx::kTaTexture);
-
-    SetSamplerStateCached(gfx::kSampMinFilter, gfx::kFilterPoint);
-    SetSamplerStateCached(gfx::kSampMagFilter, gfx::kFilterPoint);
-    SetSamplerStateCached(gfx::kSampMipFilter, gfx::kFilterNone);
-    SetSamplerStateCached(gfx::kSampAddressU, gfx::kAddressClamp);
-    SetSamplerStateCached(gfx::kSampAddressV, gfx::kAddressClamp);
+    const GraphicsState& g = gEngine.graphics;
+    SetModeStartStates(gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f),
+                       gfx::kFilterPoint, gfx::kFilterNone, gfx::kAddressClamp);
 
     SetRenderStateCached(gfx::kRsDitherEnable, 0);
     SetRenderStateCached(gfx::kRsZEnable, 0);
@@ -214,13 +195,7 @@ void Setup2DMode() {
     SetRenderStateCached(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
     SetRenderStateCached(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
 
-    if (!g.device) return;
-    if (g.inScene) {
-        g.device->EndScene();
-        g.inScene = 0;
-    }
-    g.device->Clear(0, nullptr, gfx::kClearTarget, 0x00000000u, 1.0f, 0);
-    g.device->Present(nullptr, nullptr, nullptr, nullptr);
+    PresentClearedScreen(gfx::kClearTarget);
 }
 
 void ShutdownEngine() {

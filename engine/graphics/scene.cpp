@@ -1,6 +1,7 @@
 #include "engine/graphics/scene.h"
 
 #include "engine/frame/engine_state.h"
+#include "engine/graphics/mode_states.h"
 #include "engine/graphics/render_states.h"
 #include "engine/scene3d/scene_lifecycle.h"
 #include "platform/gfxutil/matrix.h"
@@ -52,28 +53,9 @@ void SetViewport(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
 
 void Setup3DMode() {
     GraphicsState& g = gEngine.graphics;
-    if (g.device) {
-        gfxutil::Matrix world = gfxutil::MatrixIdentity();
-        gfxutil::Matrix view = gfxutil::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
-        gfxutil::Matrix projection = gfxutil::MatrixPerspectiveFovLH(
-            0.7853982f, float(g.modeWidth) / float(g.modeHeight), 1.0f, 1000.0f);
-        g.device->SetTransform(gfx::kTransformWorld, &world);
-        g.device->SetTransform(gfx::kTransformView, &view);
-        g.device->SetTransform(gfx::kTransformProjection, &projection);
-    }
-
-    SetTextureStageStateCached(0, gfx::kTssTexCoordIndex, 0);
-    SetTextureStageStateCached(0, gfx::kTssColorArg1, gfx::kTaTexture);
-    SetTextureStageStateCached(0, gfx::kTssColorArg2, gfx::kTaDiffuse);
-    SetTextureStageStateCached(0, gfx::kTssColorOp, gfx::kTopModulate);
-    SetTextureStageStateCached(0, gfx::kTssAlphaOp, gfx::kTopModulate);
-    SetTextureStageStateCached(0, gfx::kTssAlphaArg1, gfx::kTaTexture);
-
-    SetSamplerStateCached(gfx::kSampMinFilter, gfx::kFilterLinear);
-    SetSamplerStateCached(gfx::kSampMagFilter, gfx::kFilterLinear);
-    SetSamplerStateCached(gfx::kSampMipFilter, gfx::kFilterLinear);
-    SetSamplerStateCached(gfx::kSampAddressU, gfx::kAddressWrap);
-    SetSamplerStateCached(gfx::kSampAddressV, gfx::kAddressWrap);
+    SetModeStartStates(
+        gfxutil::MatrixPerspectiveFovLH(0.7853982f, float(g.modeWidth) / float(g.modeHeight), 1.0f, 1000.0f),
+        gfx::kFilterLinear, gfx::kFilterLinear, gfx::kAddressWrap);
 
     SetTextureStageStateCached(1, gfx::kTssTexCoordIndex, 1);
     SetTextureStageStateCached(1, gfx::kTssColorArg1, gfx::kTaTexture);
@@ -92,13 +74,8 @@ void Setup3DMode() {
     SetRenderStateCached(gfx::kRsSrcBlend, gfx::kBlendSrcAlpha);
     SetRenderStateCached(gfx::kRsDestBlend, gfx::kBlendInvSrcAlpha);
 
+    PresentClearedScreen(gfx::kClearTarget | gfx::kClearZBuffer);
     if (g.device) {
-        if (g.inScene) {
-            g.device->EndScene();
-            g.inScene = 0;
-        }
-        g.device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0x00000000u, 1.0f, 0);
-        g.device->Present(nullptr, nullptr, nullptr, nullptr);
         g.device->SetTexture(0, nullptr);
         g.device->SetTexture(1, nullptr);
     }
