@@ -221,6 +221,8 @@ void ClassifyBlend(BlendSetup* b) {
     b->kind = BlendSetup::kSourceAlpha;
 }
 
+bool HaveAvx2() { return kHaveAvx2; }
+
 SpanBlender DirectSpanBlender(const BlendSetup& b) {
   if (b.kind == BlendSetup::kSourceAlpha) return kHaveAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;
   if (b.kind == BlendSetup::kCopy)

@@ -3,7 +3,7 @@
 // coordinates and filtering are computed exactly as the general rasteriser computes them,
 // only once per row and column instead of once per pixel.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -125,6 +125,27 @@ void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, i
   for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
 }
 
+// The same, eight texels at a time.
+__attribute__((target("avx2"))) void LerpRowsAvx2(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out,
+                                                  int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wa = _mm256_set1_epi16(int16_t(256 - f)), wb = _mm256_set1_epi16(int16_t(f));
+  const __m256i k128 = _mm256_set1_epi16(128);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+    __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(va, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(vb, zero), wb));
+    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(va, zero), wa),
+                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(vb, zero), wb));
+    lo = _mm256_srli_epi16(_mm256_add_epi16(lo, k128), 8);
+    hi = _mm256_srli_epi16(_mm256_add_epi16(hi, k128), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(lo, hi));
+  }
+  for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
+}
+
 // Column weights of pixel pairs, worked out once per draw: lanes 0-3 take pixel i's
 // weight of its right texel, lanes 4-7 pixel i + 1's. adjacent[i / 4]: pixels i .. i + 3
 // each read two neighbouring columns, so each pair of texels is one 8-byte load.
@@ -165,6 +186,38 @@ void LerpColumns(const uint32_t* row, const int32_t* c0, const int32_t* c1, cons
     __m128i v01 = LerpPair(row, c0[i], c0[i + 1], weights[i / 2].v);
     __m128i v23 = LerpPair(row, c0[i + 2], c0[i + 3], weights[i / 2 + 1].v);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v01, v23));
+  }
+  for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
+}
+
+// Four neighbouring-texel pairs, pixels i .. i + 3, as 16-bit lanes: the left texels of
+// pixels (i, i + 1 | i + 2, i + 3) in `left`, their right neighbours in `right`.
+__attribute__((target("avx2"))) inline __m256i LerpFour(const uint32_t* row, const int32_t* c, const PairWeight* w) {
+  const __m256i zero = _mm256_setzero_si256();
+  auto pair = [row](int32_t col) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + col)); };
+  __m128i x01 = _mm_unpacklo_epi64(pair(c[0]), pair(c[1]));
+  __m128i x23 = _mm_unpacklo_epi64(pair(c[2]), pair(c[3]));
+  __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x01), x23, 1);
+  __m256i lo = _mm256_unpacklo_epi8(x, zero), hi = _mm256_unpackhi_epi8(x, zero);
+  __m256i left = _mm256_unpacklo_epi64(lo, hi), right = _mm256_unpackhi_epi64(lo, hi);
+  __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(left, _mm256_sub_epi16(_mm256_set1_epi16(256), wv)),
+                               _mm256_mullo_epi16(right, wv));
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), 8);
+}
+
+__attribute__((target("avx2"))) void LerpColumnsAvx2(const uint32_t* row, const int32_t* c0, const int32_t* c1,
+                                                     const uint8_t* f, const PairWeight* weights,
+                                                     const uint8_t* adjacent, uint32_t* out, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (!adjacent[i / 4] || !adjacent[i / 4 + 1]) {
+      for (int k = i; k < i + 8; ++k) out[k] = LerpArgb(row[c0[k]], row[c1[k]], f[k]);
+      continue;
+    }
+    // packus keeps 128-bit halves apart: pixels come out as (0,1 4,5 | 2,3 6,7).
+    __m256i v = _mm256_packus_epi16(LerpFour(row, c0 + i, weights + i / 2), LerpFour(row, c0 + i + 4, weights + i / 2 + 2));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)));
   }
   for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
 }
@@ -385,7 +438,8 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
       // A weight of 0 (or one row twice) gives the first row exactly.
       std::memcpy(vrow, sm.texels + size_t(r0) * sm.stride + lo, size_t(width) * 4);
     } else if (r0 >= 0 && r1 >= 0) {
-      LerpRows(sm.texels + size_t(r0) * sm.stride + lo, sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
+      (HaveAvx2() ? LerpRowsAvx2 : LerpRows)(sm.texels + size_t(r0) * sm.stride + lo,
+                                             sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
     } else {
       for (int32_t x = 0; x < width; ++x)
         vrow[x] = LerpArgb(r0 >= 0 ? sm.texels[size_t(r0) * sm.stride + lo + x] : sm.border,
@@ -394,7 +448,8 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
     vrow[width] = 0;
     for (int done = 0; done < n; done += kChunk) {
       int k = std::min(kChunk, n - done);
-      LerpColumns(vrow, c0 + done, c1 + done, fu + done, weights + done / 2, adjacent + done / 4, span, k);
+      (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + done, c1 + done, fu + done, weights + done / 2,
+                                                   adjacent + done / 4, span, k);
       finish(span, k);
       WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
     }

@@ -279,6 +279,9 @@ inline uint32_t MaskWrite(uint32_t mask, uint32_t result, uint32_t dst) {
 void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int n);
 // The same for a constant source colour.
 void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n);
+// Whether the processor runs the AVX2 loops (checked once at start-up).
+bool HaveAvx2();
+
 // The loop CompositeSpan runs for this blend when it needs no blend states (source-alpha
 // blending into 32-bit pixels), so a caller can skip the dispatch per row; null otherwise.
 using SpanBlender = void (*)(uint32_t* dst, const uint32_t* src, int n);
