@@ -3,6 +3,49 @@
 #include "engine/frame/engine_state.h"
 #include "platform/os/clock.h"
 
+namespace {
+
+// The commands on one clock: whole performance-counter ticks, or seconds from the
+// millisecond clock when there is no counter. now is already held at the stop time where
+// the command must not see time move.
+template <class T>
+double RunTimer(int32_t command, T now, T& base, T& lastElapsed, T& stop, T advance, double ticksPerSecond) {
+    FrameState& f = gEngine.frame;
+    switch (command) {
+    case kTimerReset:
+        base = now;
+        lastElapsed = now;
+        stop = 0;
+        f.stopped = 0;
+        return 0.0;
+    case kTimerStart:
+        if (f.stopped) base += now - stop;
+        stop = 0;
+        lastElapsed = now;
+        f.stopped = 0;
+        return 0.0;
+    case kTimerStop:
+        if (f.stopped) return 0.0;
+        stop = now;
+        lastElapsed = now;
+        f.stopped = 1;
+        return 0.0;
+    case kTimerAdvance:
+        stop += advance;
+        return 0.0;
+    case kTimerAbsoluteTime: return double(now) / ticksPerSecond;
+    case kTimerApplicationTime: return double(now - base) / ticksPerSecond;
+    case kTimerElapsedTime: {
+        double elapsed = double(now - lastElapsed) / ticksPerSecond;
+        lastElapsed = now;
+        return elapsed;
+    }
+    }
+    return -1.0;
+}
+
+}  // namespace
+
 double Timer(int32_t command) {
     FrameState& f = gEngine.frame;
     if (!f.counterAsked) {
@@ -17,71 +60,11 @@ double Timer(int32_t command) {
     bool atStop = command != kTimerStart && command != kTimerAbsoluteTime;
     if (f.counterAvailable) {
         int64_t now = atStop && f.stopCount != 0 ? f.stopCount : os::QueryPerformanceCounter();
-        double frequency = double(f.counterFrequency);
-        switch (command) {
-        case kTimerReset:
-            f.baseCount = now;
-            f.lastElapsedCount = now;
-            f.stopCount = 0;
-            f.stopped = 0;
-            return 0.0;
-        case kTimerStart:
-            if (f.stopped) f.baseCount += now - f.stopCount;
-            f.stopCount = 0;
-            f.lastElapsedCount = now;
-            f.stopped = 0;
-            return 0.0;
-        case kTimerStop:
-            if (f.stopped) return 0.0;
-            f.stopCount = now;
-            f.lastElapsedCount = now;
-            f.stopped = 1;
-            return 0.0;
-        case kTimerAdvance:
-            f.stopCount += f.counterFrequency / 10;
-            return 0.0;
-        case kTimerAbsoluteTime: return double(now) / frequency;
-        case kTimerApplicationTime: return double(now - f.baseCount) / frequency;
-        case kTimerElapsedTime: {
-            double elapsed = double(now - f.lastElapsedCount) / frequency;
-            f.lastElapsedCount = now;
-            return elapsed;
-        }
-        }
-    } else {
-        double now = atStop && f.stopSeconds != 0.0 ? f.stopSeconds : os::Milliseconds() * 0.001;
-        switch (command) {
-        case kTimerReset:
-            f.baseSeconds = now;
-            f.lastElapsedSeconds = now;
-            f.stopSeconds = 0.0;
-            f.stopped = 0;
-            return 0.0;
-        case kTimerStart:
-            if (f.stopped) f.baseSeconds += now - f.stopSeconds;
-            f.stopSeconds = 0.0;
-            f.lastElapsedSeconds = now;
-            f.stopped = 0;
-            return 0.0;
-        case kTimerStop:
-            if (f.stopped) return 0.0;
-            f.stopSeconds = now;
-            f.lastElapsedSeconds = now;
-            f.stopped = 1;
-            return 0.0;
-        case kTimerAdvance:
-            f.stopSeconds += 0.1;
-            return 0.0;
-        case kTimerAbsoluteTime: return now;
-        case kTimerApplicationTime: return now - f.baseSeconds;
-        case kTimerElapsedTime: {
-            double elapsed = now - f.lastElapsedSeconds;
-            f.lastElapsedSeconds = now;
-            return elapsed;
-        }
-        }
+        return RunTimer(command, now, f.baseCount, f.lastElapsedCount, f.stopCount, f.counterFrequency / 10,
+                        double(f.counterFrequency));
     }
-    return -1.0;
+    double now = atStop && f.stopSeconds != 0.0 ? f.stopSeconds : os::Milliseconds() * 0.001;
+    return RunTimer(command, now, f.baseSeconds, f.lastElapsedSeconds, f.stopSeconds, 0.1, 1.0);
 }
 
 void ResetTimer() { Timer(kTimerReset); }

@@ -47,12 +47,7 @@ void DestroyDXWindow() {
 
 void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxBoxes) {
     FrameState& f = gEngine.frame;
-    if (f.window) {
-        os::KillTimer(f.window, 0);
-        os::DestroyWindow(f.window);
-        f.window = nullptr;
-    }
-    os::UnregisterWindowClass(kClassName);
+    DestroyDXWindow();  // a second window replaces the first
 
     f.cursor = os::ArrowCursor();
 

@@ -103,6 +103,12 @@ int32_t Wrap(int32_t offset, int32_t size) {
     return offset;
 }
 
+// A size or hot-spot coordinate as the whole number the API reports; 0 for a bad handle.
+int32_t TruncatedValue(uint32_t handle, float ImageRecord::*value) {
+    const ImageRecord* image = FindImage(handle);
+    return image ? TruncToInt(image->*value) : 0;
+}
+
 }  // namespace
 
 void DrawTexturedQuad(gfx::Texture* texture, float left, float top, float right, float bottom, float u0, float v0,
@@ -138,15 +144,9 @@ void ScaleImage(uint32_t handle, float sx, float sy) {
     image->yScale = sy;
 }
 
-int32_t GetImageWidth(uint32_t handle) {
-    ImageRecord* image = FindImage(handle);
-    return image ? TruncToInt(image->width) : 0;
-}
+int32_t GetImageWidth(uint32_t handle) { return TruncatedValue(handle, &ImageRecord::width); }
 
-int32_t GetImageHeight(uint32_t handle) {
-    ImageRecord* image = FindImage(handle);
-    return image ? TruncToInt(image->height) : 0;
-}
+int32_t GetImageHeight(uint32_t handle) { return TruncatedValue(handle, &ImageRecord::height); }
 
 void SetImageHotSpot(uint32_t handle, int32_t x, int32_t y) {
     if (ImageRecord* image = FindImage(handle)) {
@@ -162,15 +162,9 @@ void CenterImageHotSpot(uint32_t handle) {
     }
 }
 
-int32_t GetImageHotSpotX(uint32_t handle) {
-    ImageRecord* image = FindImage(handle);
-    return image ? TruncToInt(image->hotSpotX) : 0;
-}
+int32_t GetImageHotSpotX(uint32_t handle) { return TruncatedValue(handle, &ImageRecord::hotSpotX); }
 
-int32_t GetImageHotSpotY(uint32_t handle) {
-    ImageRecord* image = FindImage(handle);
-    return image ? TruncToInt(image->hotSpotY) : 0;
-}
+int32_t GetImageHotSpotY(uint32_t handle) { return TruncatedValue(handle, &ImageRecord::hotSpotY); }
 
 void SetImageColor(uint32_t handle, uint8_t r, uint8_t g, uint8_t b) {
     if (ImageRecord* image = FindImage(handle))

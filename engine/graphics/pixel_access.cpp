@@ -64,6 +64,17 @@ uint8_t* LockedTexel(ImageRecord* r, int32_t x, int32_t y, int bytes) {
     return static_cast<uint8_t*>(r->lockBits) + int64_t(y) * r->lockPitch + int64_t(x) * bytes;
 }
 
+// A 16-bit texel of a locked record; false outside the locked picture.
+bool ReadTexel16(ImageRecord* r, int32_t x, int32_t y, uint16_t& v) {
+    const uint8_t* p = LockedTexel(r, x, y, 2);
+    if (p) std::memcpy(&v, p, 2);
+    return p != nullptr;
+}
+
+void WriteTexel16(ImageRecord* r, int32_t x, int32_t y, uint16_t v) {
+    if (uint8_t* p = LockedTexel(r, x, y, 2)) std::memcpy(p, &v, 2);
+}
+
 gfxutil::ImageFileFormat FormatFromName(const String& name) {
     std::string upper = name.Text();
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -182,18 +193,14 @@ void WriteLockedPixel(int32_t x, int32_t y, uint32_t argb, uint32_t handle) {
             if (uint8_t* p = LockedTexel(r, x, y, 4)) std::memcpy(p, &argb, 4);
             break;
         case gfx::kFormatA1R5G5B5:
-            if (uint8_t* p = LockedTexel(r, x, y, 2)) {
-                uint16_t v = uint16_t(((argb >> 3) & 0x1F) | (((argb >> 11) & 0x1F) << 5) |
-                                      (((argb >> 19) & 0x1F) << 10) | (argb > 0x00FFFFFFu ? 0x8000 : 0));
-                std::memcpy(p, &v, 2);
-            }
+            WriteTexel16(r, x, y,
+                         uint16_t(((argb >> 3) & 0x1F) | (((argb >> 11) & 0x1F) << 5) | (((argb >> 19) & 0x1F) << 10) |
+                                  (argb > 0x00FFFFFFu ? 0x8000 : 0)));
             break;
         case gfx::kFormatA4R4G4B4:
-            if (uint8_t* p = LockedTexel(r, x, y, 2)) {
-                uint16_t v = uint16_t(((argb >> 4) & 0xF) | (((argb >> 12) & 0xF) << 4) | (((argb >> 20) & 0xF) << 8) |
-                                      ((argb >> 28) << 12));
-                std::memcpy(p, &v, 2);
-            }
+            WriteTexel16(r, x, y,
+                         uint16_t(((argb >> 4) & 0xF) | (((argb >> 12) & 0xF) << 4) | (((argb >> 20) & 0xF) << 8) |
+                                  ((argb >> 28) << 12)));
             break;
         default:
             break;
@@ -211,22 +218,18 @@ uint32_t ReadLockedPixel(int32_t x, int32_t y, uint32_t handle) {
                 return v;
             }
             return 0;
-        case gfx::kFormatA1R5G5B5:
-            if (const uint8_t* p = LockedTexel(r, x, y, 2)) {
-                uint16_t v;
-                std::memcpy(&v, p, 2);
-                return uint32_t(v & 0x1F) << 3 | uint32_t((v >> 5) & 0x1F) << 11 | uint32_t((v >> 10) & 0x1F) << 19 |
-                       ((v & 0x8000) ? 0x01000000u : 0);
-            }
-            return 0;
-        case gfx::kFormatA4R4G4B4:
-            if (const uint8_t* p = LockedTexel(r, x, y, 2)) {
-                uint16_t v;
-                std::memcpy(&v, p, 2);
-                return uint32_t(v & 0xF) << 4 | uint32_t((v >> 4) & 0xF) << 12 | uint32_t((v >> 8) & 0xF) << 20 |
-                       uint32_t(v >> 12) << 28;
-            }
-            return 0;
+        case gfx::kFormatA1R5G5B5: {
+            uint16_t v;
+            if (!ReadTexel16(r, x, y, v)) return 0;
+            return uint32_t(v & 0x1F) << 3 | uint32_t((v >> 5) & 0x1F) << 11 | uint32_t((v >> 10) & 0x1F) << 19 |
+                   ((v & 0x8000) ? 0x01000000u : 0);
+        }
+        case gfx::kFormatA4R4G4B4: {
+            uint16_t v;
+            if (!ReadTexel16(r, x, y, v)) return 0;
+            return uint32_t(v & 0xF) << 4 | uint32_t((v >> 4) & 0xF) << 12 | uint32_t((v >> 8) & 0xF) << 20 |
+                   uint32_t(v >> 12) << 28;
+        }
         default:
             return 0;
     }

@@ -48,37 +48,26 @@ struct EllipseCentre {
 // The walks run in 64 bits so that no product of a coordinate and a radius can overflow.
 // Both outline walks trace one octant pair with a fixed-point (6 fraction bits) rotation,
 // mirrored by Plot4; the filled walks emit horizontal spans, each row once.
-void OutlineWide(const EllipseCentre& e, int64_t rx, int64_t ry) {
-    int64_t ix = 0, iy = rx * 64;
+// A tall ellipse is the wide walk along the other axis, each point plotted with x and y
+// swapped.
+void Outline(const EllipseCentre& e, int64_t major, int64_t minor, bool tall) {
+    auto plot = [&](int64_t along, int64_t across) {
+        if (tall) e.Plot4(across, along);
+        else e.Plot4(along, across);
+    };
+    int64_t ix = 0, iy = major * 64;
     int64_t oh = 0xFFFF, ok = 0xFFFF, oi = 0xFFFF, oj = 0xFFFF;
     int64_t h, i;
     do {
         h = (ix + 32) >> 6;
         i = (iy + 32) >> 6;
-        int64_t j = h * ry / rx;
-        int64_t k = i * ry / rx;
-        if ((h != oh || k != ok) && h < oi) e.Plot4(h, k);
-        if ((i != oi || j != oj) && h < i) e.Plot4(i, j);
-        ix += iy / rx;
-        iy -= ix / rx;
+        int64_t j = h * minor / major;
+        int64_t k = i * minor / major;
+        if ((h != oh || k != ok) && h < oi) plot(h, k);
+        if ((i != oi || j != oj) && h < i) plot(i, j);
+        ix += iy / major;
+        iy -= ix / major;
         oh = h; ok = k; oi = i; oj = j;
-    } while (h < i);
-}
-
-void OutlineTall(const EllipseCentre& e, int64_t rx, int64_t ry) {
-    int64_t ix = 0, iy = ry * 64;
-    int64_t oh = 0xFFFF, ok = 0xFFFF, oi = 0xFFFF, oj = 0xFFFF;
-    int64_t h, i;
-    do {
-        h = (ix + 32) >> 6;
-        i = (iy + 32) >> 6;
-        int64_t j = h * rx / ry;
-        int64_t k = i * rx / ry;
-        if ((j != oj || i != oi) && h < i) e.Plot4(j, i);
-        if ((k != ok || h != oh) && h < oi) e.Plot4(k, h);
-        ix += iy / ry;
-        iy -= ix / ry;
-        oj = j; ok = k; oi = i; oh = h;
     } while (h < i);
 }
 
@@ -174,7 +163,7 @@ void DrawEllipse(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t fi
         if (ry < rx) FilledWide(e, rx, ry);
         else FilledTall(e, rx, ry);
     } else {
-        if (ry < rx) OutlineWide(e, rx, ry);
-        else OutlineTall(e, rx, ry);
+        if (ry < rx) Outline(e, rx, ry, false);
+        else Outline(e, ry, rx, true);
     }
 }

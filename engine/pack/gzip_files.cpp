@@ -104,6 +104,31 @@ int Gunzip(const std::string& path, std::size_t outputLimit) {
     return 1;
 }
 
+// Memory to memory through a pair of temporary files, name and name.gz: the bytes are
+// written to the packed one when fromPacked, else to the plain one, convert runs on the
+// plain name, and the other file is read back. Neither file outlives the call, whatever
+// happened.
+template <class Convert>
+std::unique_ptr<std::uint8_t[]> ConvertThroughTempFiles(const std::uint8_t* bytes, std::size_t length,
+                                                        std::size_t& producedLength, bool fromPacked,
+                                                        Convert convert) {
+    producedLength = 0;
+    std::string plain = os::CreateUniqueTempFile();
+    if (plain.empty()) {
+        return nullptr;
+    }
+    std::string packed = plain + ".gz";
+    const std::string& from = fromPacked ? packed : plain;
+    const std::string& to = fromPacked ? plain : packed;
+    std::unique_ptr<std::uint8_t[]> result;
+    if (WriteWholeFile(from, bytes, length) && convert(plain)) {
+        result = ReadWholeFile(to, producedLength);
+    }
+    os::DeleteFile(plain);
+    os::DeleteFile(packed);
+    return result;
+}
+
 } // namespace
 
 int GunzipFile(const String& path) {
@@ -155,35 +180,12 @@ int GzipFile(const String& path, const String& mode) {
 std::unique_ptr<std::uint8_t[]> GunzipMemory(const std::uint8_t* bytes, std::size_t length,
                                              std::size_t& producedLength,
                                              std::size_t outputLimit) {
-    producedLength = 0;
-    std::string decoded = os::CreateUniqueTempFile();
-    if (decoded.empty()) {
-        return nullptr;
-    }
-    std::string packed = decoded + ".gz";
-    std::unique_ptr<std::uint8_t[]> result;
-    if (WriteWholeFile(packed, bytes, length) && Gunzip(decoded, outputLimit)) {
-        result = ReadWholeFile(decoded, producedLength);
-    }
-    // Neither file outlives the call, whatever happened.
-    os::DeleteFile(packed);
-    os::DeleteFile(decoded);
-    return result;
+    return ConvertThroughTempFiles(bytes, length, producedLength, true,
+                                   [&](const std::string& plain) { return Gunzip(plain, outputLimit); });
 }
 
 std::unique_ptr<std::uint8_t[]> GzipMemory(const std::uint8_t* bytes, std::size_t length,
                                            std::size_t& producedLength) {
-    producedLength = 0;
-    std::string plain = os::CreateUniqueTempFile();
-    if (plain.empty()) {
-        return nullptr;
-    }
-    std::string packed = plain + ".gz";
-    std::unique_ptr<std::uint8_t[]> result;
-    if (WriteWholeFile(plain, bytes, length) && GzipFile(plain.c_str(), "wb9")) {
-        result = ReadWholeFile(packed, producedLength);
-    }
-    os::DeleteFile(plain);
-    os::DeleteFile(packed);
-    return result;
+    return ConvertThroughTempFiles(bytes, length, producedLength, false,
+                                   [](const std::string& plain) { return GzipFile(plain.c_str(), "wb9") != 0; });
 }
