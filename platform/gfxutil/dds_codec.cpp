@@ -1,10 +1,9 @@
 #include "platform/gfxutil/image_codecs.h"
+#include "platform/gfxutil/little_endian.h"
 
 namespace gfxutil {
 namespace {
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
@@ -45,7 +44,7 @@ uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int div) {
 
 // Colour half of a DXT block; `threeColour` allows the transparent-black mode of DXT1.
 void ColourBlock(const uint8_t* p, bool allowThreeColour, uint32_t out[16]) {
-    uint16_t c0 = uint16_t(p[0] | p[1] << 8), c1 = uint16_t(p[2] | p[3] << 8);
+    uint16_t c0 = Le16(p), c1 = Le16(p + 2);
     uint32_t table[4] = {Rgb565(c0), Rgb565(c1), 0, 0};
     if (c0 > c1 || !allowThreeColour) {
         table[2] = Mix(table[0], table[1], 2, 1, 3);
