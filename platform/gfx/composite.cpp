@@ -203,7 +203,8 @@ bool ProcessorHasAvx2() {
   __builtin_cpu_init();  // runs before main, so the processor table may not be filled yet
   return __builtin_cpu_supports("avx2");
 }
-const bool kHaveAvx2 = ProcessorHasAvx2();
+// Not const: tests switch the AVX2 loops off to check the SSE2 ones on this machine too.
+bool gUseAvx2 = ProcessorHasAvx2();
 
 inline uint32_t ResultOf(const BlendSetup& b, uint32_t s, uint32_t d) {
   uint32_t r = b.enabled ? BlendPixel(b, s, d) : s;
@@ -221,10 +222,14 @@ void ClassifyBlend(BlendSetup* b) {
     b->kind = BlendSetup::kSourceAlpha;
 }
 
-bool HaveAvx2() { return kHaveAvx2; }
+bool HaveAvx2() { return gUseAvx2; }
+
+namespace testing {
+void UseAvx2(bool on) { gUseAvx2 = on && ProcessorHasAvx2(); }
+}  // namespace testing
 
 SpanBlender DirectSpanBlender(const BlendSetup& b) {
-  if (b.kind == BlendSetup::kSourceAlpha) return kHaveAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;
+  if (b.kind == BlendSetup::kSourceAlpha) return gUseAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;
   if (b.kind == BlendSetup::kCopy)
     return [](uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, size_t(n) * 4); };
   return nullptr;
@@ -237,7 +242,7 @@ void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int 
     return;
   }
   if (b.kind == BlendSetup::kSourceAlpha) {
-    if (kHaveAvx2)
+    if (gUseAvx2)
       AlphaBlendSpanAvx2(dst, src, n);
     else
       AlphaBlendSpanSse2(dst, src, n);
@@ -261,7 +266,7 @@ void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n)
     if (a == 0) return;
     if (a == 255) {
       for (int i = 0; i < n; ++i) dst[i] = src;
-    } else if (kHaveAvx2) {
+    } else if (gUseAvx2) {
       AlphaBlendConstSpanAvx2(dst, src, n);
     } else {
       AlphaBlendConstSpanSse2(dst, src, n);

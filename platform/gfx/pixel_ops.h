@@ -279,8 +279,12 @@ inline uint32_t MaskWrite(uint32_t mask, uint32_t result, uint32_t dst) {
 void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int n);
 // The same for a constant source colour.
 void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n);
-// Whether the processor runs the AVX2 loops (checked once at start-up).
+// Whether the AVX2 loops run (the processor is checked once at start-up).
 bool HaveAvx2();
+namespace testing {
+// Off: the SSE2 loops run even where the processor has AVX2. On: AVX2 where it exists.
+void UseAvx2(bool on);
+}  // namespace testing
 
 // The loop CompositeSpan runs for this blend when it needs no blend states (source-alpha
 // blending into 32-bit pixels), so a caller can skip the dispatch per row; null otherwise.

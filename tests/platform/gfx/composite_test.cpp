@@ -1,6 +1,6 @@
-// The vector blend loops (SSE2 or AVX2, eight pixels at a time with overlapping or masked
-// tails) against the one-pixel blend equation, on random rows of every length a sprite or
-// rectangle row can end with.
+// The vector blend loops (SSE2, and AVX2 where the processor has it, eight pixels at a
+// time with overlapping or masked tails) against the one-pixel blend equation, on random
+// rows of every length a sprite or rectangle row can end with.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,17 @@ std::vector<uint32_t> SourceRow(std::mt19937& rng, int n) {
   return row;
 }
 
-TEST(GfxComposite, VectorSourceAlphaBlendEqualsTheBlendEquation) {
+// Runs the body once with the SSE2 loops and once with the best the processor has.
+class GfxComposite : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { gfx::testing::UseAvx2(GetParam()); }
+  void TearDown() override { gfx::testing::UseAvx2(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(VectorLevels, GfxComposite, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Avx2IfPresent" : "Sse2"; });
+
+TEST_P(GfxComposite, VectorSourceAlphaBlendEqualsTheBlendEquation) {
   gfx::BlendSetup fast = SourceAlphaBlend();
   ASSERT_EQ(fast.kind, gfx::BlendSetup::kSourceAlpha);
   gfx::BlendSetup general = fast;
@@ -56,7 +66,7 @@ TEST(GfxComposite, VectorSourceAlphaBlendEqualsTheBlendEquation) {
   }
 }
 
-TEST(GfxComposite, VectorConstantColourBlendEqualsTheBlendEquation) {
+TEST_P(GfxComposite, VectorConstantColourBlendEqualsTheBlendEquation) {
   gfx::BlendSetup fast = SourceAlphaBlend();
   gfx::BlendSetup general = fast;
   general.kind = gfx::BlendSetup::kGeneric;

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "platform/gfx/pixel_ops.h"
 #include "tests/platform/gfx/gfx_fixture.h"
 
 using namespace gfxtest;
@@ -344,6 +345,32 @@ TEST_F(DeviceTest, SpritesDrawnTexelForTexelMatchTheGeneralRasteriser) {
     EXPECT_EQ(fast, Pixels()) << "case at " << c.l << "," << c.t;
     EXPECT_NE(Covered(fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
   }
+  UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
+  tex->Release();
+}
+
+TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorLevel) {
+  // Wide enough for the eight-pixel column loop, scaled both ways, clamped and wrapped.
+  std::vector<uint32_t> texels(24 * 20);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x6C8E9CF5u) | (i % 4 ? 0xFF000000u : 0);
+  gfx::Texture* tex = MakeTexture(24, 20, texels);
+  AlphaBlend(true);
+  for (bool avx2 : {false, true}) {
+    gfx::testing::UseAvx2(avx2);
+    for (uint32_t address : {gfx::kAddressClamp, gfx::kAddressWrap}) {
+      UseTexture(tex, gfx::kFilterLinear, address);
+      std::vector<TLVertex> q = {V(2.0f, 45.0f, 0xFFFFFFFFu, -0.1f, 1.2f), V(2.0f, 3.0f, 0xFFFFFFFFu, -0.1f, 0.0f),
+                                 V(61.0f, 45.0f, 0xFFFFFFFFu, 0.9f, 1.2f), V(61.0f, 3.0f, 0xFFFFFFFFu, 0.9f, 0.0f)};
+      device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
+      ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
+      auto fast = Pixels();
+      device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
+      ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
+      ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
+      EXPECT_EQ(fast, Pixels()) << "avx2 " << avx2 << " address " << address;
+    }
+  }
+  gfx::testing::UseAvx2(true);
   UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
   tex->Release();
 }
