@@ -232,6 +232,40 @@ void BM_PixmanBilinearFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanBilinearFullScreen)->Unit(benchmark::kMicrosecond);
 
+// A heavy play-screen frame: clear, a full-screen opaque background (an 800x600 picture in a
+// 1024x1024 texture, drawn texel for texel), 60 alpha-blended 32x34 sprites from a sheet,
+// 40 text glyphs of 10x16 and a translucent HUD bar, all through the engine's 2D states.
+void BM_GameFrame(benchmark::State& state) {
+  Bench b;
+  std::vector<uint32_t> background(1024 * 1024);
+  for (uint32_t y = 0; y < 1024; ++y)
+    for (uint32_t x = 0; x < 1024; ++x) background[y * 1024 + x] = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x30;
+  gfx::Texture* back = b.Texture(1024, 1024, background);
+  gfx::Texture* sheet = b.Texture(64, 64, SpritePixels(64, 64));
+  gfx::Texture* font = b.Texture(64, 64, Premultiplied(SpritePixels(64, 64)));
+  b.device->SetSamplerState(0, gfx::kSampMagFilter, gfx::kFilterPoint);
+  b.device->SetSamplerState(0, gfx::kSampMinFilter, gfx::kFilterPoint);
+  std::mt19937 rng(3);
+  std::vector<std::pair<float, float>> sprites(60);
+  for (auto& p : sprites) p = {float(rng() % (kW - 32)), float(rng() % (kH - 34))};
+  for (auto _ : state) {
+    b.device->Clear(0, nullptr, gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
+    b.device->SetTexture(0, back);
+    b.Quad(0, 0, kW, kH, 0xFFFFFFFFu, 800.0f / 1024, 600.0f / 1024);
+    b.device->SetTexture(0, sheet);
+    for (auto [x, y] : sprites) b.Quad(x, y, x + 32, y + 34, 0xFFFFFFFFu, 32.0f / 64, 34.0f / 64);
+    b.device->SetTexture(0, font);
+    for (int i = 0; i < 40; ++i) b.Quad(float(10 + i * 11), 10, float(20 + i * 11), 26, 0xFFFFFF00u, 10.0f / 64, 16.0f / 64);
+    b.device->SetTexture(0, nullptr);
+    b.Quad(0, 570, kW, kH, 0x80000000u);
+  }
+  b.device->SetTexture(0, nullptr);
+  back->Release();
+  sheet->Release();
+  font->Release();
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
