@@ -232,10 +232,8 @@ TEST(FullScreenPointer, MouseMovesLandOnTheSameBackBufferPixel) {
     const char* previous = std::getenv("KESTRIX_WINDOWED");
     std::string saved = previous ? previous : "";
     setenv("KESTRIX_WINDOWED", "0", 1);
-    os::test::ResetSeam();
-    os::test::UseVirtualClock(true, 1000);
-    gEngine.frame.active = 1;
-    SetGraphicMode(800, 600, 32, 1);
+    ASSERT_NO_FATAL_FAILURE(
+        kxtest::OpenEngine({.width = 800, .height = 600, .mode = 1, .virtualClock = true, .shown = true}));
     ASSERT_TRUE(os::IsFullScreen(gEngine.frame.window));
     uint64_t now = os::FrameNumber();
     os::test::SetScript({{now + 1, EventKind::MouseMove, 123, 456}, {now + 2, EventKind::MouseMove, 799, 0}});
@@ -245,9 +243,7 @@ TEST(FullScreenPointer, MouseMovesLandOnTheSameBackBufferPixel) {
     UpdateFrame();
     EXPECT_EQ(gEngine.input.cursorX, 799);
     EXPECT_EQ(gEngine.input.cursorY, 0);
-    ShutdownEngine();
-    DestroyDXWindow();
-    os::test::ResetSeam();
+    kxtest::CloseEngine();
     if (previous) setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
     else unsetenv("KESTRIX_WINDOWED");
 }
