@@ -27,4 +27,10 @@ void CloseEngine() {
     os::test::ResetSeam();
 }
 
+void LoseDeviceOverMinimise() {
+    const uint64_t next = os::FrameNumber() + 1;
+    os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
+    gfx::testing::SetDeviceLost(gEngine.graphics.device, true);
+}
+
 }  // namespace kxtest

@@ -22,6 +22,10 @@ struct EngineStart {
 void OpenEngine(const EngineStart& how);
 // Shuts the engine down, destroys its window and puts every seam back.
 void CloseEngine();
+// The device lost and the window minimised and restored in the next frame, so that the
+// next UpdateFrame releases what the device held; the test ends the loss when it wants
+// the device back.
+void LoseDeviceOverMinimise();
 
 class EngineFixture : public ::testing::Test {
 protected:

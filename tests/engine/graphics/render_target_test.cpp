@@ -43,9 +43,7 @@ TEST_F(EngineTest, TargetPictureSurvivesMinimiseAndRestore) {
     EndFrame();
 
     gfx::Device* device = gEngine.graphics.device;
-    const uint64_t next = os::FrameNumber() + 1;
-    os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
-    gfx::testing::SetDeviceLost(device, true);
+    kxtest::LoseDeviceOverMinimise();
     EXPECT_EQ(UpdateFrame(), 0);
     EXPECT_EQ(FindImage(target)->textures[0], nullptr);  // released while minimised
     gfx::testing::SetDeviceLost(device, false);

@@ -191,9 +191,7 @@ TEST_F(FontTest, FontsDrawAgainAfterMinimiseAndRestore) {
     EndFrame();
 
     gfx::Device* device = gEngine.graphics.device;
-    const uint64_t next = os::FrameNumber() + 1;
-    os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
-    gfx::testing::SetDeviceLost(device, true);
+    kxtest::LoseDeviceOverMinimise();
     EXPECT_EQ(UpdateFrame(), 0);
     EXPECT_EQ(gEngine.text.fonts[0]->object, nullptr);
     EXPECT_EQ(gEngine.text.fonts[size_t(verdana) - 1]->object, nullptr);
