@@ -106,7 +106,8 @@ void AlphaBlendConstSpanSse2(uint32_t* dst, uint32_t s, int n) {
 // The same two blends eight pixels at a time. s * a + d * (255 - a) is computed as
 // d * 255 + (s - d) * a in 16-bit lanes: the wrapped products sum to the exact value, which
 // never exceeds 65153 with the rounding term, so the result equals the SSE2 and scalar ones.
-// The last n % 8 pixels go through masked loads and stores, never touching memory past n.
+// Rows shorter than eight pixels go through masked loads and stores, never touching memory
+// past n; longer ones end with an overlapping block of eight.
 __attribute__((target("avx2"))) inline __m256i TailMask(int k) {
   return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
