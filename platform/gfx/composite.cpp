@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/pixel_ops.h"
@@ -233,6 +234,15 @@ SpanBlender DirectSpanBlender(const BlendSetup& b) {
   if (b.kind == BlendSetup::kSourceAlpha) return gUseAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;
   if (b.kind == BlendSetup::kCopy)
     return [](uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, size_t(n) * 4); };
+  return nullptr;
+}
+
+ConstSpanBlender DirectConstSpanBlender(const BlendSetup& b, uint32_t src) {
+  uint32_t a = src >> 24;
+  if (b.kind == BlendSetup::kSourceAlpha && a == 0) return [](uint32_t*, uint32_t, int) {};
+  if (b.kind == BlendSetup::kCopy || (b.kind == BlendSetup::kSourceAlpha && a == 255))
+    return [](uint32_t* dst, uint32_t s, int n) { std::fill(dst, dst + n, s); };
+  if (b.kind == BlendSetup::kSourceAlpha) return gUseAvx2 ? AlphaBlendConstSpanAvx2 : AlphaBlendConstSpanSse2;
   return nullptr;
 }
 

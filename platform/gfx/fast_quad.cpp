@@ -285,6 +285,12 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
 
   if (!s.anyTexture) {
     uint32_t src = ShadePixel(s, diffuse, 0, 0, 0);
+    ConstSpanBlender direct = t.inPlace ? DirectConstSpanBlender(s.blend, src) : nullptr;
+    if (direct) {
+      uint8_t* target = t.pixels + size_t(x0) * 4;
+      for (int64_t y = y0; y < y1; ++y) direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), src, n);
+      return true;
+    }
     for (int64_t y = y0; y < y1; ++y) WriteConstSpan(t, int(x0), int(y), src, n, s.blend);
     return true;
   }

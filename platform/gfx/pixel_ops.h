@@ -290,6 +290,9 @@ void UseAvx2(bool on);
 // blending into 32-bit pixels), so a caller can skip the dispatch per row; null otherwise.
 using SpanBlender = void (*)(uint32_t* dst, const uint32_t* src, int n);
 SpanBlender DirectSpanBlender(const BlendSetup& b);
+// The same for one source colour blended over a row; null when the blend needs the states.
+using ConstSpanBlender = void (*)(uint32_t* dst, uint32_t src, int n);
+ConstSpanBlender DirectConstSpanBlender(const BlendSetup& b, uint32_t src);
 // Both, for a target of any format (converting through ARGB when it is not 32-bit).
 void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const BlendSetup& b);
 void WriteConstSpan(const Target& t, int x, int y, uint32_t src, int n, const BlendSetup& b);
