@@ -184,11 +184,11 @@ void DrawFrame(const Assets& assets, uint32_t frame) {
     DrawTexts(assets, frame);
 }
 
-// The same 30 frames per second as the game, sleeping while more than a few
-// milliseconds remain so the demo does not spin a core.
+// The same 30 frames per second as the game: sleep in 1 ms steps while more than 1.5 ms
+// remain and spin only for the rest, so the demo does not keep a core busy.
 void WaitForNextFrame(double& accumulated) {
     while (accumulated < kFrameSeconds) {
-        if (kFrameSeconds - accumulated > 0.004) Delay(1);
+        if (kFrameSeconds - accumulated > 0.0015) Delay(1);
         accumulated += GetFrameTime();
     }
     accumulated -= kFrameSeconds;
