@@ -305,11 +305,16 @@ bool TargetInPlace(Format format, const BlendSetup& b) {
   return format == kFormatA8R8G8B8 || (format == kFormatX8R8G8B8 && !ReadsDestAlpha(b));
 }
 
-void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const BlendSetup& b) {
+namespace {
+
+// Blends n pixels at (x, y) of the target: in place where its format allows, otherwise
+// through 32-bit ARGB in chunks. blend(dst, first, count) blends pixels first..first+count-1.
+template <typename Blend>
+void BlendIntoTarget(const Target& t, int x, int y, int n, Blend blend) {
   if (n <= 0) return;
   uint8_t* row = t.pixels + size_t(y) * t.pitch;
   if (t.inPlace) {
-    CompositeSpan(b, reinterpret_cast<uint32_t*>(row) + x, src, n);
+    blend(reinterpret_cast<uint32_t*>(row) + x, 0, n);
     return;
   }
   int bpp = BytesPerPixel(t.format);
@@ -317,26 +322,19 @@ void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const 
   for (int done = 0; done < n; done += 256) {
     int k = std::min(256, n - done);
     RowToArgb(t.format, row + size_t(x + done) * bpp, tmp, size_t(k));
-    CompositeSpan(b, tmp, src + done, k);
+    blend(tmp, done, k);
     RowFromArgb(t.format, tmp, row + size_t(x + done) * bpp, size_t(k));
   }
 }
 
+}  // namespace
+
+void WriteSpan(const Target& t, int x, int y, const uint32_t* src, int n, const BlendSetup& b) {
+  BlendIntoTarget(t, x, y, n, [&](uint32_t* dst, int first, int count) { CompositeSpan(b, dst, src + first, count); });
+}
+
 void WriteConstSpan(const Target& t, int x, int y, uint32_t src, int n, const BlendSetup& b) {
-  if (n <= 0) return;
-  uint8_t* row = t.pixels + size_t(y) * t.pitch;
-  if (t.inPlace) {
-    CompositeConstSpan(b, reinterpret_cast<uint32_t*>(row) + x, src, n);
-    return;
-  }
-  int bpp = BytesPerPixel(t.format);
-  uint32_t tmp[256];
-  for (int done = 0; done < n; done += 256) {
-    int k = std::min(256, n - done);
-    RowToArgb(t.format, row + size_t(x + done) * bpp, tmp, size_t(k));
-    CompositeConstSpan(b, tmp, src, k);
-    RowFromArgb(t.format, tmp, row + size_t(x + done) * bpp, size_t(k));
-  }
+  BlendIntoTarget(t, x, y, n, [&](uint32_t* dst, int, int count) { CompositeConstSpan(b, dst, src, count); });
 }
 
 }  // namespace gfx

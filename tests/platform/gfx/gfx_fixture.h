@@ -86,6 +86,18 @@ class DeviceTest : public ::testing::Test {
     return t;
   }
 
+  // A w x h texture render target made the device's target; the caller releases both.
+  gfx::Surface* UseTextureTarget(uint32_t w, uint32_t h, gfx::Texture** rt) {
+    *rt = nullptr;
+    EXPECT_EQ(device->CreateTexture(w, h, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, rt),
+              gfx::kOk);
+    if (!*rt) return nullptr;
+    gfx::Surface* surface = nullptr;
+    (*rt)->GetSurfaceLevel(0, &surface);
+    EXPECT_EQ(device->SetRenderTarget(0, surface), gfx::kOk);
+    return surface;
+  }
+
   void UseTexture(gfx::Texture* t, uint32_t filter, uint32_t address) {
     device->SetTexture(0, t);
     device->SetSamplerState(0, gfx::kSampMagFilter, filter);

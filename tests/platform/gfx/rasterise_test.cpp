@@ -214,11 +214,8 @@ TEST_F(DeviceTest, RandomPrimitivesStayInsideTheTargetWhateverTheirVertices) {
   // Draw into a texture render target in the middle of a guarded area: vertices far
   // outside, huge texture coordinates and odd states must never touch the guard.
   gfx::Texture* rt = nullptr;
-  ASSERT_EQ(device->CreateTexture(40, 30, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &rt),
-            gfx::kOk);
-  gfx::Surface* surface = nullptr;
-  rt->GetSurfaceLevel(0, &surface);
-  ASSERT_EQ(device->SetRenderTarget(0, surface), gfx::kOk);
+  gfx::Surface* surface = UseTextureTarget(40, 30, &rt);
+  ASSERT_NE(surface, nullptr);
   gfx::Viewport vp{5, 5, 30, 20, 0.0f, 1.0f};
   ASSERT_EQ(device->SetViewport(&vp), gfx::kOk);
   device->Clear(0, nullptr, gfx::kClearTarget, 0u, 1.0f, 0);
@@ -264,11 +261,8 @@ TEST_F(DeviceTest, RandomPrimitivesStayInsideTheTargetWhateverTheirVertices) {
 TEST_F(DeviceTest, WideFilteredQuadsMatchTheGeneralRasteriserAcrossRowChunks) {
   // Rows longer than the fast path's working chunk, into a wide render target.
   gfx::Texture* rt = nullptr;
-  ASSERT_EQ(device->CreateTexture(700, 6, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &rt),
-            gfx::kOk);
-  gfx::Surface* surface = nullptr;
-  rt->GetSurfaceLevel(0, &surface);
-  ASSERT_EQ(device->SetRenderTarget(0, surface), gfx::kOk);
+  gfx::Surface* surface = UseTextureTarget(700, 6, &rt);
+  ASSERT_NE(surface, nullptr);
   std::vector<uint32_t> texels(37 * 3);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x2F6B1D37u) | 0x40000000u;
   gfx::Texture* tex = MakeTexture(37, 3, texels);
