@@ -1,0 +1,6 @@
+#pragma once
+
+// The high-score table in "HISCORES.DAT".
+void CheckHighScoreFile();
+void EnterHighScore();
+void ShowHighScores();
