@@ -1,0 +1,40 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Vertex of every mesh surface (format 0x212): position, normal, two texture-coordinate
+// sets. The builders write the same coordinates into both sets.
+struct MeshVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u0, v0;
+    float u1, v1;
+};
+static_assert(sizeof(MeshVertex) == 40, "mesh vertices are 40 bytes");
+
+constexpr uint32_t kMeshVertexFormat = 0x212;
+
+// The arrays one surface is built from.
+struct SurfaceGeometry {
+    uint32_t primitiveType = 4;  // 4 triangle list, 5 triangle strip
+    uint32_t primitiveCount = 0;
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+struct BoundingSphere {
+    float centre[3] = {0, 0, 0};
+    float radius = 0;
+};
+
+// Unit sphere of `segments` rings and segments as one triangle strip; null geometry
+// (no vertices) for fewer than one segment or more than 16-bit indices can address.
+SurfaceGeometry BuildSphereGeometry(int32_t segments);
+// The unit cube centred on the origin: 24 vertices, 36 indices, triangle list.
+SurfaceGeometry BuildCubeGeometry();
+
+// Centre of the positions' bounding box and the largest distance from it to a vertex.
+BoundingSphere ComputeBoundingSphere(const MeshVertex* vertices, size_t count);
+// Largest distance of a vertex from the model origin.
+float LargestVertexDistance(const MeshVertex* vertices, size_t count);
