@@ -3,7 +3,7 @@
 #include "engine/audio/sound_list.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/test_run.h"
-#include "engine/frame/window.h"
+#include "engine/frame/window_internal.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/render_states.h"

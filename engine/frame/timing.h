@@ -1,8 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/os/window.h"
-
 enum TimerCommand : int32_t {
     kTimerReset = 0,
     kTimerStart = 1,
@@ -20,6 +18,3 @@ double GetFrameTime();       // seconds since the previous call or the last Rese
 int32_t GetFPS();            // frames counted in the last whole second
 uint32_t GetMilliseconds();  // the system's millisecond time
 void Delay(uint32_t milliseconds);
-
-// The one-second window timer's procedure: frames per second := frames counted.
-void FramesPerSecondProc(os::Window* window, uint32_t message, uintptr_t id, uint32_t time);

@@ -1,11 +1,11 @@
-#include "engine/frame/window.h"
+#include "engine/frame/window_internal.h"
 
 #include <cstring>
 #include <vector>
 
 #include "engine/frame/engine_state.h"
 #include "engine/frame/runtime_error.h"
-#include "engine/frame/timing.h"
+#include "engine/frame/timing_internal.h"
 #include "engine/graphics/image_list.h"
 #include "engine/input/input_devices.h"
 #include "engine/scene3d/scene_lifecycle.h"

@@ -1,4 +1,4 @@
-#include "engine/graphics/device_setup.h"
+#include "engine/graphics/device_setup_internal.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 #include "engine/frame/runtime_error.h"
 #include "engine/frame/timing.h"
 #include "engine/frame/window.h"
-#include "engine/graphics/display_modes.h"
+#include "engine/graphics/display_modes_internal.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/images.h"
 #include "engine/graphics/mode_states.h"

@@ -1,7 +1,7 @@
-#include "engine/graphics/display_modes.h"
+#include "engine/graphics/display_modes_internal.h"
 
 #include "engine/frame/engine_state.h"
-#include "engine/graphics/device_setup.h"
+#include "engine/graphics/device_setup_internal.h"
 
 uint32_t FormatBits(gfx::Format format) {
     switch (format) {

@@ -1,19 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "engine/text/kx_string.h"
-#include "platform/gfx/device.h"
-
-// Bits per pixel of a back-buffer or texture format: 32, 16, or 0 for anything else.
-uint32_t FormatBits(gfx::Format format);
-
-// Adds one adapter mode to the list: a mode of a width, height and bit depth already
-// listed only raises that entry's refresh rate; anything else is appended.
-void AddDisplayMode(std::vector<gfx::DisplayMode>& list, const gfx::DisplayMode& mode);
-// Fills gEngine.graphics' mode list from adapter 0, over the five back-buffer formats.
-void BuildDisplayModeList();
-void FreeDisplayModeList();
 
 // Display queries.
 uint32_t GetScreenWidth();   // the viewport's, so they follow SetViewport

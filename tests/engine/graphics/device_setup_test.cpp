@@ -8,8 +8,8 @@
 
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
-#include "engine/graphics/device_setup.h"
-#include "engine/graphics/display_modes.h"
+#include "engine/graphics/device_setup_internal.h"
+#include "engine/graphics/display_modes_internal.h"
 #include "engine/graphics/scene.h"
 #include "engine/graphics/startup_observer.h"
 #include "platform/gfx/device.h"

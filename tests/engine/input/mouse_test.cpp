@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 #include "engine/input/input_devices.h"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/frame/window.h"
+#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 #include "engine/graphics/device_setup.h"
 #include "platform/os/test_seam.h"

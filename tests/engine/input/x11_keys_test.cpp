@@ -14,6 +14,7 @@
 
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
+#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 
 namespace {

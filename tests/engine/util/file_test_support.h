@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 
 namespace {

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/frame/window.h"
+#include "platform/os/window.h"
+
+enum MessageStep : int32_t {
+    kNoMessage = 0,        // nothing waiting
+    kMessageDispatched = 1,
+    kQuitMessage = 2,
+};
+
+// The engine window's procedure: activation, paint, close, cursor, keys and mouse.
+intptr_t WindowProcedure(os::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Takes one waiting message, if any, and dispatches it.
+MessageStep PumpMessage();
