@@ -13,3 +13,6 @@ extern BackgroundState gBackground;
 
 // Draws the current background at the scroll offset; the caller then adds 1 to the offset.
 void DrawBackground();
+// Loads the next picture of the sequence ("zv_background" + counter + ".jpg", counter
+// going 1, 2, 0, 1, ... across games), sized to the screen; the caller makes it current.
+uint32_t LoadNextBackground();

@@ -1,4 +1,10 @@
 #pragma once
+#include <cstdint>
 
 // One whole game, from its start to the high-score entry after game over.
 void RunGame();
+
+// Called after every pass of the game's frame loop (after the wave-completion step) with
+// the pass number within the game, from 1; used by the frame trace. Null for none.
+using GameFrameObserver = void (*)(uint32_t gameFrame);
+void SetGameFrameObserver(GameFrameObserver observer);
