@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/gfx/states.h"
+
 // Shadow copy of the device's render, texture-stage and sampler states, so that setting a
 // state that is already right costs nothing and the whole set can be put back after a
 // device reset. Indexed by the device's own state numbers.
@@ -19,16 +21,8 @@ struct RenderStateCache {
 // the engine touches, so the first cached set of a default value is skipped.
 constexpr RenderStateCache InitialRenderStateCache() {
     RenderStateCache c;
-    constexpr int32_t kRender[][2] = {
-        {7, 1},     {8, 3},     {9, 2},     {14, 1},    {16, 1},    {19, 2},    {20, 1},
-        {22, 3},    {23, 4},    {25, 8},    {37, 1},    {38, 1},    {53, 1},    {54, 1},
-        {55, 1},    {56, 8},    {58, -1},   {59, -1},   {60, -1},   {136, 1},   {137, 1},
-        {141, 1},   {142, 1},   {145, 1},   {146, 2},   {161, 1},   {162, -1},  {168, 15},
-        {171, 1},   {172, 3},   {173, 1},   {178, 1},   {179, 1},   {182, 1},   {186, 1},
-        {187, 1},   {188, 1},   {189, 8},   {190, 15},  {191, 15},  {192, 15},  {193, -1},
-        {207, 2},   {208, 1},   {209, 1},
-    };
-    for (const auto& e : kRender) c.render[e[0]] = e[1];
+    for (const gfx::RenderStateValue& e : gfx::kDefaultRenderStates)
+        c.render[e.state] = static_cast<int32_t>(e.value);
     constexpr int32_t kStage0[][2] = {{1, 4}, {2, 2}, {3, 1}, {4, 2}, {5, 2},
                                       {6, 1}, {26, 1}, {27, 1}, {28, 1}};
     for (const auto& e : kStage0) c.stage[0][e[0]] = e[1];

@@ -28,6 +28,74 @@ struct TLVertex {
 };
 static_assert(sizeof(TLVertex) == 28, "the vertex record is 28 bytes");
 
+// Untransformed vertex of format 0x212: position, normal, two texture-coordinate sets.
+// 40 bytes.
+struct MeshVertex3D {
+  float x, y, z;
+  float nx, ny, nz;
+  float u0, v0, u1, v1;
+};
+static_assert(sizeof(MeshVertex3D) == 40, "the vertex record is 40 bytes");
+
+// Untransformed vertex of format 0x242: position, ARGB colour, two texture-coordinate
+// sets. 32 bytes.
+struct ColourVertex3D {
+  float x, y, z;
+  uint32_t diffuse;
+  float u0, v0, u1, v1;
+};
+static_assert(sizeof(ColourVertex3D) == 32, "the vertex record is 32 bytes");
+
+struct Vector3 {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// A colour with real channels, 1.0 = full; lighting works in these.
+struct ColourValue {
+  float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+// A fixed-function light (kLightPoint, kLightSpot, kLightDirectional). Angles in radians.
+struct Light {
+  uint32_t type = kLightDirectional;
+  ColourValue diffuse, specular, ambient;
+  Vector3 position;   // world space; point and spot lights
+  Vector3 direction;  // world space, need not be unit length; spot and directional lights
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f, attenuation1 = 0.0f, attenuation2 = 0.0f;
+  float theta = 0.0f;  // inner cone (full angle)
+  float phi = 0.0f;    // outer cone (full angle)
+};
+
+struct Material {
+  ColourValue diffuse, ambient, specular, emissive;
+  float power = 0.0f;
+};
+
+// One element of a vertex declaration; a list ends with kDeclEnd.
+struct VertexElement {
+  uint16_t stream;
+  uint16_t offset;  // bytes into the stream's vertex
+  uint8_t type;     // kDeclFloat1 .. kDeclColour, kDeclUnused
+  uint8_t method;   // 0
+  uint8_t usage;    // kDeclUsagePosition, kDeclUsageNormal, kDeclUsageTexCoord, kDeclUsageColour
+  uint8_t usageIndex;
+};
+constexpr VertexElement kDeclEnd = {0xFF, 0, kDeclUnused, 0, 0, 0};
+
+struct VertexBufferDesc {
+  uint32_t size;  // bytes
+  uint32_t usage, fvf, pool;
+};
+
+struct IndexBufferDesc {
+  uint32_t size;  // bytes
+  uint32_t usage;
+  Format format;  // kFormatIndex16 or kFormatIndex32
+  uint32_t pool;
+};
+
 struct Rect {
   int32_t left, top, right, bottom;
 };
@@ -121,6 +189,7 @@ struct LockedRect {
 class Device;
 class Texture;
 struct SurfaceStore;
+struct BufferStore;
 
 // Shared reference counting of every device object.
 class Object {
@@ -204,6 +273,62 @@ class Texture : public Object {
   Impl* impl_;
 };
 
+// Vertex and index buffers: plain memory, locked for writing or reading. A draw reads
+// what the buffer holds at that moment (the software device has nothing to wait for).
+class VertexBuffer : public Object {
+ public:
+  // offset and size in bytes; size 0 locks from offset to the end.
+  Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  Result Unlock();
+  Result GetDesc(VertexBufferDesc* desc) const;
+
+  BufferStore* Store() { return store_; }  // internal
+
+ protected:
+  ~VertexBuffer() override;
+
+ private:
+  friend class Device;
+  explicit VertexBuffer(BufferStore* store) : store_(store) {}
+  BufferStore* store_;
+};
+
+class IndexBuffer : public Object {
+ public:
+  Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  Result Unlock();
+  Result GetDesc(IndexBufferDesc* desc) const;
+
+  BufferStore* Store() { return store_; }  // internal
+
+ protected:
+  ~IndexBuffer() override;
+
+ private:
+  friend class Device;
+  explicit IndexBuffer(BufferStore* store) : store_(store) {}
+  BufferStore* store_;
+};
+
+// A vertex layout over one or more streams (position, normal, colour, texture sets);
+// a second position and normal (usage index 1) make a tweened declaration.
+class VertexDeclaration : public Object {
+ public:
+  // Copies the elements, kDeclEnd included, into `elements` (null: only the count).
+  Result GetDeclaration(VertexElement* elements, uint32_t* count) const;
+
+  struct Impl;
+  Impl* impl() { return impl_; }  // internal
+
+ protected:
+  ~VertexDeclaration() override;
+
+ private:
+  friend class Device;
+  explicit VertexDeclaration(Impl* impl) : impl_(impl) {}
+  Impl* impl_;
+};
+
 // The stand-in for the Direct3D object: adapter 0 is the SDL display 0.
 class Factory : public Object {
  public:
@@ -264,11 +389,46 @@ class Device : public Object {
   Result SetFVF(uint32_t fvf);
   Result GetFVF(uint32_t* fvf) const;
 
-  // Drawing from user memory; only vertex format 0x144 is drawn, and only between
-  // BeginScene and EndScene (elsewhere kErrInvalidCall). A stage with no texture reads
-  // opaque white; a texture released while still set makes the draw do nothing.
+  // Drawing, only between BeginScene and EndScene (elsewhere kErrInvalidCall). A stage
+  // with no texture reads opaque white; a texture released while still set makes the draw
+  // do nothing. Vertex format 0x144 (pre-transformed) takes the 2D path; formats with an
+  // untransformed position (0x212, 0x242, any position/normal/colour/texture mix) and
+  // vertex declarations go through transforms, lighting, clipping and the depth buffer.
+  // The vertex layout comes from the declaration when one is set, else from the format.
   Result DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
                          uint32_t stride);
+  // indexFormat kFormatIndex16 or kFormatIndex32; indices index `vertices` directly and
+  // must lie below minIndex + numVertices (triangles naming other vertices are skipped).
+  Result DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices,
+                                uint32_t primitiveCount, const void* indices, Format indexFormat,
+                                const void* vertices, uint32_t stride);
+  // From the stream sources: vertices startVertex ... of stream 0 (and 1 when tweening).
+  Result DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount);
+  // From the index buffer set with SetIndices: index i names vertex baseVertexIndex + i.
+  // Indices past the vertex buffer skip their triangle.
+  Result DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
+                              uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount);
+
+  // Vertex input. Streams 0 and 1; offset and stride in bytes. null buffer: unbound.
+  Result SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
+  Result GetStreamSource(uint32_t stream, VertexBuffer** buffer, uint32_t* offset,
+                         uint32_t* stride);  // hands out a reference
+  Result SetIndices(IndexBuffer* buffer);
+  Result GetIndices(IndexBuffer** buffer);  // hands out a reference
+  // Setting a vertex format clears the declaration and setting a declaration (non-null)
+  // replaces the format, as with Direct3D.
+  Result SetVertexDeclaration(VertexDeclaration* declaration);
+  Result GetVertexDeclaration(VertexDeclaration** declaration);  // hands out a reference
+
+  // Lighting. Lights are indexed from 0 without limit; at most kMaxActiveLights are used
+  // (the lowest indices enabled). Enabling a light never set gives the default light
+  // (white directional light along +z).
+  Result SetLight(uint32_t index, const Light* light);
+  Result GetLight(uint32_t index, Light* light) const;
+  Result LightEnable(uint32_t index, int32_t enable);
+  Result GetLightEnable(uint32_t index, int32_t* enable) const;
+  Result SetMaterial(const Material* material);
+  Result GetMaterial(Material* material) const;
 
   // Surfaces.
   Result GetBackBuffer(uint32_t swapChain, uint32_t index, uint32_t type, Surface** surface);
@@ -290,6 +450,13 @@ class Device : public Object {
   Result CreateRenderTarget(uint32_t width, uint32_t height, Format format, Surface** surface);
   Result CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                    Surface** surface);
+  // length in bytes. fvf is recorded for GetDesc only; draws use the device's format.
+  Result CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                            VertexBuffer** buffer);
+  Result CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, uint32_t pool,
+                           IndexBuffer** buffer);
+  // elements ends with kDeclEnd; refused when it names no position.
+  Result CreateVertexDeclaration(const VertexElement* elements, VertexDeclaration** declaration);
 
   // Copies a rectangle between two surfaces of the same format (no scaling); null
   // rectangle/point: whole source at (0, 0).

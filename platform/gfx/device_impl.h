@@ -53,11 +53,57 @@ struct Texture::Impl {
   std::shared_ptr<DeviceTracker> tracker;
 };
 
+// A new surface of its own (no texture), or null when it cannot be allocated.
+Surface* NewSurface(uint32_t w, uint32_t h, Format f, uint32_t pool, uint32_t usage);
+// Fills a rectangle (inside the surface) with one colour in the surface's format.
+void FillStore(SurfaceStore* s, const Rect& r, uint32_t argb);
+
 void PinTexture(Texture* texture);
 namespace testing {
 bool ArgbTexturesUnavailable();
 }
 void UnpinTexture(Texture* texture);
+
+// The bytes behind a vertex or index buffer.
+struct BufferStore {
+  std::vector<uint8_t> bytes;
+  uint32_t usage = 0, pool = kPoolManaged;
+  uint32_t fvf = 0;               // vertex buffers
+  Format format = kFormatUnknown;  // index buffers
+  bool locked = false;
+};
+
+// A vertex layout resolved to byte offsets; -1: the vertex has no such part.
+struct VertexLayout {
+  int32_t position[2] = {-1, -1};  // [1]: the tween target, on stream 1
+  int32_t normal[2] = {-1, -1};
+  int32_t diffuse = -1, specular = -1;
+  int32_t tex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  uint8_t texSize[8] = {};  // floats per set (1 to 4)
+  uint8_t stream[2] = {0, 1};  // stream of position/normal [0] and [1]; all else stream 0
+  bool transformed = false;    // x, y, z, rhw
+  bool tweened = false;
+  uint32_t minStride = 0;  // bytes stream 0 must at least have per vertex
+  uint32_t minStride1 = 0;
+};
+
+// Layout of a flexible vertex format; false for formats the device cannot draw.
+bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout);
+
+struct VertexDeclaration::Impl {
+  std::vector<VertexElement> elements;  // kDeclEnd included
+  VertexLayout layout;
+};
+
+struct StreamSource {
+  VertexBuffer* buffer = nullptr;  // holds a reference
+  uint32_t offset = 0, stride = 0;
+};
+
+struct LightSlot {
+  Light light;
+  bool enabled = false;
+};
 
 struct Presenter;
 
@@ -82,6 +128,11 @@ struct Device::Impl {
   Matrix transforms[512]{};
   Texture* textures[kTextureStageCount]{};
   uint32_t fvf = 0;
+  VertexDeclaration* declaration = nullptr;  // holds a reference
+  StreamSource streams[2];
+  IndexBuffer* indices = nullptr;  // holds a reference
+  std::vector<LightSlot> lights;
+  Material material{};
 
   bool inScene = false;
   bool lost = false;
@@ -91,6 +142,7 @@ struct Device::Impl {
   Presenter* presenter = nullptr;
 
   void SetDefaultStates();
+  void UnbindBuffers();  // streams, indices and declaration
   bool UpdateLost();  // true while lost
   Result CreateBuffers();
   void ReleaseBuffers();

@@ -225,14 +225,23 @@ __attribute__((target("avx2"))) void LerpColumnsAvx2(const uint32_t* row, const 
 thread_local std::vector<PairWeight> tWeights;
 thread_local std::vector<uint8_t> tAdjacent;
 
-}  // namespace
+// The rectangle two triangles tile: its edges in subpixels, the texture coordinates at
+// those edges, its colour and the pixels it covers.
+struct Quad {
+  int64_t xa = 0, xb = 0, ya = 0, yb = 0;
+  int64_t ua = 0, ub = 0, va = 0, vb = 0;  // u at xa and xb, v at ya and yb
+  uint32_t diffuse = 0;
+  int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // covered pixels, right and bottom exclusive
+};
 
-bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1) {
-  const Vtx* all[6] = {t0[0], t0[1], t0[2], t1[0], t1[1], t1[2]};
-  for (const Vtx* v : all)
-    if (!v->ok || v->colour != t0[0]->colour) return false;
+// True when the six vertices tile an axis-aligned rectangle in one colour and neither
+// triangle is culled; fills the edges and the colour.
+bool DetectQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1, const Vtx* const* all, Quad* q) {
+  for (int i = 0; i < 6; ++i)
+    if (!all[i]->ok || all[i]->colour != t0[0]->colour) return false;
   int64_t xa = t0[0]->x, xb = t0[0]->x, ya = t0[0]->y, yb = t0[0]->y;
-  for (const Vtx* v : all) {
+  for (int i = 0; i < 6; ++i) {
+    const Vtx* v = all[i];
     xa = std::min(xa, v->x);
     xb = std::max(xb, v->x);
     ya = std::min(ya, v->y);
@@ -255,154 +264,179 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
   }
   if ((missing[0] ^ missing[1]) != 3) return false;
   if (Culled(s, Area(t0)) || Culled(s, Area(t1))) return false;
+  q->xa = xa;
+  q->xb = xb;
+  q->ya = ya;
+  q->yb = yb;
+  q->diffuse = t0[0]->colour;
+  return true;
+}
 
-  // Texture coordinates: u a function of x alone, v of y alone.
-  int64_t ua = 0, ub = 0, va = 0, vb = 0;
-  if (s.anyTexture) {
-    bool haveUa = false, haveUb = false, haveVa = false, haveVb = false;
-    for (const Vtx* v : all) {
-      int64_t& u = v->x == xa ? ua : ub;
-      bool& hu = v->x == xa ? haveUa : haveUb;
-      if (hu && u != v->u) return false;
-      u = v->u;
-      hu = true;
-      int64_t& w = v->y == ya ? va : vb;
-      bool& hv = v->y == ya ? haveVa : haveVb;
-      if (hv && w != v->v) return false;
-      w = v->v;
-      hv = true;
-    }
+// True when u is a function of x alone and v of y alone; fills their edge values.
+bool FitTexCoords(const Vtx* const* all, Quad* q) {
+  bool haveUa = false, haveUb = false, haveVa = false, haveVb = false;
+  for (int i = 0; i < 6; ++i) {
+    const Vtx* v = all[i];
+    int64_t& u = v->x == q->xa ? q->ua : q->ub;
+    bool& hu = v->x == q->xa ? haveUa : haveUb;
+    if (hu && u != v->u) return false;
+    u = v->u;
+    hu = true;
+    int64_t& w = v->y == q->ya ? q->va : q->vb;
+    bool& hv = v->y == q->ya ? haveVa : haveVb;
+    if (hv && w != v->v) return false;
+    w = v->v;
+    hv = true;
   }
+  return true;
+}
 
-  const Target& t = s.target;
-  int64_t x0 = std::max<int64_t>(t.left, CeilDivS(xa));
-  int64_t x1 = std::min<int64_t>(t.right, CeilDivS(xb));  // exclusive
-  int64_t y0 = std::max<int64_t>(t.top, CeilDivS(ya));
-  int64_t y1 = std::min<int64_t>(t.bottom, CeilDivS(yb));
-  if (x0 >= x1 || y0 >= y1) return true;
-  int n = int(x1 - x0);
-  uint32_t diffuse = t0[0]->colour;
+// The pixels whose centres the rectangle covers, within the target; false when none.
+bool FitPixels(const Target& t, Quad* q) {
+  q->x0 = std::max<int64_t>(t.left, CeilDivS(q->xa));
+  q->x1 = std::min<int64_t>(t.right, CeilDivS(q->xb));
+  q->y0 = std::max<int64_t>(t.top, CeilDivS(q->ya));
+  q->y1 = std::min<int64_t>(t.bottom, CeilDivS(q->yb));
+  return q->x0 < q->x1 && q->y0 < q->y1;
+}
 
-  if (!s.anyTexture) {
-    uint32_t src = ShadePixel(s, diffuse, 0, 0, 0);
-    ConstSpanBlender direct = t.inPlace ? DirectConstSpanBlender(s.blend, src) : nullptr;
-    if (direct) {
-      uint8_t* target = t.pixels + size_t(x0) * 4;
-      for (int64_t y = y0; y < y1; ++y) direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), src, n);
-      return true;
-    }
-    for (int64_t y = y0; y < y1; ++y) WriteConstSpan(t, int(x0), int(y), src, n, s.blend);
-    return true;
-  }
-
+// Bit i set: stage i filters linearly over this rectangle.
+uint32_t QuadFilterMask(const DrawSetup& s, const Quad& q) {
   uint32_t mask = 0;
   for (int i = 0; i < s.stageCount; ++i) {
     const Stage& st = s.stages[i];
     if (!st.usesTexture || !st.sampler.texels) continue;
-    bool minified = Over(ub - ua, st.sampler.width, xb - xa) || Over(vb - va, st.sampler.height, yb - ya);
+    bool minified = Over(q.ub - q.ua, st.sampler.width, q.xb - q.xa) || Over(q.vb - q.va, st.sampler.height, q.yb - q.ya);
     if ((minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear) mask |= 1u << i;
   }
+  return mask;
+}
 
-  int rows = int(y1 - y0);
-  int64_t* us = Scratch(tUs, size_t(n));
-  int64_t* vs = Scratch(tVs, size_t(rows));
-  AxisValues(x0, n, xa, xb, ua, ub, us);
-  AxisValues(y0, rows, ya, yb, va, vb, vs);
-
-  uint32_t span[kChunk];
-  const Stage& st = s.stages[0];
-  bool single = s.stageCount == 1 && st.usesTexture && st.sampler.texels;
-  if (!single) {
-    for (int64_t y = y0; y < y1; ++y) {
-      int64_t v = vs[y - y0];
-      for (int done = 0; done < n; done += kChunk) {
-        int k = std::min(kChunk, n - done);
-        for (int i = 0; i < k; ++i) span[i] = ShadePixel(s, diffuse, us[done + i], v, mask);
-        WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
-      }
-    }
-    return true;
+void DrawUntexturedRows(const DrawSetup& s, const Quad& q) {
+  const Target& t = s.target;
+  int n = int(q.x1 - q.x0);
+  uint32_t src = ShadePixel(s, q.diffuse, 0, 0, 0);
+  ConstSpanBlender direct = t.inPlace ? DirectConstSpanBlender(s.blend, src) : nullptr;
+  if (direct) {
+    uint8_t* target = t.pixels + size_t(q.x0) * 4;
+    for (int64_t y = q.y0; y < q.y1; ++y) direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), src, n);
+    return;
   }
+  for (int64_t y = q.y0; y < q.y1; ++y) WriteConstSpan(t, int(q.x0), int(y), src, n, s.blend);
+}
 
-  // One textured stage: texel columns once per column, rows once per row.
-  const Sampler& sm = st.sampler;
-  bool plainModulate = st.colour.op == kTopModulate && st.alpha.op == kTopModulate &&
-                       st.colour.arg1 == kTaTexture && st.alpha.arg1 == kTaTexture &&
-                       (st.colour.arg2 == kTaDiffuse || st.colour.arg2 == kTaCurrent) &&
-                       (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
-  bool identity = plainModulate && diffuse == 0xFFFFFFFFu;
-  auto finish = [&](uint32_t* px, int k) {
+// Several stages: every pixel through the whole stage chain.
+void DrawStagedRows(const DrawSetup& s, const Quad& q, const int64_t* us, const int64_t* vs, uint32_t mask) {
+  uint32_t span[kChunk];
+  int n = int(q.x1 - q.x0);
+  for (int64_t y = q.y0; y < q.y1; ++y) {
+    int64_t v = vs[y - q.y0];
+    for (int done = 0; done < n; done += kChunk) {
+      int k = std::min(kChunk, n - done);
+      for (int i = 0; i < k; ++i) span[i] = ShadePixel(s, q.diffuse, us[done + i], v, mask);
+      WriteSpan(s.target, int(q.x0 + done), int(y), span, k, s.blend);
+    }
+  }
+}
+
+// What one textured stage does with its texels: nothing (white diffuse modulated), a
+// plain modulate, or the general stage combination.
+struct StageFinish {
+  const DrawSetup& s;
+  uint32_t diffuse;
+  bool plainModulate, identity;
+
+  StageFinish(const DrawSetup& setup, uint32_t colour) : s(setup), diffuse(colour) {
+    const Stage& st = s.stages[0];
+    plainModulate = st.colour.op == kTopModulate && st.alpha.op == kTopModulate && st.colour.arg1 == kTaTexture &&
+                    st.alpha.arg1 == kTaTexture && (st.colour.arg2 == kTaDiffuse || st.colour.arg2 == kTaCurrent) &&
+                    (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
+    identity = plainModulate && diffuse == 0xFFFFFFFFu;
+  }
+  void operator()(uint32_t* px, int k) const {
     if (identity) return;
     if (plainModulate) {
       for (int i = 0; i < k; ++i) px[i] = ModulateArgb(px[i], diffuse);
       return;
     }
     for (int i = 0; i < k; ++i) px[i] = CombineStages(s, diffuse, &px[i]);
-  };
-
-  if (!(mask & 1)) {
-    int32_t* col = Scratch(tCol0, size_t(n));
-    bool border = false;
-    // The columns run monotonically from one end to the other, so when both ends lie in
-    // the texture every column does and no addressing mode changes any of them.
-    int64_t first = TexelPos(us[0], sm.width) >> kUvShift, last = TexelPos(us[n - 1], sm.width) >> kUvShift;
-    int32_t mismatch = 0;  // nonzero unless the columns run col[0], col[0] + 1, ...
-    if (std::min(first, last) >= 0 && std::max(first, last) < sm.width) {
-      int32_t c0 = int32_t(first);
-      for (int i = 0; i < n; ++i) {
-        col[i] = int32_t(TexelPos(us[i], sm.width) >> kUvShift);
-        mismatch |= col[i] ^ (c0 + i);
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
-        border = border || col[i] < 0;
-      }
-      for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
-    }
-    bool contiguous = mismatch == 0;
-    SpanBlender direct = t.inPlace ? DirectSpanBlender(s.blend) : nullptr;
-    if (direct && contiguous && !border && identity) {
-      // Rows all inside the texture (monotonic, so the ends tell): the texture rows
-      // themselves are the source, blended straight into the target rows.
-      int64_t top = TexelPos(vs[0], sm.height) >> kUvShift, bottom = TexelPos(vs[rows - 1], sm.height) >> kUvShift;
-      if (std::min(top, bottom) >= 0 && std::max(top, bottom) < sm.height) {
-        const uint32_t* texels = sm.texels + col[0];
-        uint8_t* target = t.pixels + size_t(x0) * 4;
-        for (int64_t y = y0; y < y1; ++y) {
-          int64_t row = TexelPos(vs[y - y0], sm.height) >> kUvShift;
-          direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), texels + size_t(row) * sm.stride, n);
-        }
-        return true;
-      }
-    }
-    for (int64_t y = y0; y < y1; ++y) {
-      int32_t row = AddressTexel(TexelPos(vs[y - y0], sm.height) >> kUvShift, sm.height, sm.addressV);
-      const uint32_t* texRow = row < 0 ? nullptr : sm.texels + size_t(row) * sm.stride;
-      if (texRow && contiguous && !border && identity) {
-        // One texel per pixel: the texture row itself is the source.
-        WriteSpan(t, int(x0), int(y), texRow + col[0], n, s.blend);
-        continue;
-      }
-      for (int done = 0; done < n; done += kChunk) {
-        int k = std::min(kChunk, n - done);
-        const int32_t* c = col + done;
-        if (!texRow) {
-          for (int i = 0; i < k; ++i) span[i] = sm.border;
-        } else if (border) {
-          for (int i = 0; i < k; ++i) span[i] = c[i] < 0 ? sm.border : texRow[c[i]];
-        } else {
-          for (int i = 0; i < k; ++i) span[i] = texRow[c[i]];
-        }
-        finish(span, k);
-        WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
-      }
-    }
-    return true;
   }
+};
 
-  // Bilinear: per column the two texel columns and the weight; per row the two texel rows
-  // blended once over the columns in use, then blended across.
+// One stage, nearest texel: texel columns once per column, rows once per row.
+void DrawPointRows(const DrawSetup& s, const Quad& q, const int64_t* us, const int64_t* vs) {
+  const Target& t = s.target;
+  const Sampler& sm = s.stages[0].sampler;
+  StageFinish finish(s, q.diffuse);
+  int n = int(q.x1 - q.x0), rows = int(q.y1 - q.y0);
+  uint32_t span[kChunk];
+  int32_t* col = Scratch(tCol0, size_t(n));
+  bool border = false;
+  // The columns run monotonically from one end to the other, so when both ends lie in
+  // the texture every column does and no addressing mode changes any of them.
+  int64_t first = TexelPos(us[0], sm.width) >> kUvShift, last = TexelPos(us[n - 1], sm.width) >> kUvShift;
+  int32_t mismatch = 0;  // nonzero unless the columns run col[0], col[0] + 1, ...
+  if (std::min(first, last) >= 0 && std::max(first, last) < sm.width) {
+    int32_t c0 = int32_t(first);
+    for (int i = 0; i < n; ++i) {
+      col[i] = int32_t(TexelPos(us[i], sm.width) >> kUvShift);
+      mismatch |= col[i] ^ (c0 + i);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      col[i] = AddressTexel(TexelPos(us[i], sm.width) >> kUvShift, sm.width, sm.addressU);
+      border = border || col[i] < 0;
+    }
+    for (int i = 0; i < n; ++i) mismatch |= col[i] ^ (col[0] + i);
+  }
+  bool contiguous = mismatch == 0;
+  SpanBlender direct = t.inPlace ? DirectSpanBlender(s.blend) : nullptr;
+  if (direct && contiguous && !border && finish.identity) {
+    // Rows all inside the texture (monotonic, so the ends tell): the texture rows
+    // themselves are the source, blended straight into the target rows.
+    int64_t top = TexelPos(vs[0], sm.height) >> kUvShift, bottom = TexelPos(vs[rows - 1], sm.height) >> kUvShift;
+    if (std::min(top, bottom) >= 0 && std::max(top, bottom) < sm.height) {
+      const uint32_t* texels = sm.texels + col[0];
+      uint8_t* target = t.pixels + size_t(q.x0) * 4;
+      for (int64_t y = q.y0; y < q.y1; ++y) {
+        int64_t row = TexelPos(vs[y - q.y0], sm.height) >> kUvShift;
+        direct(reinterpret_cast<uint32_t*>(target + size_t(y) * t.pitch), texels + size_t(row) * sm.stride, n);
+      }
+      return;
+    }
+  }
+  for (int64_t y = q.y0; y < q.y1; ++y) {
+    int32_t row = AddressTexel(TexelPos(vs[y - q.y0], sm.height) >> kUvShift, sm.height, sm.addressV);
+    const uint32_t* texRow = row < 0 ? nullptr : sm.texels + size_t(row) * sm.stride;
+    if (texRow && contiguous && !border && finish.identity) {
+      // One texel per pixel: the texture row itself is the source.
+      WriteSpan(t, int(q.x0), int(y), texRow + col[0], n, s.blend);
+      continue;
+    }
+    for (int done = 0; done < n; done += kChunk) {
+      int k = std::min(kChunk, n - done);
+      const int32_t* c = col + done;
+      if (!texRow) {
+        for (int i = 0; i < k; ++i) span[i] = sm.border;
+      } else if (border) {
+        for (int i = 0; i < k; ++i) span[i] = c[i] < 0 ? sm.border : texRow[c[i]];
+      } else {
+        for (int i = 0; i < k; ++i) span[i] = texRow[c[i]];
+      }
+      finish(span, k);
+      WriteSpan(t, int(q.x0 + done), int(y), span, k, s.blend);
+    }
+  }
+}
+
+// One stage, bilinear: per column the two texel columns and the weight; per row the two
+// texel rows blended once over the columns in use, then blended across.
+void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, const int64_t* vs) {
+  const Target& t = s.target;
+  const Sampler& sm = s.stages[0].sampler;
+  StageFinish finish(s, q.diffuse);
+  int n = int(q.x1 - q.x0);
+  uint32_t span[kChunk];
   const int64_t half = int64_t(1) << (kUvShift - 1);
   int32_t* c0 = Scratch(tCol0, size_t(n));
   int32_t* c1 = Scratch(tCol1, size_t(n));
@@ -434,8 +468,8 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
   PairWeight* weights = Scratch(tWeights, size_t(n) / 2 + 1);
   uint8_t* adjacent = Scratch(tAdjacent, size_t(n) / 4 + 1);
   MakeColumnWeights(c0, c1, fu, n, weights, adjacent);
-  for (int64_t y = y0; y < y1; ++y) {
-    int64_t tv = TexelPos(vs[y - y0], sm.height) - half;
+  for (int64_t y = q.y0; y < q.y1; ++y) {
+    int64_t tv = TexelPos(vs[y - q.y0], sm.height) - half;
     int64_t iv = tv >> kUvShift;
     uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
     int32_t r0 = AddressTexel(iv, sm.height, sm.addressV), r1 = AddressTexel(iv + 1, sm.height, sm.addressV);
@@ -457,9 +491,35 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
       (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + done, c1 + done, fu + done, weights + done / 2,
                                                    adjacent + done / 4, span, k);
       finish(span, k);
-      WriteSpan(t, int(x0 + done), int(y), span, k, s.blend);
+      WriteSpan(t, int(q.x0 + done), int(y), span, k, s.blend);
     }
   }
+}
+
+}  // namespace
+
+bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1) {
+  const Vtx* all[6] = {t0[0], t0[1], t0[2], t1[0], t1[1], t1[2]};
+  Quad q;
+  if (!DetectQuad(s, t0, t1, all, &q)) return false;
+  if (s.anyTexture && !FitTexCoords(all, &q)) return false;
+  if (!FitPixels(s.target, &q)) return true;
+  if (!s.anyTexture) {
+    DrawUntexturedRows(s, q);
+    return true;
+  }
+  uint32_t mask = QuadFilterMask(s, q);
+  int64_t* us = Scratch(tUs, size_t(q.x1 - q.x0));
+  int64_t* vs = Scratch(tVs, size_t(q.y1 - q.y0));
+  AxisValues(q.x0, int(q.x1 - q.x0), q.xa, q.xb, q.ua, q.ub, us);
+  AxisValues(q.y0, int(q.y1 - q.y0), q.ya, q.yb, q.va, q.vb, vs);
+  const Stage& st = s.stages[0];
+  if (s.stageCount != 1 || !st.usesTexture || !st.sampler.texels)
+    DrawStagedRows(s, q, us, vs, mask);
+  else if (!(mask & 1))
+    DrawPointRows(s, q, us, vs);
+  else
+    DrawBilinearRows(s, q, us, vs);
   return true;
 }
 

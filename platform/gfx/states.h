@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/gfx/formats.h"
+
 namespace gfx {
 
 // Result codes (32-bit, negative on failure).
@@ -76,10 +78,64 @@ constexpr uint32_t kTriangleStrip = 5;
 constexpr uint32_t kTriangleFan = 6;
 
 // Vertex format bits; kFvfTLVertex is the pre-transformed coloured textured vertex.
+constexpr uint32_t kFvfXyz = 0x002;
 constexpr uint32_t kFvfXyzRhw = 0x004;
+constexpr uint32_t kFvfPositionMask = 0x00E;
+constexpr uint32_t kFvfNormal = 0x010;
 constexpr uint32_t kFvfDiffuse = 0x040;
+constexpr uint32_t kFvfSpecular = 0x080;
+constexpr uint32_t kFvfTexCountMask = 0xF00;
+constexpr uint32_t kFvfTexCountShift = 8;
 constexpr uint32_t kFvfTex1 = 0x100;
-constexpr uint32_t kFvfTLVertex = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;  // 0x144
+constexpr uint32_t kFvfTex2 = 0x200;
+constexpr uint32_t kFvfTLVertex = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;      // 0x144
+constexpr uint32_t kFvfMeshVertex = kFvfXyz | kFvfNormal | kFvfTex2;        // 0x212
+constexpr uint32_t kFvfColourVertex = kFvfXyz | kFvfDiffuse | kFvfTex2;     // 0x242
+
+// Vertex declaration element types, methods and usages.
+constexpr uint8_t kDeclFloat1 = 0;
+constexpr uint8_t kDeclFloat2 = 1;
+constexpr uint8_t kDeclFloat3 = 2;
+constexpr uint8_t kDeclFloat4 = 3;
+constexpr uint8_t kDeclColour = 4;  // 32-bit ARGB
+constexpr uint8_t kDeclUnused = 17;
+constexpr uint8_t kDeclUsagePosition = 0;
+constexpr uint8_t kDeclUsageNormal = 3;
+constexpr uint8_t kDeclUsageTexCoord = 5;
+constexpr uint8_t kDeclUsageColour = 10;
+
+// Index formats.
+constexpr Format kFormatIndex16 = 101;
+constexpr Format kFormatIndex32 = 102;
+
+// Light types; at most this many enabled lights are applied.
+constexpr uint32_t kLightPoint = 1;
+constexpr uint32_t kLightSpot = 2;
+constexpr uint32_t kLightDirectional = 3;
+constexpr uint32_t kMaxActiveLights = 8;
+
+// Material colour sources (render states 145 to 148).
+constexpr uint32_t kMcsMaterial = 0;
+constexpr uint32_t kMcsColour1 = 1;  // the vertex diffuse colour
+constexpr uint32_t kMcsColour2 = 2;  // the vertex specular colour
+
+// Vertex blending (render state 151): tweening blends two streams by the tween factor.
+constexpr uint32_t kVertexBlendDisable = 0;
+constexpr uint32_t kVertexBlendTweening = 255;
+
+// Texture-coordinate index high bits: generate coordinates instead of reading a set.
+constexpr uint32_t kTciPassThru = 0x00000;
+constexpr uint32_t kTciCameraSpaceNormal = 0x10000;
+constexpr uint32_t kTciCameraSpacePosition = 0x20000;
+constexpr uint32_t kTciCameraSpaceReflection = 0x30000;
+
+// Texture transform flags (texture-stage state 24).
+constexpr uint32_t kTtffDisable = 0;
+constexpr uint32_t kTtffCount1 = 1;
+constexpr uint32_t kTtffCount2 = 2;
+constexpr uint32_t kTtffCount3 = 3;
+constexpr uint32_t kTtffCount4 = 4;
+constexpr uint32_t kTtffProjected = 256;
 
 // Render-state numbers (the device keeps 256 slots; numbers not listed are stored too).
 constexpr uint32_t kRsZEnable = 7;
@@ -99,18 +155,103 @@ constexpr uint32_t kRsAlphaBlendEnable = 27;
 constexpr uint32_t kRsFogEnable = 28;
 constexpr uint32_t kRsSpecularEnable = 29;
 constexpr uint32_t kRsStencilEnable = 52;
+constexpr uint32_t kRsFogEnd = 37;
+constexpr uint32_t kRsFogDensity = 38;
+constexpr uint32_t kRsStencilFail = 53;
+constexpr uint32_t kRsStencilZFail = 54;
+constexpr uint32_t kRsStencilPass = 55;
+constexpr uint32_t kRsStencilFunc = 56;
+constexpr uint32_t kRsStencilMask = 58;
+constexpr uint32_t kRsStencilWriteMask = 59;
 constexpr uint32_t kRsTextureFactor = 60;
 constexpr uint32_t kRsClipping = 136;
 constexpr uint32_t kRsLighting = 137;
 constexpr uint32_t kRsAmbient = 139;
 constexpr uint32_t kRsColorVertex = 141;
+constexpr uint32_t kRsLocalViewer = 142;
+constexpr uint32_t kRsNormalizeNormals = 143;
+constexpr uint32_t kRsDiffuseMaterialSource = 145;
+constexpr uint32_t kRsSpecularMaterialSource = 146;
+constexpr uint32_t kRsAmbientMaterialSource = 147;
+constexpr uint32_t kRsEmissiveMaterialSource = 148;
+constexpr uint32_t kRsVertexBlend = 151;
+constexpr uint32_t kRsMultisampleAntialias = 161;
+constexpr uint32_t kRsMultisampleMask = 162;
 constexpr uint32_t kRsColorWriteEnable = 168;
+constexpr uint32_t kRsTweenFactor = 170;
 constexpr uint32_t kRsBlendOp = 171;
+constexpr uint32_t kRsPositionDegree = 172;
+constexpr uint32_t kRsNormalDegree = 173;
+constexpr uint32_t kRsMinTessellationLevel = 178;
+constexpr uint32_t kRsMaxTessellationLevel = 179;
+constexpr uint32_t kRsAdaptiveTessW = 182;
+constexpr uint32_t kRsCcwStencilFail = 186;
+constexpr uint32_t kRsCcwStencilZFail = 187;
+constexpr uint32_t kRsCcwStencilPass = 188;
+constexpr uint32_t kRsCcwStencilFunc = 189;
+constexpr uint32_t kRsColorWriteEnable1 = 190;
+constexpr uint32_t kRsColorWriteEnable2 = 191;
+constexpr uint32_t kRsColorWriteEnable3 = 192;
+constexpr uint32_t kRsBlendFactor = 193;
 constexpr uint32_t kRsSeparateAlphaBlendEnable = 206;
 constexpr uint32_t kRsSrcBlendAlpha = 207;
 constexpr uint32_t kRsDestBlendAlpha = 208;
 constexpr uint32_t kRsBlendOpAlpha = 209;
 constexpr uint32_t kRenderStateCount = 256;
+
+// The render states a new or reset device starts with (every other state starts at 0),
+// shared with the engine's state cache so both agree on what "unchanged" means. Depth
+// testing is the exception: the device turns it on only when it has a depth buffer.
+struct RenderStateValue {
+  uint32_t state, value;
+};
+inline constexpr RenderStateValue kDefaultRenderStates[] = {
+    {kRsZEnable, 1},
+    {kRsFillMode, 3},  // solid
+    {kRsShadeMode, 2},  // Gouraud
+    {kRsZWriteEnable, 1},
+    {kRsLastPixel, 1},
+    {kRsSrcBlend, 2},   // one
+    {kRsDestBlend, 1},  // zero
+    {kRsCullMode, 3},   // counter-clockwise
+    {kRsZFunc, 4},      // less or equal
+    {kRsAlphaFunc, 8},  // always
+    {kRsFogEnd, 1},
+    {kRsFogDensity, 1},
+    {kRsStencilFail, 1},  // keep
+    {kRsStencilZFail, 1},
+    {kRsStencilPass, 1},
+    {kRsStencilFunc, 8},
+    {kRsStencilMask, ~0u},
+    {kRsStencilWriteMask, ~0u},
+    {kRsTextureFactor, ~0u},
+    {kRsClipping, 1},
+    {kRsLighting, 1},
+    {kRsColorVertex, 1},
+    {kRsLocalViewer, 1},
+    {kRsDiffuseMaterialSource, 1},   // vertex colour
+    {kRsSpecularMaterialSource, 2},  // vertex specular
+    {kRsMultisampleAntialias, 1},
+    {kRsMultisampleMask, ~0u},
+    {kRsColorWriteEnable, 15},
+    {kRsBlendOp, 1},  // add
+    {kRsPositionDegree, 3},
+    {kRsNormalDegree, 1},
+    {kRsMinTessellationLevel, 1},
+    {kRsMaxTessellationLevel, 1},
+    {kRsAdaptiveTessW, 1},
+    {kRsCcwStencilFail, 1},
+    {kRsCcwStencilZFail, 1},
+    {kRsCcwStencilPass, 1},
+    {kRsCcwStencilFunc, 8},
+    {kRsColorWriteEnable1, 15},
+    {kRsColorWriteEnable2, 15},
+    {kRsColorWriteEnable3, 15},
+    {kRsBlendFactor, ~0u},
+    {kRsSrcBlendAlpha, 2},
+    {kRsDestBlendAlpha, 1},
+    {kRsBlendOpAlpha, 1},
+};
 
 // Fill, shade and cull values.
 constexpr uint32_t kFillPoint = 1;
@@ -234,9 +375,10 @@ constexpr uint32_t kAddressBorder = 4;
 constexpr uint32_t kAddressMirrorOnce = 5;
 
 // Transform ids.
+constexpr uint32_t kTransformWorld1 = 257;  // world matrices 256 .. 511 are kept
 constexpr uint32_t kTransformView = 2;
 constexpr uint32_t kTransformProjection = 3;
-constexpr uint32_t kTransformTexture0 = 16;
+constexpr uint32_t kTransformTexture0 = 16;  // + stage
 constexpr uint32_t kTransformWorld = 256;
 
 }  // namespace gfx
