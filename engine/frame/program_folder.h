@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/text/kx_string.h"
+
+// The folder the running program was started from, ending in '/', where the files that
+// ship with it lie; "" when it cannot be found.
+String GetProgramFolder();

@@ -1,0 +1,20 @@
+#include "game/flow/picture_screen.h"
+
+#include "game/flow/key_codes.h"
+
+void ShowPicture(const String& name) {
+    uint32_t picture = LoadPackImage(name);
+    SetImageSize(picture, GetScreenWidth(), GetScreenHeight());
+    while (UpdateFrame()) {
+        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) ||
+            IsJoystickButtonReleased(1, 0)) {
+            break;
+        }
+        SetTextureFilter(1);
+        DrawImage(picture, 0, 0, 0);
+        SetTextureFilter(0);
+        EndFrame();
+    }
+    FlushKeys();
+    FreeImage(picture);
+}

@@ -1,6 +1,0 @@
-// Empty bodies until the screens' own arrive.
-#include "game/flow/high_scores.h"
-
-void CheckHighScoreFile() {}
-void EnterHighScore() {}
-void ShowHighScores() {}
