@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "platform/bytes.h"
 
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+namespace {
 
 struct Chunk {
     size_t body;      // offset of the chunk's contents
@@ -19,7 +16,7 @@ struct Chunk {
 // that the caller can refuse it rather than skip over garbage.
 bool FindChunk(const uint8_t* bytes, size_t at, size_t end, const char* id, Chunk* found) {
     while (at <= end && end - at >= 8) {
-        const uint32_t length = Read32(bytes + at + 4);
+        const uint32_t length = bytes::Le32(bytes + at + 4);
         if (std::memcmp(bytes + at, id, 4) == 0) {
             *found = {at + 8, length};
             return true;

@@ -11,35 +11,17 @@
 #include "platform/sound/device.h"
 #include "platform/sound/ogg_file.h"
 #include "platform/stream/mp3_stream.h"
+#include "platform/bytes.h"
 
 namespace {
 
 // Nothing bigger can become a sound buffer, so larger files are not read at all.
-constexpr long kMaxSoundFileBytes = 0x20000000;
+constexpr size_t kMaxSoundFileBytes = 0x20000000;
 constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-    std::FILE* f = os::OpenFile(path, "rb");
-    if (!f) {
-        return false;
-    }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxSoundFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        bytes->resize(static_cast<size_t>(size));
-        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
-    }
-    std::fclose(f);
-    return ok;
-}
-
 sound::WaveFormat ReadFormat(const uint8_t* p) {
-    auto u16 = [p](int at) { return static_cast<uint16_t>(p[at] | p[at + 1] << 8); };
-    auto u32 = [p](int at) {
-        return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-               static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
-    };
+    auto u16 = [p](int at) { return bytes::Le16(p + at); };
+    auto u32 = [p](int at) { return bytes::Le32(p + at); };
     sound::WaveFormat f;
     f.formatTag = u16(0);
     f.channels = u16(2);
@@ -96,7 +78,7 @@ int32_t WavSound::Load(const String& path) {
     buffer.reset();
     std::vector<uint8_t> file;
     WaveChunks chunks;
-    if (!ReadWholeFile(path.Text(), &file) || !ReadRiffWave(file.data(), file.size(), &chunks)) {
+    if (!os::ReadWholeFile(path.Text(), file, kMaxSoundFileBytes) || !ReadRiffWave(file.data(), file.size(), &chunks)) {
         return kSoundFail;
     }
     sound::WaveFormat format = ReadFormat(chunks.format);

@@ -12,6 +12,7 @@
 #include "engine/text/font_list.h"
 #include "platform/gfxutil/image_codecs.h"
 #include "platform/os/cursor.h"
+#include "platform/os/files.h"
 #include "platform/os/messages.h"
 
 namespace {
@@ -153,7 +154,7 @@ void SetWindowIconFile(const String& fileName) {
     if (!window) return;
     std::vector<uint8_t> bytes;
     gfxutil::Picture picture;
-    if (!gfxutil::ReadWholeFile(fileName.Text(), bytes) || !gfxutil::DecodeImage(bytes.data(), bytes.size(), picture))
+    if (!os::ReadWholeFile(fileName.Text(), bytes) || !gfxutil::DecodeImage(bytes.data(), bytes.size(), picture))
         return;
     // Icons are 32 by 32: the picture is scaled to that, nearest pixel.
     constexpr int kSide = 32;

@@ -12,6 +12,7 @@
 #include "engine/graphics/display_modes.h"
 #include "platform/gfxutil/render_to_surface.h"
 #include "platform/gfxutil/texture_util.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ uint32_t LoadSheet(const void* data, size_t size, uint32_t sheetMipLevels, uint3
 }
 
 bool ReadFile(const String& name, std::vector<uint8_t>& bytes) {
-    return gfxutil::ReadWholeFile(name.Text(), bytes) && !bytes.empty();
+    return os::ReadWholeFile(name.Text(), bytes) && !bytes.empty();
 }
 
 // Draws a file over the whole of the current target (the screen or a render target).

@@ -12,6 +12,7 @@
 #include "engine/graphics/primitives.h"
 #include "engine/graphics/scene.h"
 #include "platform/gfxutil/texture_util.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ void WriteTexel16(ImageRecord* r, int32_t x, int32_t y, uint16_t v) {
 
 gfxutil::ImageFileFormat FormatFromName(const String& name) {
     std::string upper = name.Text();
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = bytes::UpperAscii(c);
     if (upper.find(".BMP") != std::string::npos) return gfxutil::ImageFileFormat::Bmp;
     if (upper.find(".DDS") != std::string::npos) return gfxutil::ImageFileFormat::Dds;
     if (upper.find(".JPG") != std::string::npos) return gfxutil::ImageFileFormat::Jpeg;

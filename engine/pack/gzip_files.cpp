@@ -29,19 +29,8 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* bytes, std::siz
 
 std::unique_ptr<std::uint8_t[]> ReadWholeFile(const std::string& path, std::size_t& length) {
     length = 0;
-    std::FILE* f = os::OpenFile(path, "rb");
-    if (!f) {
-        return nullptr;
-    }
     std::vector<std::uint8_t> bytes;
-    std::uint8_t block[kBlock];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-        bytes.insert(bytes.end(), block, block + n);
-    }
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok) {
+    if (!os::ReadWholeFile(path, bytes)) {
         return nullptr;
     }
     // Never null for a file that was read, even an empty one.

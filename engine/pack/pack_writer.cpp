@@ -7,6 +7,7 @@
 #include "engine/pack/gzip_files.h"
 #include "engine/pack/lzrw3a.h"
 #include "engine/pack/resource_pack.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -15,17 +16,8 @@ constexpr std::size_t kName210 = 260;
 constexpr std::size_t kRecord210 = 264;
 constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
 
-void PutLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(std::uint8_t(value >> (8 * i)));
-    }
-}
-
-void SetLe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
-    }
-}
+using bytes::PutLe32;
+using bytes::SetLe32;
 
 void PutName(std::vector<std::uint8_t>& out, const std::string& name, std::size_t width) {
     std::size_t at = out.size();

@@ -84,6 +84,12 @@ private:
     bool Read103(PackFileReader& file, std::int32_t index, bool setSize);
     bool Load210(PackFileReader& file, int directory, std::uint32_t position);
     int FindFile210(const std::string& path, std::uint32_t& position) const;
+    std::int32_t Find103(const std::string& wanted);
+    std::int32_t Find210(const std::string& path);
+    std::int32_t LoadEntry103(std::int32_t index);
+    std::int32_t LoadEntry210(std::int32_t index);
+    bool Describe103(PackFileReader& file, std::int32_t index, EntryInfo& info) const;
+    bool Describe210(PackFileReader& file, std::int32_t index, EntryInfo& info) const;
 
     int version_ = 0;
     std::string fileName_;

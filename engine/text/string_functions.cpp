@@ -1,4 +1,5 @@
 #include "engine/text/string_functions.h"
+#include "platform/bytes.h"
 
 #include <cerrno>
 #include <climits>
@@ -68,15 +69,13 @@ String StrReplace(const String& s, const String& find, const String& with) {
 
 String StrUpper(const String& s) {
     String r = s;
-    for (char* p = r.Data(); *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = char(*p - 32);
+    for (char* p = r.Data(); *p; ++p) *p = bytes::UpperAscii(*p);
     return r;
 }
 
 String StrLower(const String& s) {
     String r = s;
-    for (char* p = r.Data(); *p; ++p)
-        if (*p >= 'A' && *p <= 'Z') *p = char(*p + 32);
+    for (char* p = r.Data(); *p; ++p) *p = bytes::LowerAscii(*p);
     return r;
 }
 

@@ -2,11 +2,11 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <sys/types.h>
 
 #include "engine/util/bank_list.h"
 #include "engine/util/file_slots.h"
 #include "engine/util/file_table.h"
+#include "platform/os/files.h"
 
 namespace {
 
@@ -210,9 +210,9 @@ int SeekFile(int handle, int position) {
     if (!slot) {
         return 0;
     }
-    fseeko(slot->stream, off_t(position), SEEK_SET);  // a negative position fails and stays put
+    os::StreamSeek(slot->stream, position);  // a negative position fails and stays put
     slot->lastAccess = FileSlot::LastAccess::None;
-    off_t reached = ftello(slot->stream);
+    std::int64_t reached = os::StreamTell(slot->stream);
     slot->position = reached < 0 ? 0 : (reached > INT32_MAX ? INT32_MAX : std::int32_t(reached));
     return slot->position;
 }

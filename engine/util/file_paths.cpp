@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <sys/types.h>
 
 #include "platform/os/files.h"
 #include "platform/os/run_file.h"
@@ -16,7 +15,7 @@ int GetFileLength(const String& path) {
     if (!f) {
         return 0;
     }
-    off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : 0;
+    int64_t end = os::StreamLength(f);
     std::fclose(f);
     if (end < 0) {
         return 0;

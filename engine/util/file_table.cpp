@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <string>
-#include <sys/types.h>
 
 #include "engine/frame/engine_state.h"
 #include "engine/util/file_slots.h"
@@ -22,12 +21,7 @@ FileTable& Table() {
 }
 
 std::int32_t StreamLength(std::FILE* stream) {
-    off_t here = ftello(stream);
-    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) {
-        return 0;
-    }
-    off_t end = ftello(stream);
-    fseeko(stream, here, SEEK_SET);
+    std::int64_t end = os::StreamLength(stream);
     if (end < 0) {
         return 0;
     }

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "platform/gfxutil/image_codecs.h"
-#include "platform/gfxutil/little_endian.h"
+#include "platform/bytes.h"
 
 namespace gfxutil {
 namespace {
@@ -82,25 +82,25 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, int bpp, const uint32_t* pa
 bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
     out = Picture();
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
-    uint32_t pixelOffset = Le32(data + 10);
-    uint32_t headerSize = Le32(data + 14);
+    uint32_t pixelOffset = bytes::Le32(data + 10);
+    uint32_t headerSize = bytes::Le32(data + 14);
     if (headerSize < 12 || headerSize > size - 14) return false;
     const uint8_t* h = data + 14;
     int64_t width, height;
     uint32_t bpp, compression = kRgb, colorsUsed = 0;
     size_t paletteEntry;
     if (headerSize == 12) {  // OS/2 core header
-        width = Le16(h + 4);
-        height = int16_t(Le16(h + 6));
-        bpp = Le16(h + 10);
+        width = bytes::Le16(h + 4);
+        height = int16_t(bytes::Le16(h + 6));
+        bpp = bytes::Le16(h + 10);
         paletteEntry = 3;
     } else {
         if (headerSize < 40) return false;
-        width = int32_t(Le32(h + 4));
-        height = int32_t(Le32(h + 8));
-        bpp = Le16(h + 14);
-        compression = Le32(h + 16);
-        colorsUsed = Le32(h + 32);
+        width = int32_t(bytes::Le32(h + 4));
+        height = int32_t(bytes::Le32(h + 8));
+        bpp = bytes::Le16(h + 14);
+        compression = bytes::Le32(h + 16);
+        colorsUsed = bytes::Le32(h + 32);
         paletteEntry = 4;
     }
     bool bottomUp = height > 0;
@@ -118,10 +118,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
             m = data + after;
             after += 4u * count;
         }
-        masks.r.Set(Le32(m));
-        masks.g.Set(Le32(m + 4));
-        masks.b.Set(Le32(m + 8));
-        if (count == 4 || headerSize >= 56) masks.a.Set(Le32(m + 12));
+        masks.r.Set(bytes::Le32(m));
+        masks.g.Set(bytes::Le32(m + 4));
+        masks.b.Set(bytes::Le32(m + 8));
+        if (count == 4 || headerSize >= 56) masks.a.Set(bytes::Le32(m + 12));
     } else if (compression == kRgb) {
         if (bpp == 16) {
             masks.r.Set(0x7C00); masks.g.Set(0x03E0); masks.b.Set(0x001F);
@@ -174,10 +174,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
                 case 1: c = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
                 case 4: c = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
                 case 8: c = palette[src[x]]; break;
-                case 16: c = masks.Argb(Le16(src + 2 * x)); break;
+                case 16: c = masks.Argb(bytes::Le16(src + 2 * x)); break;
                 case 24: c = 0xFF000000 | uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x]; break;
                 default: {
-                    uint32_t v = Le32(src + 4 * x);
+                    uint32_t v = bytes::Le32(src + 4 * x);
                     c = masks.Argb(v);
                     if (compression == kRgb) {
                         // The fourth byte of a plain 32-bit file is alpha only if any of it is set.
@@ -205,27 +205,27 @@ bool EncodeBmp(const Picture& pic, bool hasAlpha, std::vector<uint8_t>& out) {
     out.reserve(size_t(fileSize));
     out.push_back('B');
     out.push_back('M');
-    Put32(out, uint32_t(fileSize));
-    Put32(out, 0);
-    Put32(out, offset);
-    Put32(out, headerSize);
-    Put32(out, pic.width);
-    Put32(out, pic.height);  // bottom-up, the usual orientation
-    Put16(out, 1);
-    Put16(out, uint16_t(bpp));
-    Put32(out, hasAlpha ? kBitfields : kRgb);
-    Put32(out, uint32_t(stride * pic.height));
-    Put32(out, 2835);  // 72 dpi
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
+    bytes::PutLe32(out, uint32_t(fileSize));
+    bytes::PutLe32(out, 0);
+    bytes::PutLe32(out, offset);
+    bytes::PutLe32(out, headerSize);
+    bytes::PutLe32(out, pic.width);
+    bytes::PutLe32(out, pic.height);  // bottom-up, the usual orientation
+    bytes::PutLe16(out, 1);
+    bytes::PutLe16(out, uint16_t(bpp));
+    bytes::PutLe32(out, hasAlpha ? kBitfields : kRgb);
+    bytes::PutLe32(out, uint32_t(stride * pic.height));
+    bytes::PutLe32(out, 2835);  // 72 dpi
+    bytes::PutLe32(out, 2835);
+    bytes::PutLe32(out, 0);
+    bytes::PutLe32(out, 0);
     if (hasAlpha) {
-        Put32(out, 0x00FF0000);
-        Put32(out, 0x0000FF00);
-        Put32(out, 0x000000FF);
-        Put32(out, 0xFF000000);
-        Put32(out, 0x73524742);  // 'sRGB' colour space
-        for (int i = 0; i < 12; ++i) Put32(out, 0);  // endpoints and gamma, unused with sRGB
+        bytes::PutLe32(out, 0x00FF0000);
+        bytes::PutLe32(out, 0x0000FF00);
+        bytes::PutLe32(out, 0x000000FF);
+        bytes::PutLe32(out, 0xFF000000);
+        bytes::PutLe32(out, 0x73524742);  // 'sRGB' colour space
+        for (int i = 0; i < 12; ++i) bytes::PutLe32(out, 0);  // endpoints and gamma, unused with sRGB
     }
     for (uint32_t fy = 0; fy < pic.height; ++fy) {
         const uint32_t* row = pic.Row(pic.height - 1 - fy);

@@ -1,5 +1,5 @@
 #include "platform/gfxutil/image_codecs.h"
-#include "platform/gfxutil/little_endian.h"
+#include "platform/bytes.h"
 
 namespace gfxutil {
 namespace {
@@ -44,7 +44,7 @@ uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int div) {
 
 // Colour half of a DXT block; `threeColour` allows the transparent-black mode of DXT1.
 void ColourBlock(const uint8_t* p, bool allowThreeColour, uint32_t out[16]) {
-    uint16_t c0 = Le16(p), c1 = Le16(p + 2);
+    uint16_t c0 = bytes::Le16(p), c1 = bytes::Le16(p + 2);
     uint32_t table[4] = {Rgb565(c0), Rgb565(c1), 0, 0};
     if (c0 > c1 || !allowThreeColour) {
         table[2] = Mix(table[0], table[1], 2, 1, 3);
@@ -53,7 +53,7 @@ void ColourBlock(const uint8_t* p, bool allowThreeColour, uint32_t out[16]) {
         table[2] = Mix(table[0], table[1], 1, 1, 2);
         table[3] = 0;
     }
-    uint32_t bits = Le32(p + 4);
+    uint32_t bits = bytes::Le32(p + 4);
     for (int i = 0; i < 16; ++i) out[i] = table[(bits >> (2 * i)) & 3];
 }
 
@@ -117,12 +117,12 @@ bool MasksOfFormat(uint32_t format, uint32_t& bits, uint32_t m[4]) {
 
 bool DecodeDds(const uint8_t* data, size_t size, Picture& out) {
     out = Picture();
-    if (size < 4 + kHeaderSize || Le32(data) != FourCC('D', 'D', 'S', ' ')) return false;
+    if (size < 4 + kHeaderSize || bytes::Le32(data) != FourCC('D', 'D', 'S', ' ')) return false;
     const uint8_t* h = data + 4;
-    if (Le32(h) != kHeaderSize) return false;
-    uint32_t height = Le32(h + 8), width = Le32(h + 12);
+    if (bytes::Le32(h) != kHeaderSize) return false;
+    uint32_t height = bytes::Le32(h + 8), width = bytes::Le32(h + 12);
     const uint8_t* pf = h + 72;
-    uint32_t pfFlags = Le32(pf + 4), fourcc = Le32(pf + 8);
+    uint32_t pfFlags = bytes::Le32(pf + 4), fourcc = bytes::Le32(pf + 8);
     if (!ImageSizeAllowed(width, height)) return false;
     const uint8_t* pixels = data + 4 + kHeaderSize;
     size_t available = size - 4 - kHeaderSize;
@@ -140,8 +140,8 @@ bool DecodeDds(const uint8_t* data, size_t size, Picture& out) {
         }
         if (!MasksOfFormat(fourcc, bits, m)) return false;
     } else if (pfFlags & (kPfRgb | kPfLuminance | kPfAlpha)) {
-        bits = Le32(pf + 12);
-        for (int i = 0; i < 4; ++i) m[i] = Le32(pf + 16 + 4 * i);
+        bits = bytes::Le32(pf + 12);
+        for (int i = 0; i < 4; ++i) m[i] = bytes::Le32(pf + 16 + 4 * i);
         if (!(pfFlags & kPfAlphaPixels) && !(pfFlags & kPfAlpha)) m[3] = 0;
     } else {
         return false;
@@ -179,22 +179,22 @@ bool EncodeDds(const Picture& pic, uint32_t format, std::vector<uint8_t>& out) {
         !MasksOfFormat(format, bits, m) || bits == 24)
         return false;
     uint32_t bytes = bits / 8;
-    Put32(out, FourCC('D', 'D', 'S', ' '));
-    Put32(out, kHeaderSize);
-    Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
-    Put32(out, pic.height);
-    Put32(out, pic.width);
-    Put32(out, pic.width * bytes);
-    Put32(out, 0);  // depth
-    Put32(out, 0);  // mip levels
-    for (int i = 0; i < 11; ++i) Put32(out, 0);
-    Put32(out, 32);  // pixel-format size
-    Put32(out, kPfRgb | (m[3] ? kPfAlphaPixels : 0));
-    Put32(out, 0);
-    Put32(out, bits);
-    for (int i = 0; i < 4; ++i) Put32(out, m[i]);
-    Put32(out, 0x1000);  // texture
-    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    bytes::PutLe32(out, FourCC('D', 'D', 'S', ' '));
+    bytes::PutLe32(out, kHeaderSize);
+    bytes::PutLe32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+    bytes::PutLe32(out, pic.height);
+    bytes::PutLe32(out, pic.width);
+    bytes::PutLe32(out, pic.width * bytes);
+    bytes::PutLe32(out, 0);  // depth
+    bytes::PutLe32(out, 0);  // mip levels
+    for (int i = 0; i < 11; ++i) bytes::PutLe32(out, 0);
+    bytes::PutLe32(out, 32);  // pixel-format size
+    bytes::PutLe32(out, kPfRgb | (m[3] ? kPfAlphaPixels : 0));
+    bytes::PutLe32(out, 0);
+    bytes::PutLe32(out, bits);
+    for (int i = 0; i < 4; ++i) bytes::PutLe32(out, m[i]);
+    bytes::PutLe32(out, 0x1000);  // texture
+    for (int i = 0; i < 4; ++i) bytes::PutLe32(out, 0);
     Field f[4] = {Field(m[0]), Field(m[1]), Field(m[2]), Field(m[3])};
     for (uint32_t c : pic.pixels) {
         uint32_t v = 0;

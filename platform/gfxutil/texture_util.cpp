@@ -218,7 +218,7 @@ gfx::Result CreateTextureFromFileEx(gfx::Device* device, const std::string& path
                                     gfx::Texture** texture) {
     if (texture) *texture = nullptr;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes) || bytes.empty()) return gfx::kErrInvalidCall;
+    if (!os::ReadWholeFile(path, bytes) || bytes.empty()) return gfx::kErrInvalidCall;
     return CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), width, height, mipLevels, usage, format,
                                            pool, filter, mipFilter, colorKey, info, texture);
 }

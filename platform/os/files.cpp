@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bytes.h"
+
 namespace os {
 namespace {
 
@@ -23,17 +25,6 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(const char* a, const std::string& b) {
-    std::size_t i = 0;
-    for (; a[i] && i < b.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return a[i] == 0 && i == b.size();
-}
 
 // The entry of `dir` whose name equals `name` ignoring case; the first in byte order when
 // several do, so the answer does not depend on the directory's internal order.
@@ -45,7 +36,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
     std::string best;
     bool found = false;
     while (dirent* entry = readdir(d)) {
-        if (EqualIgnoringCase(entry->d_name, name) && (!found || best > entry->d_name)) {
+        if (bytes::EqualIgnoringAsciiCase(entry->d_name, name) && (!found || best > entry->d_name)) {
             best = entry->d_name;
             found = true;
         }
@@ -229,6 +220,69 @@ std::string CurrentDirectory() {
     std::error_code ec;
     std::filesystem::path cwd = std::filesystem::current_path(ec);
     return ec ? std::string() : cwd.string();
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t maxBytes) {
+    bytes.clear();
+    std::FILE* f = OpenFile(path, "rb");
+    if (!f) {
+        return false;
+    }
+    int64_t length = StreamLength(f);
+    bool ok = true;
+    if (length > 0 && uint64_t(length) <= maxBytes) {
+        bytes.reserve(size_t(length));  // a hint only: the file may still grow or shrink
+    }
+    uint8_t block[65536];
+    size_t n;
+    while (ok && (n = std::fread(block, 1, sizeof block, f)) > 0) {
+        ok = n <= maxBytes - bytes.size();
+        if (ok) {
+            bytes.insert(bytes.end(), block, block + n);
+        }
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    if (!ok) {
+        bytes.clear();
+    }
+    return ok;
+}
+
+int64_t StreamTell(std::FILE* stream) {
+    off_t at = ftello(stream);
+    return at < 0 ? -1 : int64_t(at);
+}
+
+bool StreamSeek(std::FILE* stream, int64_t position) {
+    return fseeko(stream, off_t(position), SEEK_SET) == 0;
+}
+
+int64_t StreamLength(std::FILE* stream) {
+    off_t here = ftello(stream);
+    if (here < 0 || fseeko(stream, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    off_t end = ftello(stream);
+    fseeko(stream, here, SEEK_SET);
+    return end < 0 ? -1 : int64_t(end);
+}
+
+bool ReadAt(std::FILE* stream, uint64_t offset, void* destination, size_t length) {
+    auto* out = static_cast<uint8_t*>(destination);
+    while (length > 0) {
+        ssize_t n = pread(fileno(stream), out, length, off_t(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        out += n;
+        offset += uint64_t(n);
+        length -= size_t(n);
+    }
+    return true;
 }
 
 } // namespace os

@@ -1,7 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -28,6 +31,21 @@ PathType GetPathType(const std::string& path);
 // Copies a file, replacing an existing destination only once the copy is complete, so a
 // failed copy leaves the destination as it was. The copy gets the source's permissions.
 bool CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// The whole file (found as OpenFile finds it) as bytes; false when it cannot be opened or
+// read, or holds more than maxBytes.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
+                   size_t maxBytes = std::numeric_limits<size_t>::max());
+
+// Stream positions and lengths in 64 bits whatever `long` is. Tell gives -1 and Seek false
+// when the stream cannot say or move (it then stays where it was); Length leaves the
+// position where it was and gives -1 when the length is unknown.
+int64_t StreamTell(std::FILE* stream);
+bool StreamSeek(std::FILE* stream, int64_t position);
+int64_t StreamLength(std::FILE* stream);
+// Reads exactly length bytes at offset without moving the stream's position: one system
+// call for most reads. False when they are not all there.
+bool ReadAt(std::FILE* stream, uint64_t offset, void* destination, size_t length);
 
 bool DeleteFile(const std::string& path);
 bool MakeDirectory(const std::string& path);

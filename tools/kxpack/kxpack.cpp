@@ -11,6 +11,8 @@
 
 #include "engine/pack/pack_writer.h"
 #include "engine/pack/resource_pack.h"
+#include "platform/bytes.h"
+#include "platform/os/files.h"
 
 namespace fs = std::filesystem;
 
@@ -43,24 +45,15 @@ struct Failure {
 [[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Fail("cannot read " + path.string());
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::vector<std::uint8_t> bytes;
+    if (!os::ReadWholeFile(path.string(), bytes)) {
         Fail("cannot read " + path.string());
     }
     return bytes;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return bytes::EqualIgnoringAsciiCase(a, b);
 }
 
 int ParseMethod(const std::string& text) {
