@@ -63,3 +63,4 @@
 // --- 3D scene: entities, meshes, cameras, lights, terrain ---
 
 // --- networking: peer sessions ---
+#include "engine/net/network.h"

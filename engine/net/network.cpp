@@ -1,4 +1,129 @@
 #include "engine/net/network.h"
 
-// Peer sessions arrive later; until then there is never a session to close.
-void ShutdownNetwork() {}
+#include <cstring>
+
+#include "engine/frame/engine_state.h"
+#include "engine/frame/timing.h"
+#include "engine/net/net_internal.h"
+#include "platform/os/last_error.h"
+
+namespace {
+
+void ClearTables(NetState& n) {
+    std::lock_guard<std::mutex> lock(n.lock);
+    for (NetPlayer& p : n.players) p = NetPlayer{};
+    n.playerCount = 0;
+    n.local = NetLocalPlayer{};
+    n.sessions.clear();
+}
+
+bool SessionPort(uint16_t* port) {
+    int32_t p = gEngine.net.port;
+    if (p < 0 || p > 65535) {
+        os::SetLastError("port " + std::to_string(p) + " is out of range");
+        return false;
+    }
+    *port = uint16_t(p);
+    return true;
+}
+
+void SetLocalName(const String& playerName) {
+    NetState& n = gEngine.net;
+    {
+        std::lock_guard<std::mutex> lock(n.lock);
+        CopyNetName(n.localName, sizeof n.localName, playerName.Text());
+    }
+    n.session->SetPeerInfo(n.localName);
+}
+
+}  // namespace
+
+const peer::AppId& NetApplicationId() {
+    static const peer::AppId id = {0x6b, 0x35, 0x9e, 0x21, 0xc4, 0x0f, 0x4d, 0x8a,
+                                   0x93, 0x5e, 0x17, 0xb2, 0x60, 0xd8, 0x3c, 0x71};
+    return id;
+}
+
+void CopyNetName(char* to, size_t capacity, const char* from) {
+    size_t n = from ? strnlen(from, capacity - 1) : 0;
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+void InitNetwork() {
+    NetState& n = gEngine.net;
+    if (n.initialised) ShutdownNetwork();
+    ClearTables(n);
+    n.session = new peer::Session(HandleNetMessage);
+    n.pingTimer = 0.0f;
+    n.packet.clear();
+    n.lastUpdate = Timer(kTimerAbsoluteTime);
+    n.initialised = 1;
+}
+
+void ShutdownNetwork() {
+    NetState& n = gEngine.net;
+    if (n.session) {
+        // Leaving may still call the handler; the lock is not held here.
+        n.session->Close();
+        delete n.session;
+        n.session = nullptr;
+    }
+    n.packet.clear();
+    n.packet.shrink_to_fit();
+    ClearTables(n);
+    n.initialised = 0;
+}
+
+void LeaveNetwork() {
+    if (gEngine.net.initialised) ShutdownNetwork();
+}
+
+void SetNetPort(int32_t port) { gEngine.net.port = port; }
+int32_t GetNetPort() { return gEngine.net.port; }
+void SetPingTimer(float seconds) { gEngine.net.pingTimer = seconds; }
+float GetPingTimer() { return gEngine.net.pingTimer; }
+void SetPingInterval(float seconds) { gEngine.net.pingInterval = seconds; }
+float GetPingInterval() { return gEngine.net.pingInterval; }
+
+int32_t FindSessions() {
+    NetState& n = gEngine.net;
+    if (!n.initialised) InitNetwork();
+    {
+        std::lock_guard<std::mutex> lock(n.lock);
+        n.sessions.clear();
+    }
+    uint16_t port;
+    if (!SessionPort(&port)) return 0;
+    n.session->EnumHosts(NetApplicationId(), "", port, peer::GetDiscovery());
+    std::lock_guard<std::mutex> lock(n.lock);
+    return int32_t(n.sessions.size());
+}
+
+String GetSessionHostName(int32_t session) {
+    NetState& n = gEngine.net;
+    std::lock_guard<std::mutex> lock(n.lock);
+    if (session < 0 || size_t(session) >= n.sessions.size()) return String();
+    return String(n.sessions[size_t(session)].hostName);
+}
+
+bool HostSession(const String& playerName, const String& sessionName, int32_t maxPlayers) {
+    NetState& n = gEngine.net;
+    if (!n.initialised) InitNetwork();
+    peer::HostSettings settings;
+    if (!SessionPort(&settings.port)) return false;
+    SetLocalName(playerName);
+    settings.app = NetApplicationId();
+    settings.sessionName = sessionName.Text();
+    settings.maxPlayers = maxPlayers;
+    return n.session->Host(settings);
+}
+
+bool JoinSession(const String& playerName, const String& hostName) {
+    NetState& n = gEngine.net;
+    if (!n.initialised) InitNetwork();
+    uint16_t port;
+    if (!SessionPort(&port)) return false;
+    SetLocalName(playerName);
+    return n.session->Connect(NetApplicationId(), hostName.Text(), port);
+}

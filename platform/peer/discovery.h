@@ -1,0 +1,32 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/peer/session.h"
+
+// Finding sessions on the local network: a request datagram sent (broadcast by default) to
+// the session port, answered by the host of every session of the same application with its
+// session name and instance. The host answers from its session socket, so no second port
+// is needed.
+namespace peer::discovery {
+
+struct Answer {
+    std::string address;  // dotted IPv4 the answer came from
+    InstanceId instance{};
+    std::string sessionName;
+};
+
+std::vector<uint8_t> Request(const AppId& app);
+bool IsRequest(const uint8_t* data, size_t size, const AppId& app);
+std::vector<uint8_t> Response(const AppId& app, const InstanceId& instance, const std::string& sessionName);
+bool ReadResponse(const uint8_t* data, size_t size, const AppId& app, Answer* answer);
+
+// Sends the requests and hands every well-formed answer to `found`, until the timeout.
+// False, with the reason kept, when the socket cannot be made or nothing could be sent.
+bool Enumerate(const AppId& app, const std::string& address, uint16_t port, const DiscoverySettings& how,
+               const std::function<void(const Answer&)>& found);
+
+}  // namespace peer::discovery
