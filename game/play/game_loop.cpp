@@ -48,6 +48,18 @@ void ApplySoundSettings() {
     }
 }
 
+void FreeImageHandle(uint32_t& image) {
+    FreeImage(image);
+    image = 0;
+}
+
+void FreeSoundHandle(int& sound) {
+    FreeSound(sound);
+    sound = 0;
+}
+
+} // namespace
+
 void StartGame() {
     SelectFont(gFonts.verdana);
     for (uint32_t& count : gGame.killCounts) count = 0;
@@ -63,16 +75,6 @@ void StartGame() {
     SetUpWave();
 }
 
-void FreeImageHandle(uint32_t& image) {
-    FreeImage(image);
-    image = 0;
-}
-
-void FreeSoundHandle(int& sound) {
-    FreeSound(sound);
-    sound = 0;
-}
-
 void EndGame() {
     FlushKeys();
     FreeImageHandle(gAssets.enemySheet);
@@ -85,6 +87,8 @@ void EndGame() {
         FreeImageHandle(*image);
     SelectFont(gFonts.impact);
 }
+
+namespace {
 
 // Over the last picture of the play, until a new key, a click or a joystick button.
 void ShowGameOver() {

@@ -19,14 +19,22 @@ void SetVolumeOf(int sound, float v) {
 
 } // namespace
 
+int32_t VolumePercent(float volume) {
+    // The product is taken wider than a float so that 0.01 shows as 0, not as a rounded 1.
+    return static_cast<int32_t>(static_cast<double>(volume) * 100.0);
+}
+
+float ShotVolume(float v) {
+    float shot = v + kShotVolumeOffset;
+    if (shot < 0.0f) return 0.0f;
+    return shot > 1.0f ? 1.0f : shot;
+}
+
 void ApplyVolume(float v) {
     for (int sound : {gAssets.motherFallSound, gAssets.motherFartSound, gAssets.mechDieSound, gAssets.playerDieSound,
                       gAssets.motherDieSound, gAssets.hiscoreSound, gScreenSounds.menuClick, gScreenSounds.music})
         SetVolumeOf(sound, v);
-    float shot = v + kShotVolumeOffset;
-    if (shot < 0.0f) shot = 0.0f;
-    else if (shot > 1.0f) shot = 1.0f;
-    SetVolumeOf(gAssets.shotSound, shot);
+    SetVolumeOf(gAssets.shotSound, ShotVolume(v));
 }
 
 void UpdateVolumeOverlay(int32_t& timer) {
@@ -46,8 +54,7 @@ void UpdateVolumeOverlay(int32_t& timer) {
     if (timer <= 0) return;
     const int32_t w = ScreenW();
     const int32_t x = w - ScaleX(100) - ScaleX(5), y = ScaleY(5);
-    // The product is taken wider than a float so that 0.01 shows as 0, not as a rounded 1.
-    const int32_t percent = static_cast<int32_t>(static_cast<double>(volume) * 100.0);
+    const int32_t percent = VolumePercent(volume);
     SetDrawColor(255, 0, 0, 255);
     DrawRectangle(x, y, ScaleX(100), ScaleY(10), 1);
     SetDrawColor(0, 255, 0, 255);

@@ -12,3 +12,7 @@ void UpdateVolumeOverlay();
 // Sets every loaded game sound, the menu click and the music to volume v; the shot
 // sound plays a little quieter.
 void ApplyVolume(float v);
+// The bar's percentage of a volume, truncated.
+int32_t VolumePercent(float volume);
+// The shot sound's volume at master volume v.
+float ShotVolume(float v);
