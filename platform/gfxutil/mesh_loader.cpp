@@ -6,6 +6,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,98 @@ bool HasSignature(const uint8_t* p, size_t size, MeshFileFormat format) {
         return size >= 68 && std::memcmp(p, "IDP2", 4) == 0;
     }
     return false;
+}
+
+// assimp sizes its arrays from the counts a file declares before reading the elements, so
+// a count of a few billion in a few bytes would claim gigabytes. No honest count exceeds
+// the file's own length; larger integers are taken as hostile once past a million (small
+// files may still hold large whole-number coordinates).
+bool HostileInteger(uint64_t value, size_t size) { return value > 1000000 && value > size; }
+
+std::string CheckTextX(const uint8_t* p, size_t size) {
+    bool inString = false, inComment = false;
+    for (size_t i = 16; i < size; ++i) {
+        const uint8_t c = p[i];
+        if (inComment) {
+            inComment = c != '\n';
+            continue;
+        }
+        if (inString) {
+            inString = c != '"';
+            continue;
+        }
+        if (c == '"') { inString = true; continue; }
+        if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) { inComment = true; continue; }
+        if (c < '0' || c > '9') continue;
+        const uint8_t before = p[i - 1];
+        const bool partOfWord = std::isalnum(before) || before == '_' || before == '.' || before == '-' || before == '+';
+        uint64_t value = 0;
+        size_t j = i;
+        while (j < size && p[j] >= '0' && p[j] <= '9') {
+            if (value < (uint64_t(1) << 40)) value = value * 10 + (p[j] - '0');
+            ++j;
+        }
+        const bool real = j < size && (p[j] == '.' || p[j] == 'e' || p[j] == 'E');
+        if (!partOfWord && !real && HostileInteger(value, size)) return "a count larger than the file";
+        i = j - 1;
+    }
+    return "";
+}
+
+uint32_t Le32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Walks the binary token stream: every counted token must fit in the bytes left.
+std::string CheckBinaryX(const uint8_t* p, size_t size) {
+    const size_t floatSize = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
+    size_t i = 16;
+    while (i + 2 <= size) {
+        const uint16_t token = uint16_t(p[i] | p[i + 1] << 8);
+        i += 2;
+        auto count = [&](size_t elementSize, uint64_t& n) {
+            if (i + 4 > size) return false;
+            n = Le32At(p + i);
+            i += 4;
+            return n <= (size - i) / elementSize;
+        };
+        uint64_t n = 0;
+        switch (token) {
+        case 1:  // name
+            if (!count(1, n)) return "a name past the end of the file";
+            i += size_t(n);
+            break;
+        case 2:  // string and its terminating token
+            if (!count(1, n)) return "a string past the end of the file";
+            i += size_t(n) + 2;
+            break;
+        case 3:  // integer
+            if (i + 4 > size) return "cut off inside an integer";
+            if (HostileInteger(Le32At(p + i), size)) return "a count larger than the file";
+            i += 4;
+            break;
+        case 5:  // GUID
+            i += 16;
+            break;
+        case 6:  // integer list
+            if (!count(4, n)) return "an integer list past the end of the file";
+            for (uint64_t k = 0; k < n; ++k, i += 4)
+                if (HostileInteger(Le32At(p + i), size)) return "a count larger than the file";
+            break;
+        case 7:  // float list
+            if (!count(floatSize, n)) return "a float list past the end of the file";
+            i += size_t(n) * floatSize;
+            break;
+        default:
+            break;  // punctuation and keywords carry no data
+        }
+    }
+    return "";
+}
+
+// The header says text or binary; compressed forms are not read.
+std::string CheckX(const uint8_t* p, size_t size) {
+    if (std::memcmp(p + 8, "txt ", 4) == 0) return CheckTextX(p, size);
+    if (std::memcmp(p + 8, "bin ", 4) == 0) return CheckBinaryX(p, size);
+    return "compressed or unknown .x encoding";
 }
 
 const char* Hint(MeshFileFormat format) {
@@ -139,6 +232,10 @@ bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, Me
     };
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (!bytes || !HasSignature(bytes, size, format)) return fail("not a mesh file of this format");
+    if (format == MeshFileFormat::X) {
+        std::string hostile = CheckX(bytes, size);
+        if (!hostile.empty()) return fail(hostile);
+    }
 
     Assimp::Importer importer;
     importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, 65535);
