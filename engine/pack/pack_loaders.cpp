@@ -15,6 +15,7 @@
 #include "engine/util/bank_list.h"
 #include "engine/util/file_paths.h"
 #include "engine/util/file_table.h"
+#include "engine/video/video_list.h"
 
 namespace {
 
@@ -90,11 +91,10 @@ uint32_t MakeVideo(const uint8_t* data, int32_t size, bool deleteOnFree) {
     String path = GetFileName(file);
     WriteBytes(data, file, 0, size);
     CloseFile(file);
-    // Video playback is not part of the engine yet: nothing takes the file, so it goes now
-    // rather than waiting for shutdown.
-    (void)deleteOnFree;
-    RemoveFile(path);
-    return 0;
+    uint32_t handle = LoadVideo(path, deleteOnFree);
+    // A file no video took would only wait for shutdown.
+    if (handle == 0) RemoveFile(path);
+    return handle;
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ uint32_t LoadPackSpriteSheetByIndex(int32_t index, uint32_t frameWidth, uint32_t
 int LoadPackSound(const String& name);
 int LoadPackSoundByIndex(int32_t index);
 
-// Videos go into a new "KSX" temporary file; until video playback exists they give 0, and
-// that file is removed again.
+// Videos go into a new "KSX" temporary file that LoadVideo plays. By name, the file is
+// deleted when the video is freed; by index, it stays until engine shutdown. A file that
+// gives no video is removed at once.
 uint32_t LoadPackVideo(const String& name);
 uint32_t LoadPackVideoByIndex(int32_t index);
 

@@ -1,6 +1,12 @@
 #pragma once
+#include <vector>
 
-// The video list.
-// Owned by this subsystem; fields are added as its operations need them.
+struct AviVideo;
+struct GifVideo;
+
+// The open videos: one ordered list per kind, each video owned by its list. Lookups go
+// through the AVI list first, then the GIF list, by the handle of the video's image.
 struct VideoState {
+    std::vector<AviVideo*> avis;
+    std::vector<GifVideo*> gifs;
 };

@@ -1,0 +1,52 @@
+#include "engine/video/avi_player.h"
+
+#include "engine/graphics/images.h"
+#include "engine/graphics/pixel_access.h"
+#include "engine/util/file_paths.h"
+#include "platform/os/last_error.h"
+
+AviVideo* OpenAviVideo(const String& fileName, bool deleteOnFree) {
+    auto video = std::make_unique<AviVideo>();
+    video->stream = avi::VideoStream::Open(fileName.Text());
+    if (!video->stream) return nullptr;
+    video->streamInfo = video->stream->Info();
+    video->width = video->streamInfo.width;
+    video->height = video->streamInfo.height;
+    video->length = video->streamInfo.length;
+    if (video->length == 0) {
+        os::SetLastError(std::string(fileName.Text()) + ": the video has no frames");
+        return nullptr;
+    }
+    video->msPerFrame = video->stream->SampleToTime(video->length) / video->length;
+    if (video->msPerFrame == 0) {
+        os::SetLastError(std::string(fileName.Text()) + ": the video is shorter than one millisecond a frame");
+        return nullptr;
+    }
+    video->frameBuffer.assign(size_t(avi::kFrameBufferSide) * avi::kFrameBufferSide, 0u);
+    video->frameDecoder = avi::FrameDecoder::Open(*video->stream);
+    if (!video->frameDecoder) return nullptr;
+    video->drawer = std::make_unique<avi::FrameDrawer>();
+    video->image = CreateImage(avi::kFrameBufferSide, avi::kFrameBufferSide, 1);
+    if (video->image == 0) {
+        os::SetLastError("no image for the video");
+        return nullptr;
+    }
+    if (deleteOnFree) video->deleteName = fileName;
+    return video.release();
+}
+
+void ShowAviFrame(AviVideo& video, uint32_t n) {
+    const AVFrame* frame = video.frameDecoder->GetFrame(n);
+    if (!frame || !video.drawer->Draw(*frame, video.frameBuffer.data())) return;
+    CopyPixelsToImage(video.image, video.frameBuffer.data(), 0);
+}
+
+void ReleaseAviVideo(AviVideo* video) {
+    if (!video) return;
+    video->drawer.reset();
+    video->frameDecoder.reset();
+    video->stream.reset();
+    if (video->deleteName.Length() > 0) RemoveFile(video->deleteName);
+    FreeImage(video->image);
+    delete video;
+}
