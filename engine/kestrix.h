@@ -49,6 +49,7 @@
 #include "engine/pack/pack_status.h"
 
 // --- video: videos and animated textures ---
+#include "engine/video/video_list.h"
 
 // --- util: random numbers, files, checksums, banks, math, state machines ---
 #include "engine/util/bank_list.h"
