@@ -1,0 +1,342 @@
+#include "engine/net/network.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/frame/engine_state.h"
+#include "engine/net/net_packet.h"
+#include "platform/os/test_seam.h"
+#include "tests/platform/peer/peer_harness.h"
+
+using peer_harness::FreeUdpPort;
+using peer_harness::TestPeer;
+using peer_harness::WaitUntil;
+
+namespace {
+
+// The engine is one peer; the others are sessions of the platform layer speaking the
+// engine's packet format, all on 127.0.0.1.
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = FreeUdpPort();
+        SetNetPort(port);
+        peer::SetDiscovery({"127.0.0.1", 2, 300});
+    }
+    void TearDown() override {
+        ShutdownNetwork();
+        peer::test::SetRoundTripOverride(0);
+        os::test::UseVirtualClock(false);
+        SetNetPort(2701);
+    }
+
+    static NetState& Net() { return gEngine.net; }
+    static peer::PlayerId EngineId() {
+        std::lock_guard<std::mutex> lock(Net().lock);
+        return Net().local.playerId;
+    }
+    static NetPlayer EntryOf(int32_t index) {
+        std::lock_guard<std::mutex> lock(Net().lock);
+        int32_t seen = 0;
+        for (const NetPlayer& p : Net().players)
+            if (p.active && seen++ == index) {
+                NetPlayer copy;
+                copy.isHost = p.isHost;
+                copy.playerId = p.playerId;
+                copy.sendInterval = p.sendInterval;
+                return copy;
+            }
+        return NetPlayer{};
+    }
+    static void SendToEngine(TestPeer& from, const std::vector<uint8_t>& packet) {
+        ASSERT_TRUE(from.Session().SendTo(EngineId(), packet.data(), packet.size(), peer::SendMode::Reliable));
+    }
+    // The engine packets a peer received, read back.
+    static std::vector<NetPacketContents> PacketsAt(const TestPeer& at) {
+        std::vector<NetPacketContents> out;
+        for (const auto& r : at.ReceivedPackets()) {
+            NetPacketContents c;
+            if (ReadNetPacket(r.bytes.data(), r.bytes.size(), &c)) out.push_back(std::move(c));
+        }
+        return out;
+    }
+    bool HostWith(std::initializer_list<TestPeer*> peers) {
+        if (!HostSession("Ann", "Lobby", 0)) return false;
+        for (TestPeer* p : peers)
+            if (!p->Join(port)) return false;
+        return WaitUntil([&] { return GetPlayerCount() == int32_t(peers.size()); });
+    }
+
+    uint16_t port = 0;
+};
+
+TEST_F(Network, HostingFillsThePlayerTablesOnBothSides) {
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    EXPECT_EQ(GetPlayerName(0), "Bob");
+    EXPECT_EQ(GetPlayerHostName(0), "127.0.0.1");
+    EXPECT_EQ(GetPlayerName(1), "");
+    {
+        std::lock_guard<std::mutex> lock(Net().lock);
+        EXPECT_EQ(Net().local.registered, 1);
+        EXPECT_EQ(Net().local.isHost, 1);
+        EXPECT_STREQ(Net().local.name, "Ann");
+    }
+    EXPECT_EQ(bob.ReplySeen(), std::string("Ann") + '\0');
+    peer::PeerInfo info;
+    ASSERT_TRUE(bob.Session().GetPeerInfo(EngineId(), &info));
+    EXPECT_EQ(info.name, "Ann");
+    EXPECT_TRUE(bob.Knows(EngineId()));
+}
+
+TEST_F(Network, FindsASessionOnceThoughItAnswersTwiceAndJoinsIt) {
+    TestPeer hal("Hal"), cid("Cid");
+    ASSERT_TRUE(hal.Host(port, 0, "Friday game"));
+    EXPECT_EQ(FindSessions(), 1);
+    EXPECT_EQ(FindSessions(), 1);  // a new search starts from nothing
+    ASSERT_EQ(GetSessionHostName(0), "127.0.0.1");
+    EXPECT_EQ(GetSessionHostName(1), "");
+    {
+        std::lock_guard<std::mutex> lock(Net().lock);
+        EXPECT_STREQ(Net().sessions.at(0).sessionName, "Friday game");
+    }
+
+    ASSERT_TRUE(JoinSession("Ann", GetSessionHostName(0)));
+    ASSERT_TRUE(cid.Join(port));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }));
+    EXPECT_EQ(GetPlayerName(0), "Hal");  // the host's name came with the connect reply
+    EXPECT_EQ(EntryOf(0).isHost, 1);
+    EXPECT_EQ(GetPlayerName(1), "Cid");
+    EXPECT_EQ(EntryOf(1).isHost, 0);
+    EXPECT_TRUE(WaitUntil([&] { return hal.Knows(EngineId()) && cid.Knows(EngineId()); }));
+}
+
+TEST_F(Network, TextsVectorsMatricesAndDataArriveWithTextsCutTo255) {
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    const std::string longText(300, 'a');
+
+    std::vector<uint8_t> packet;
+    AppendNetText(packet, longText.c_str());
+    AppendNetVector(packet, {1, 2, 3});
+    NetMatrix m;
+    m.m[5] = 5.5f;
+    AppendNetMatrix(packet, m);
+    const uint8_t block[4] = {1, 2, 3, 4};
+    AppendNetData(packet, block, 4);
+    SendToEngine(bob, packet);
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerTextCount(0) == 1; }));
+    EXPECT_EQ(GetPlayerText(0, 0), String(std::string(255, 'a').c_str()));
+    EXPECT_EQ(GetPlayerText(0, 1), "");
+    ASSERT_EQ(GetPlayerVectorCount(0), 1);
+    EXPECT_EQ(GetPlayerVector(0, 0).z, 3.0f);
+    EXPECT_TRUE(std::isnan(GetPlayerVector(0, 1).x));
+    ASSERT_EQ(GetPlayerMatrixCount(0), 1);
+    EXPECT_EQ(GetPlayerMatrix(0, 0).m[5], 5.5f);
+    EXPECT_EQ(GetPlayerMatrix(0, 1).m[5], 0.0f);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(GetPlayerData(0, data));
+    EXPECT_EQ(data, std::vector<uint8_t>(block, block + 4));
+
+    // The next packet replaces what the last one left.
+    std::vector<uint8_t> next;
+    AppendNetVector(next, {9, 9, 9});
+    SendToEngine(bob, next);
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerTextCount(0) == 0; }));
+    EXPECT_EQ(GetPlayerVector(0, 0).x, 9.0f);
+    EXPECT_FALSE(GetPlayerData(0, data));
+
+    // And the other way: one text, sent at once.
+    ASSERT_TRUE(SendText(0, String(longText.c_str())));
+    ASSERT_TRUE(WaitUntil([&] { return PacketsAt(bob).size() == 1; }));
+    EXPECT_EQ(PacketsAt(bob)[0].texts.at(0), std::string(255, 'a'));
+    EXPECT_FALSE(SendText(1, "nobody"));
+}
+
+TEST_F(Network, APingSetsTheSendIntervalFromTheRoundTrip) {
+    TestPeer bob("Bob"), cid("Cid");
+    ASSERT_TRUE(HostWith({&bob, &cid}));
+    EXPECT_FLOAT_EQ(EntryOf(0).sendInterval, 0.33f);
+    std::vector<uint8_t> ping;
+    AppendNetPing(ping);
+
+    struct Case {
+        uint32_t roundTripMs;
+        float interval;
+    };
+    for (Case c : {Case{40, 0.05f}, Case{400, 0.66f}, Case{90, 0.1f}, Case{1000, 1.0f}, Case{2500, 1.0f}}) {
+        peer::test::SetRoundTripOverride(c.roundTripMs);
+        SendToEngine(bob, ping);
+        EXPECT_TRUE(WaitUntil([&] { return EntryOf(0).sendInterval == c.interval; })) << c.roundTripMs;
+    }
+    EXPECT_FLOAT_EQ(EntryOf(1).sendInterval, 0.33f);  // only the sender's own
+}
+
+TEST_F(Network, AFramesItemsReachOnlyThePlayersWhoseIntervalElapsed) {
+    os::test::UseVirtualClock(true);
+    TestPeer fast("Fast"), slow("Slow");
+    ASSERT_TRUE(HostWith({&fast, &slow}));
+    std::vector<uint8_t> ping;
+    AppendNetPing(ping);
+    peer::test::SetRoundTripOverride(40);
+    SendToEngine(fast, ping);
+    ASSERT_TRUE(WaitUntil([] { return EntryOf(0).sendInterval == 0.05f; }));
+    peer::test::SetRoundTripOverride(400);
+    SendToEngine(slow, ping);
+    ASSERT_TRUE(WaitUntil([] { return EntryOf(1).sendInterval == 0.66f; }));
+    UpdateNetwork();  // the clock's starting point
+
+    auto frame = [](double seconds, const char* text) {
+        os::test::AdvanceVirtualClock(int64_t(seconds * 1e9));
+        for (int i = 0; i < 10; ++i) QueueVector(float(i), 0, 0);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        QueueMatrix(identity);
+        QueueMatrix(identity);
+        QueueText(text);
+        UpdateNetwork();
+    };
+    frame(0.1, "first");
+    ASSERT_TRUE(WaitUntil([&] { return PacketsAt(fast).size() == 1; }));
+    auto got = PacketsAt(fast)[0];
+    EXPECT_EQ(got.vectors.size(), 10u);
+    EXPECT_EQ(got.matrices.size(), 2u);
+    EXPECT_EQ(got.texts, std::vector<std::string>{"first"});
+
+    frame(0.6, "second");  // 0.7 s since the slow player was last due
+    ASSERT_TRUE(WaitUntil([&] { return PacketsAt(slow).size() == 1 && PacketsAt(fast).size() == 2; }));
+    EXPECT_EQ(PacketsAt(slow)[0].texts, std::vector<std::string>{"second"});
+
+    frame(0.01, "third");  // nobody is due; the packet is emptied all the same
+    UpdateNetwork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(PacketsAt(fast).size(), 2u);
+    EXPECT_EQ(PacketsAt(slow).size(), 1u);
+    EXPECT_TRUE(Net().packet.empty());
+}
+
+TEST_F(Network, TheEleventhPlayerIsRefused) {
+    ASSERT_TRUE(HostSession("Ann", "Lobby", 0));
+    std::vector<std::unique_ptr<TestPeer>> peers;
+    for (int i = 0; i < kMaxNetPlayers; ++i) {
+        peers.push_back(std::make_unique<TestPeer>("P" + std::to_string(i)));
+        ASSERT_TRUE(peers.back()->Join(port)) << i;
+    }
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == kMaxNetPlayers; }));
+    TestPeer eleventh("Late");
+    EXPECT_FALSE(eleventh.Join(port));
+    EXPECT_EQ(GetPlayerCount(), kMaxNetPlayers);
+    EXPECT_EQ(GetPlayerName(9), "P9");
+    EXPECT_EQ(GetPlayerName(10), "");
+}
+
+TEST_F(Network, APlayerLeaving) {
+    TestPeer bob("Bob");
+    auto cid = std::make_unique<TestPeer>("Cid");
+    ASSERT_TRUE(HostWith({&bob, cid.get()}));
+    cid.reset();
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 1; }));
+    EXPECT_EQ(GetPlayerName(0), "Bob");
+    EXPECT_EQ(GetPlayerName(1), "");
+    EXPECT_TRUE(SendTextToAll("still"));
+    EXPECT_TRUE(WaitUntil([&] { return PacketsAt(bob).size() == 1; }));
+}
+
+TEST_F(Network, WhenTheHostLeavesTheEarliestPlayerTakesOver) {
+    auto hal = std::make_unique<TestPeer>("Hal");
+    TestPeer cid("Cid");
+    ASSERT_TRUE(hal->Host(port));
+    ASSERT_TRUE(JoinSession("Ann", "127.0.0.1"));
+    ASSERT_TRUE(cid.Join(port));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }));
+    hal.reset();
+
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 1; }));
+    EXPECT_EQ(GetPlayerName(0), "Cid");
+    {
+        std::lock_guard<std::mutex> lock(Net().lock);
+        EXPECT_EQ(Net().local.isHost, 1);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return cid.Session().HostPlayer() == EngineId(); }));
+
+    // The session goes on, and the engine now takes newcomers.
+    ASSERT_TRUE(SendTextToAll("on we go"));
+    EXPECT_TRUE(WaitUntil([&] { return PacketsAt(cid).size() == 1; }));
+    std::string address;
+    uint16_t enginePort = 0;
+    ASSERT_TRUE(cid.Session().GetPeerAddress(EngineId(), &address, &enginePort));
+    TestPeer dee("Dee");
+    ASSERT_TRUE(dee.Join(enginePort));
+    EXPECT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return cid.Knows(dee.Id()); }));
+}
+
+TEST_F(Network, WhenTheEngineHostLeavesThePlayersMigrate) {
+    TestPeer bob("Bob"), cid("Cid");
+    ASSERT_TRUE(HostWith({&bob, &cid}));
+    LeaveNetwork();
+    EXPECT_EQ(GetPlayerCount(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return bob.Migrations().size() == 1 && cid.Migrations().size() == 1; }));
+    EXPECT_EQ(bob.Migrations()[0], bob.Id());
+    EXPECT_EQ(cid.Migrations()[0], bob.Id());
+}
+
+TEST_F(Network, APlayerNotSentToForTwentySecondsIsDropped) {
+    os::test::UseVirtualClock(true);
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    UpdateNetwork();
+    os::test::AdvanceVirtualClock(int64_t(19.0 * 1e9));  // a long frame, but not that long
+    UpdateNetwork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(GetPlayerCount(), 1);
+    os::test::AdvanceVirtualClock(int64_t(20.5 * 1e9));
+    UpdateNetwork();
+    EXPECT_TRUE(WaitUntil([] { return GetPlayerCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return bob.Terminated(); }));
+}
+
+TEST_F(Network, HostilePacketsChangeNothing) {
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    std::vector<uint8_t> good;
+    AppendNetVector(good, {4, 5, 6});
+    AppendNetText(good, "hello");
+    SendToEngine(bob, good);
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerTextCount(0) == 1; }));
+
+    std::vector<std::vector<uint8_t>> hostile;
+    hostile.push_back({1, 2, 3});
+    std::vector<uint8_t> lying = good;
+    lying[4] += 1;  // payload size one more than sent
+    hostile.push_back(lying);
+    std::vector<uint8_t> counted = good;
+    counted[0] = 9;
+    hostile.push_back(counted);
+    std::vector<uint8_t> data;
+    AppendNetData(data, "abcd", 4);
+    data[12] = 0xFF;  // data length far past the bytes
+    hostile.push_back(data);
+    for (const auto& packet : hostile) SendToEngine(bob, packet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(GetPlayerText(0, 0), "hello");
+    EXPECT_EQ(GetPlayerVector(0, 0).y, 5.0f);
+    std::vector<uint8_t> none;
+    EXPECT_FALSE(GetPlayerData(0, none));
+}
+
+TEST_F(Network, NothingIsQueuedOrSentWithoutANetwork) {
+    QueueText("nobody");
+    QueueVector(1, 2, 3);
+    UpdateNetwork();
+    EXPECT_TRUE(Net().packet.empty());
+    EXPECT_EQ(GetPlayerCount(), 0);
+    EXPECT_FALSE(SendPing(0));
+    EXPECT_EQ(GetPlayerName(0), "");
+    EXPECT_EQ(GetPlayerMatrix(-1, 0).m[0], 0.0f);
+}
+
+}  // namespace
