@@ -2,18 +2,60 @@
 
 #include <algorithm>
 
-#include "platform/gfx/device_impl.h"
+#include "platform/gfx/pipeline3d.h"
 
 namespace gfx {
 
 // ---- drawing ----
 
+namespace {
+
+bool ValidType(uint32_t type) { return type >= kPointList && type <= kTriangleFan; }
+
+uint32_t VerticesNeeded(uint32_t type, uint32_t count) {
+  switch (type) {
+    case kPointList: return count;
+    case kLineList: return 2 * count;
+    case kLineStrip: return count + 1;
+    case kTriangleList: return 3 * count;
+    default: return count + 2;
+  }
+}
+
+// The layout the device draws with: the declaration's, else the vertex format's.
+bool CurrentLayout(const Device::Impl& d, VertexLayout* layout) {
+  if (d.declaration) {
+    *layout = d.declaration->impl()->layout;
+    return true;
+  }
+  return LayoutFromFvf(d.fvf, layout);
+}
+
+// Whole vertices a stream holds from its offset.
+uint32_t StreamVertices(const StreamSource& st, uint32_t minStride) {
+  if (!st.buffer || st.stride == 0 || st.stride < minStride) return 0;
+  uint64_t size = st.buffer->Store()->bytes.size();
+  if (st.offset >= size || size - st.offset < minStride) return 0;
+  return uint32_t(std::min<uint64_t>((size - st.offset - minStride) / st.stride + 1, 0xFFFFFFFFu));
+}
+
+}  // namespace
+
 Result Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   if (!impl_->inScene) return kErrInvalidCall;
   if (count == 0) return kOk;
-  if (!vertices || stride < sizeof(TLVertex) || impl_->fvf != kFvfTLVertex || count > (1u << 24) ||
-      type < kPointList || type > kTriangleFan)
-    return kErrInvalidCall;
+  if (!vertices || count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
+  if (impl_->fvf != kFvfTLVertex || impl_->declaration) {
+    VertexLayout layout;
+    if (!CurrentLayout(*impl_, &layout) || layout.tweened || stride < layout.minStride) return kErrInvalidCall;
+    VertexSource src;
+    src.data[0] = static_cast<const uint8_t*>(vertices);
+    src.stride[0] = stride;
+    src.count = VerticesNeeded(type, count);
+    Draw3D(*impl_, layout, type, count, src, IndexSource{});
+    return kOk;
+  }
+  if (stride < sizeof(TLVertex)) return kErrInvalidCall;
   DrawSetup setup;
   if (!PrepareDraw(*impl_, &setup)) return kOk;
   const uint8_t* data = static_cast<const uint8_t*>(vertices);
@@ -109,20 +151,81 @@ bool PrepareDraw(Device::Impl& d, DrawSetup* s) {
   return true;
 }
 Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertices,
-                                      uint32_t primitiveCount, const void* indices, Format indexFormat,
+                                      uint32_t count, const void* indices, Format indexFormat,
                                       const void* vertices, uint32_t stride) {
   if (!impl_->inScene) return kErrInvalidCall;
+  if (count == 0) return kOk;
+  if (!vertices || !indices || count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
+  if (indexFormat != kFormatIndex16 && indexFormat != kFormatIndex32) return kErrInvalidCall;
+  VertexLayout layout;
+  if (!CurrentLayout(*impl_, &layout) || layout.tweened || stride < layout.minStride) return kErrInvalidCall;
+  VertexSource src;
+  src.data[0] = static_cast<const uint8_t*>(vertices);
+  src.stride[0] = stride;
+  src.count = uint32_t(std::min<uint64_t>(uint64_t(minIndex) + numVertices, 0xFFFFFFFFu));
+  IndexSource idx;
+  idx.data = static_cast<const uint8_t*>(indices);
+  idx.wide = indexFormat == kFormatIndex32;
+  idx.count = VerticesNeeded(type, count);
+  Draw3D(*impl_, layout, type, count, src, idx);
   return kOk;
 }
 
-Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
   if (!impl_->inScene) return kErrInvalidCall;
+  if (count == 0) return kOk;
+  if (count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
+  VertexLayout layout;
+  if (!CurrentLayout(*impl_, &layout)) return kErrInvalidCall;
+  const StreamSource& s0 = impl_->streams[0];
+  if (!s0.buffer || s0.stride < layout.minStride) return kErrInvalidCall;
+  VertexSource src;
+  src.data[0] = s0.buffer->Store()->bytes.data() + s0.offset;
+  src.stride[0] = s0.stride;
+  src.count = StreamVertices(s0, layout.minStride);
+  if (layout.tweened) {
+    const StreamSource& s1 = impl_->streams[layout.stream[1]];
+    if (!s1.buffer) return kErrInvalidCall;
+    src.data[1] = s1.buffer->Store()->bytes.data() + s1.offset;
+    src.stride[1] = s1.stride;
+    src.count = std::min(src.count, StreamVertices(s1, layout.stream[1] == 0 ? layout.minStride : layout.minStride1));
+  }
+  IndexSource idx;
+  idx.first = startVertex;
+  Draw3D(*impl_, layout, type, count, src, idx);
   return kOk;
 }
 
 Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minIndex,
-                                    uint32_t numVertices, uint32_t startIndex, uint32_t primitiveCount) {
+                                    uint32_t numVertices, uint32_t startIndex, uint32_t count) {
   if (!impl_->inScene) return kErrInvalidCall;
+  if (count == 0) return kOk;
+  if (count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
+  VertexLayout layout;
+  if (!CurrentLayout(*impl_, &layout) || !impl_->indices) return kErrInvalidCall;
+  const StreamSource& s0 = impl_->streams[0];
+  if (!s0.buffer || s0.stride < layout.minStride) return kErrInvalidCall;
+  VertexSource src;
+  src.data[0] = s0.buffer->Store()->bytes.data() + s0.offset;
+  src.stride[0] = s0.stride;
+  src.count = StreamVertices(s0, layout.minStride);
+  if (layout.tweened) {
+    const StreamSource& s1 = impl_->streams[layout.stream[1]];
+    if (!s1.buffer) return kErrInvalidCall;
+    src.data[1] = s1.buffer->Store()->bytes.data() + s1.offset;
+    src.stride[1] = s1.stride;
+    src.count = std::min(src.count, StreamVertices(s1, layout.stream[1] == 0 ? layout.minStride : layout.minStride1));
+  }
+  BufferStore* ib = impl_->indices->Store();
+  uint32_t size = ib->format == kFormatIndex32 ? 4 : 2;
+  uint64_t total = ib->bytes.size() / size;
+  IndexSource idx;
+  idx.wide = size == 4;
+  idx.base = baseVertexIndex;
+  if (startIndex >= total) return kOk;  // no indices there: nothing to draw
+  idx.data = ib->bytes.data() + size_t(startIndex) * size;
+  idx.count = uint32_t(total - startIndex);
+  Draw3D(*impl_, layout, type, count, src, idx);
   return kOk;
 }
 

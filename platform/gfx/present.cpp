@@ -1,80 +1,126 @@
-// Showing the back buffer: an SDL streaming texture on the window's renderer, scaled to fit
-// with the aspect kept (black bars), waiting for the display refresh when asked to.
+// Showing the back buffer: picks the renderer or the window-surface path once per window,
+// and keeps unpaced screens to the display's refresh where present itself does not wait.
 
 #include <SDL.h>
 
-#include "platform/gfx/device_impl.h"
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/gfx/present.h"
+#include "platform/os/clock.h"
 #include "platform/os/window.h"
 
 namespace gfx {
 
 struct Presenter {
-  SDL_Window* window = nullptr;
-  uint32_t windowId = 0;
-  SDL_Renderer* renderer = nullptr;
-  bool ownsRenderer = false;
-  SDL_Texture* texture = nullptr;
-  uint32_t width = 0, height = 0;
+    SDL_Window* window = nullptr;
+    uint32_t windowId = 0;
+    GpuPresenter* gpu = nullptr;
+    SurfacePresenter* surface = nullptr;
+    bool keepsToRefresh = false;
+    RefreshPacer pacer;
 };
 
+namespace {
+
+// No display to keep to and no card to use: the window exists only in memory.
+bool HeadlessVideo() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+// A graphics card's device node. Without one, any OpenGL there is runs on the processor, and
+// merely trying it costs start-up time and tens of megabytes.
+bool GraphicsCardPresent() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+}
+
+} // namespace
+
+bool ForcedPresentPath(PresentPath* path) {
+    const char* v = std::getenv("KESTRIX_PRESENT");
+    if (!v) return false;
+    if (std::strcmp(v, "gpu") == 0) *path = PresentPath::kGpu;
+    else if (std::strcmp(v, "surface") == 0) *path = PresentPath::kSurface;
+    else return false;
+    return true;
+}
+
+int64_t RefreshPeriodNs(SDL_Window* window) {
+    constexpr int64_t kSecond = 1000000000;
+    SDL_DisplayMode mode{};
+    int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return kSecond / mode.refresh_rate;
+    return kSecond / 60;
+}
+
+void RefreshPacer::WaitTurn() {
+    int64_t now = os::Nanoseconds();
+    if (next != 0 && now < next) {
+        os::SleepUntil(next);
+        next += periodNs;  // on the refresh grid, so the rate does not drift
+    } else {
+        next = now + periodNs;  // late or first: the grid starts again from this picture
+    }
+}
+
 Presenter* CreatePresenter(os::Window* window, bool vsync) {
-  SDL_Window* sdl = window ? os::SdlWindowOf(window) : nullptr;
-  if (!sdl) return nullptr;
-  auto* p = new Presenter;
-  p->window = sdl;
-  p->windowId = SDL_GetWindowID(sdl);
-  p->renderer = SDL_GetRenderer(sdl);
-  if (!p->renderer) {
-    uint32_t flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
-    p->renderer = SDL_CreateRenderer(sdl, -1, flags | SDL_RENDERER_ACCELERATED);
-    if (!p->renderer) p->renderer = SDL_CreateRenderer(sdl, -1, flags | SDL_RENDERER_SOFTWARE);
-    if (!p->renderer) p->renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
-    p->ownsRenderer = p->renderer != nullptr;
-  }
-  if (!p->renderer) {
-    // Headless: no way to show pictures; present keeps the front copy only.
-    delete p;
-    return nullptr;
-  }
-  return p;
+    SDL_Window* sdl = window ? os::SdlWindowOf(window) : nullptr;
+    if (!sdl) return nullptr;
+    PresentPath forced = PresentPath::kGpu;
+    bool isForced = ForcedPresentPath(&forced);
+    GpuPresenter* gpu = nullptr;
+    SurfacePresenter* surface = nullptr;
+    if (isForced && forced == PresentPath::kGpu) {
+        gpu = CreateGpuPresenter(sdl, vsync, true);
+    } else if (!isForced && (SDL_GetRenderer(sdl) || (!HeadlessVideo() && GraphicsCardPresent()))) {
+        gpu = CreateGpuPresenter(sdl, vsync, false);  // kept only where it is real hardware
+    }
+    if (!gpu) surface = CreateSurfacePresenter(sdl);
+    if (!gpu && !surface) gpu = CreateGpuPresenter(sdl, vsync, true);
+    if (!gpu && !surface) return nullptr;  // headless without a window buffer: nothing to show
+    auto* p = new Presenter;
+    p->window = sdl;
+    p->windowId = SDL_GetWindowID(sdl);
+    p->gpu = gpu;
+    p->surface = surface;
+    p->keepsToRefresh = !HeadlessVideo() && !GpuWaitsForRefresh(gpu);
+    p->pacer.periodNs = RefreshPeriodNs(sdl);
+    return p;
 }
 
 void DestroyPresenter(Presenter* p) {
-  if (!p) return;
-  // The window may already be gone, and SDL destroys its renderer with it.
-  bool windowAlive = SDL_GetWindowFromID(p->windowId) == p->window &&
-                     SDL_GetRenderer(p->window) == p->renderer;
-  if (windowAlive) {
-    if (p->texture) SDL_DestroyTexture(p->texture);
-    if (p->ownsRenderer) SDL_DestroyRenderer(p->renderer);
-  }
-  delete p;
+    if (!p) return;
+    bool windowAlive = SDL_GetWindowFromID(p->windowId) == p->window;
+    DestroyGpuPresenter(p->gpu, windowAlive);
+    DestroySurfacePresenter(p->surface);
+    delete p;
 }
 
 void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
-  if (!p || !argb || width == 0 || height == 0) return;
-  if (SDL_GetWindowFromID(p->windowId) != p->window) return;
-  if (!p->texture || p->width != width || p->height != height) {
-    if (p->texture) SDL_DestroyTexture(p->texture);
-    p->texture = SDL_CreateTexture(p->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   int(width), int(height));
-    p->width = width;
-    p->height = height;
-    if (!p->texture) return;
-    SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_NONE);
-    // Scaled smoothly when the window or screen is larger than the picture.
-    SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
-  }
-  SDL_UpdateTexture(p->texture, nullptr, argb, int(width * 4));
-  SDL_SetRenderDrawColor(p->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(p->renderer);
-  // The same letterbox the window uses to map pointer positions back to picture pixels.
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(p->renderer, &outW, &outH);
-  os::Letterbox box = os::FitLetterbox(outW, outH, int(width), int(height));
-  SDL_Rect dst{box.x, box.y, box.width, box.height};
-  SDL_RenderCopy(p->renderer, p->texture, nullptr, &dst);
-  SDL_RenderPresent(p->renderer);
+    if (!p || !argb || width == 0 || height == 0) return;
+    if (SDL_GetWindowFromID(p->windowId) != p->window) return;
+    if (p->keepsToRefresh) p->pacer.WaitTurn();
+    if (p->gpu) GpuShow(p->gpu, argb, width, height);
+    else SurfaceShow(p->surface, argb, width, height);
 }
 
-}  // namespace gfx
+PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu : PresentPath::kSurface; }
+
+namespace testing {
+
+bool ReadWindowPicture(Presenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
+    if (!p) return false;
+    return p->gpu ? GpuReadPicture(p->gpu, argb, width, height) : SurfaceReadPicture(p->surface, argb, width, height);
+}
+
+} // namespace testing
+
+} // namespace gfx

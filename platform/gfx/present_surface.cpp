@@ -1,0 +1,130 @@
+// The window-surface path: the picture goes into the window's own pixel buffer (shared
+// memory under X11) and the window system shows that buffer. No renderer, no texture upload,
+// no conversion where the buffer already has the picture's 32-bit layout.
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/gfx/present.h"
+#include "platform/os/window.h"
+
+namespace gfx {
+
+struct SurfacePresenter {
+    SDL_Window* window = nullptr;
+    std::vector<uint32_t> scratch;  // the scaled picture, for windows of another pixel layout
+    bool shown = false;
+};
+
+namespace {
+
+// The picture's own layout in memory (blue, green, red, then alpha or unused).
+bool SameLayoutAsPicture(const SDL_PixelFormat* f) {
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u && f->Bmask == 0x000000FFu;
+}
+
+// Black around the picture's rectangle.
+void FillBars(SDL_Surface* s, const os::Letterbox& box) {
+    uint32_t black = SDL_MapRGB(s->format, 0, 0, 0);
+    SDL_Rect bars[4] = {
+        {0, 0, s->w, box.y},
+        {0, box.y + box.height, s->w, s->h - box.y - box.height},
+        {0, box.y, box.x, box.height},
+        {box.x + box.width, box.y, s->w - box.x - box.width, box.height},
+    };
+    for (const SDL_Rect& r : bars)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
+}
+
+} // namespace
+
+void ScalePicture(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst, int32_t dstPitch,
+                  uint32_t dstWidth, uint32_t dstHeight) {
+    if (!srcWidth || !srcHeight || !dstWidth || !dstHeight) return;
+    thread_local std::vector<uint32_t> columns;
+    columns.resize(dstWidth);
+    for (uint32_t x = 0; x < dstWidth; ++x) columns[x] = uint32_t(uint64_t(x) * srcWidth / dstWidth);
+    auto* out = reinterpret_cast<uint8_t*>(dst);
+    const uint32_t* previous = nullptr;
+    uint32_t previousSource = 0;
+    for (uint32_t y = 0; y < dstHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(out + int64_t(y) * dstPitch);
+        uint32_t sy = uint32_t(uint64_t(y) * srcHeight / dstHeight);
+        if (previous && sy == previousSource) {
+            // Rows repeated by an enlargement are copies of the row above.
+            std::memcpy(row, previous, size_t(dstWidth) * 4);
+        } else {
+            const uint32_t* from = src + size_t(sy) * srcWidth;
+            for (uint32_t x = 0; x < dstWidth; ++x) row[x] = from[columns[x]];
+        }
+        previous = row;
+        previousSource = sy;
+    }
+}
+
+SurfacePresenter* CreateSurfacePresenter(SDL_Window* window) {
+    // A window that already has a renderer is the renderer's to show.
+    if (!window || SDL_GetRenderer(window)) return nullptr;
+    // The window system's own buffer, not SDL's stand-in made of a renderer and a texture
+    // (decided once, when the first window buffer is asked for).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window)) return nullptr;
+    auto* p = new SurfacePresenter;
+    p->window = window;
+    return p;
+}
+
+void DestroySurfacePresenter(SurfacePresenter* p) { delete p; }
+
+void SurfaceShow(SurfacePresenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
+    // Asked for every time: the window system makes a new buffer when the window is resized.
+    SDL_Surface* s = SDL_GetWindowSurface(p->window);
+    if (!s || s->w < 1 || s->h < 1) return;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    os::Letterbox box = os::FitLetterbox(s->w, s->h, int(width), int(height));
+    if (box.width > 0 && box.height > 0) {
+        FillBars(s, box);
+        bool same = uint32_t(box.width) == width && uint32_t(box.height) == height;
+        uint8_t* at = static_cast<uint8_t*>(s->pixels) + int64_t(box.y) * s->pitch +
+                      int64_t(box.x) * s->format->BytesPerPixel;
+        if (SameLayoutAsPicture(s->format)) {
+            if (same) {
+                for (uint32_t y = 0; y < height; ++y)
+                    std::memcpy(at + int64_t(y) * s->pitch, argb + size_t(y) * width, size_t(width) * 4);
+            } else {
+                ScalePicture(argb, width, height, reinterpret_cast<uint32_t*>(at), s->pitch, uint32_t(box.width),
+                             uint32_t(box.height));
+            }
+        } else {
+            const uint32_t* picture = argb;
+            if (!same) {
+                p->scratch.resize(size_t(box.width) * box.height);
+                ScalePicture(argb, width, height, p->scratch.data(), box.width * 4, uint32_t(box.width),
+                             uint32_t(box.height));
+                picture = p->scratch.data();
+            }
+            SDL_ConvertPixels(box.width, box.height, SDL_PIXELFORMAT_ARGB8888, picture, box.width * 4,
+                              s->format->format, at, s->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_UpdateWindowSurface(p->window);
+    p->shown = true;
+}
+
+bool SurfaceReadPicture(SurfacePresenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
+    if (!p || !p->shown) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(p->window);
+    if (!s || s->w < 1 || s->h < 1) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    argb->assign(size_t(s->w) * s->h, 0);
+    bool ok = SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_ARGB8888,
+                                argb->data(), s->w * 4) == 0;
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    *width = s->w;
+    *height = s->h;
+    return ok;
+}
+
+} // namespace gfx

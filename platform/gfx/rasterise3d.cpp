@@ -1,0 +1,414 @@
+// The 3D rasteriser: triangles by the top-left rule on 1/256-pixel vertices (two
+// triangles sharing an edge never both draw a pixel), depth tested against a D16 buffer,
+// with colours and texture coordinates interpolated perspective-correctly and textures
+// sampled from the mip level the pixel's footprint asks for.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pixel_ops.h"
+
+namespace gfx {
+
+namespace {
+
+constexpr int kSubBits3 = 8;
+constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
+constexpr int kSpan = 256;
+
+int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if ((a % b) != 0 && a < 0) --q;
+  return q;
+}
+int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
+
+int64_t Snap(float v) { return int64_t(std::llrint(double(v) * kSub3)); }
+
+bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
+  switch (func) {
+    case kCmpNever: return false;
+    case kCmpLess: return z < stored;
+    case kCmpEqual: return z == stored;
+    case kCmpLessEqual: return z <= stored;
+    case kCmpGreater: return z > stored;
+    case kCmpNotEqual: return z != stored;
+    case kCmpGreaterEqual: return z >= stored;
+    default: return true;
+  }
+}
+
+inline uint32_t DepthValue(float z) {
+  z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+  return uint32_t(z * 65535.0f + 0.5f);
+}
+
+inline uint32_t Channel(float v) {
+  int32_t i = int32_t(v + 0.5f);
+  return uint32_t(i < 0 ? 0 : (i > 255 ? 255 : i));
+}
+
+// Texture coordinates to the samplers' fixed point, held within +-2^14 whole textures.
+inline int64_t ToUv(float f) {
+  const float lim = 16384.0f;
+  f = f < -lim ? -lim : (f > lim ? lim : f);
+  return int64_t(f * 16777216.0f);
+}
+
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Bilinear or nearest sampling as pixel_ops samples, with a masked shortcut for the
+// wrapped power-of-two textures meshes mostly use.
+inline uint32_t SampleAt(const Sampler& sm, int64_t u, int64_t v, bool linear) {
+  bool fast = sm.addressU == kAddressWrap && sm.addressV == kAddressWrap && PowerOfTwo(sm.width) &&
+              PowerOfTwo(sm.height);
+  if (!fast) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
+  int32_t mw = sm.width - 1, mh = sm.height - 1;
+  if (!linear) {
+    int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
+    int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
+    return sm.texels[size_t(y) * sm.stride + x];
+  }
+  int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
+  int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
+  int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
+  uint32_t fu = uint32_t(tu >> (kUvShift - 8)) & 0xFF;
+  uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
+  int32_t x0 = iu & mw, x1 = (iu + 1) & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
+  const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
+  const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
+  uint32_t c0 = LerpArgb(r0[x0], r1[x0], fv);
+  uint32_t c1 = LerpArgb(r0[x1], r1[x1], fv);
+  return LerpArgb(c0, c1, fu);
+}
+
+// floor(log2(x)) for x > 0 from the float's exponent.
+inline int32_t Log2Floor(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  return int32_t((bits >> 23) & 0xFF) - 127;
+}
+
+// The texel of one stage: level and filter from the squared footprint m2 (level-0 texels
+// per pixel, squared; negative: unknown, the most detailed level magnified).
+inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float v, float m2) {
+  const Sampler* sm = &mc.levels[mc.firstLevel];
+  bool minified = m2 > 1.0f;
+  if (mc.mipmapped && m2 > 0.0f) {
+    int32_t level;
+    if (mc.lodBias == 0.0f) {
+      level = Log2Floor(2.0f * m2) >> 1;  // round(log2(sqrt(m2)))
+    } else {
+      float lod = 0.5f * std::log2(m2) + mc.lodBias;
+      level = int32_t(std::floor(lod + 0.5f));
+      minified = lod > 0.0f;
+    }
+    level = std::clamp(level + mc.firstLevel, mc.firstLevel, mc.count - 1);
+    sm = &mc.levels[level];
+  }
+  bool linear = (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear;
+  return SampleAt(*sm, ToUv(u), ToUv(v), linear);
+}
+
+// Per-pixel values of one primitive: each a plane over the screen.
+struct Planes {
+  float x0, y0;  // where the base values hold
+  float v[4 + kAttrCount];   // z, rhw, then attributes (times rhw)
+  float dx[4 + kAttrCount], dy[4 + kAttrCount];
+};
+constexpr int kZ = 0, kQ = 1, kA = 2;
+
+// What a primitive's pixels need worked out.
+struct Needs {
+  bool gouraud = true;
+  bool specular = false;
+  bool tex[kTexSets3D] = {};
+  bool footprint = false;
+  uint32_t flatColour = 0;  // colour when not Gouraud
+};
+
+Needs NeedsOf(const Setup3D& s) {
+  Needs n;
+  n.specular = s.specular;
+  for (int i = 0; i < s.draw.stageCount; ++i) {
+    const Stage& st = s.draw.stages[i];
+    if (!st.usesTexture) continue;
+    n.tex[s.texSetOfStage[i]] = true;
+    if (s.mips[i].lodNeeded) n.footprint = true;
+  }
+  return n;
+}
+
+// Shades one pixel; false when the alpha test rejects it.
+inline bool ShadeOne(const Setup3D& s, const Needs& n, const Planes& p, const float* val, uint32_t* out) {
+  float w = 1.0f / val[kQ];
+  uint32_t diffuse = n.flatColour;
+  const float* a = val + kA;
+  if (n.gouraud)
+    diffuse = Pack(Channel(a[kAttrDiffuse] * w), Channel(a[kAttrDiffuse + 1] * w), Channel(a[kAttrDiffuse + 2] * w),
+                   Channel(a[kAttrDiffuse + 3] * w));
+  uint32_t texels[kTextureStageCount];
+  const DrawSetup& d = s.draw;
+  for (int i = 0; i < d.stageCount; ++i) {
+    const Stage& st = d.stages[i];
+    texels[i] = 0xFFFFFFFFu;
+    if (!st.usesTexture) continue;
+    int set = s.texSetOfStage[i];
+    int k = kA + kAttrTex + 2 * set;
+    float u = val[k] * w, v = val[k + 1] * w;
+    float m2 = -1.0f;
+    const MipChain& mc = s.mips[i];
+    if (mc.lodNeeded) {
+      // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
+      float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
+      float dudx = (p.dx[k] - u * p.dx[kQ]) * w * sw, dvdx = (p.dx[k + 1] - v * p.dx[kQ]) * w * sh;
+      float dudy = (p.dy[k] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[k + 1] - v * p.dy[kQ]) * w * sh;
+      m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+      if (!(m2 < 1e30f)) m2 = 1e30f;
+    }
+    texels[i] = SampleStage(st, mc, u, v, m2);
+  }
+  uint32_t c = d.stageCount > 0 ? CombineStages(d, diffuse, texels) : diffuse;
+  if (n.specular) {
+    uint32_t r = std::min<uint32_t>(255, Ch(c, 16) + Channel(a[kAttrSpecular] * w));
+    uint32_t g = std::min<uint32_t>(255, Ch(c, 8) + Channel(a[kAttrSpecular + 1] * w));
+    uint32_t b = std::min<uint32_t>(255, Ch(c, 0) + Channel(a[kAttrSpecular + 2] * w));
+    c = Pack(c >> 24, r, g, b);
+  }
+  if (d.blend.alphaTest && !AlphaTestPasses(d.blend, c >> 24)) return false;
+  *out = c;
+  return true;
+}
+
+// Which values vary over the primitive; fixed ones are not stepped.
+int ActiveValues(const Needs& n, int* list) {
+  int count = 0;
+  list[count++] = kZ;
+  list[count++] = kQ;
+  if (n.gouraud)
+    for (int k = 0; k < 4; ++k) list[count++] = kA + kAttrDiffuse + k;
+  if (n.specular)
+    for (int k = 0; k < 3; ++k) list[count++] = kA + kAttrSpecular + k;
+  for (int t = 0; t < kTexSets3D; ++t)
+    if (n.tex[t]) {
+      list[count++] = kA + kAttrTex + 2 * t;
+      list[count++] = kA + kAttrTex + 2 * t + 1;
+    }
+  return count;
+}
+
+// Pixels x0 .. x0 + n - 1 of row y, values starting at `val` and stepping by p.dx.
+void DrawSpan(const Setup3D& s, const Needs& need, const Planes& p, const int* active, int activeCount, int64_t y,
+              int64_t x0, int n, float* val) {
+  uint32_t colours[kSpan];
+  uint16_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
+  bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
+  int runStart = -1;
+  int64_t spanX = x0;
+  int k = 0;
+  auto flush = [&](int end) {
+    if (runStart >= 0) WriteSpan(s.draw.target, int(spanX + runStart), int(y), colours + runStart, end - runStart, s.blend);
+    runStart = -1;
+  };
+  for (int i = 0; i < n; ++i, ++k) {
+    if (k == kSpan) {
+      flush(kSpan);
+      spanX += kSpan;
+      k = 0;
+    }
+    int64_t x = x0 + i;
+    bool drawn = true;
+    uint32_t z = 0;
+    if (test || write) z = DepthValue(val[kZ]);
+    if (test && !DepthPasses(s.depthFunc, z, depthRow[x])) drawn = false;
+    if (drawn && ShadeOne(s, need, p, val, &colours[k])) {
+      if (write) depthRow[x] = uint16_t(z);
+      if (runStart < 0) runStart = k;
+    } else {
+      flush(k);
+    }
+    for (int j = 0; j < activeCount; ++j) val[active[j]] += p.dx[active[j]];
+  }
+  flush(k);
+}
+
+void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes* p) {
+  double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
+  double det = x1 * y2 - x2 * y1;
+  p->x0 = xs[0];
+  p->y0 = ys[0];
+  auto plane = [&](int k, double a0, double a1, double a2) {
+    double d1 = a1 - a0, d2 = a2 - a0;
+    p->v[k] = float(a0);
+    p->dx[k] = float((d1 * y2 - d2 * y1) / det);
+    p->dy[k] = float((d2 * x1 - d1 * x2) / det);
+  };
+  plane(kZ, v[0]->z, v[1]->z, v[2]->z);
+  plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+  for (int k = 0; k < kAttrCount; ++k) plane(kA + k, v[0]->a[k], v[1]->a[k], v[2]->a[k]);
+}
+
+}  // namespace
+
+bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x), cy = Snap(c.y);
+  int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+  if (area == 0) return true;
+  return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
+}
+
+void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+  const ScreenVertex* v[3] = {&a, &b, &c};
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = Snap(v[i]->x);
+    Y[i] = Snap(v[i]->y);
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  const Target& t = s.draw.target;
+  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  int64_t y0 = std::max<int64_t>(t.top, CeilDiv64(minY, kSub3));
+  int64_t y1 = std::min<int64_t>(t.bottom - 1, FloorDiv64(maxY, kSub3));
+  int64_t bx0 = std::max<int64_t>(t.left, CeilDiv64(minX, kSub3));
+  int64_t bx1 = std::min<int64_t>(t.right - 1, FloorDiv64(maxX, kSub3));
+  if (y0 > y1 || bx0 > bx1) return;
+
+  struct Edge {
+    int64_t ax, ay, dx, dy, bias;
+  } edges[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    Edge& e = edges[i];
+    e.ax = X[i];
+    e.ay = Y[i];
+    e.dx = X[j] - X[i];
+    e.dy = Y[j] - Y[i];
+    e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
+  }
+
+  float xs[3], ys[3];
+  for (int i = 0; i < 3; ++i) {
+    xs[i] = float(X[i]) / float(kSub3);
+    ys[i] = float(Y[i]) / float(kSub3);
+  }
+  Planes p;
+  PlanesOf(v, xs, ys, &p);
+  Needs need = NeedsOf(s);
+  if (s.draw.flatShade) {
+    need.gouraud = false;
+    // The first vertex of the primitive gives the colour, taken back out of 1 / w.
+    float w = 1.0f / a.rhw;
+    float col[4];
+    for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
+    need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
+  }
+  int active[4 + kAttrCount];
+  int activeCount = ActiveValues(need, active);
+
+  float val[4 + kAttrCount];
+  for (int64_t y = y0; y <= y1; ++y) {
+    int64_t py = y * kSub3;
+    int64_t xl = bx0, xr = bx1;
+    bool empty = false;
+    for (const Edge& e : edges) {
+      int64_t C = e.dx * (py - e.ay) + e.dy * e.ax;
+      if (e.dy == 0) {
+        if (C < e.bias) empty = true;
+      } else if (e.dy < 0) {
+        xl = std::max(xl, CeilDiv64(e.bias - C, kSub3 * -e.dy));
+      } else {
+        xr = std::min(xr, FloorDiv64(C - e.bias, kSub3 * e.dy));
+      }
+    }
+    if (empty || xl > xr) continue;
+    float fx = float(xl) - p.x0, fy = float(y) - p.y0;
+    for (int j = 0; j < activeCount; ++j) {
+      int k = active[j];
+      val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
+    }
+    DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
+  }
+}
+
+namespace {
+
+void PlotFragment(const Setup3D& s, const Needs& need, int64_t x, int64_t y, const float* val) {
+  const Target& t = s.draw.target;
+  if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
+  Planes p{};
+  float copy[4 + kAttrCount];
+  std::memcpy(copy, val, sizeof copy);
+  DrawSpan(s, need, p, nullptr, 0, y, x, 1, copy);
+}
+
+}  // namespace
+
+void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel) {
+  Needs need = NeedsOf(s);
+  need.footprint = false;
+  float dx = b.x - a.x, dy = b.y - a.y;
+  bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  float am = xMajor ? a.x : a.y, bm = xMajor ? b.x : b.y;
+  float len = bm - am;
+  if (len == 0.0f) {
+    if (lastPixel) RasterisePoint3D(s, a);
+    return;
+  }
+  // Pixel centres along the major axis from a's to b's (b's only as the last pixel).
+  int64_t first, last;
+  if (len > 0) {
+    first = int64_t(std::ceil(am - 0.5f));
+    last = int64_t(std::ceil(bm - 0.5f)) - (lastPixel ? 0 : 1);
+  } else {
+    first = int64_t(std::floor(am + 0.5f));
+    last = int64_t(std::floor(bm + 0.5f)) + (lastPixel ? 0 : 1);
+  }
+  int64_t step = len > 0 ? 1 : -1;
+  const Target& t = s.draw.target;
+  int64_t lo = xMajor ? t.left : t.top, hi = (xMajor ? t.right : t.bottom) - 1;
+  if (std::max(first, last) < lo || std::min(first, last) > hi) return;
+  if ((last - first) * step < 0) return;
+  if (need.gouraud && s.draw.flatShade) need.gouraud = false;
+  if (!need.gouraud) {
+    float w = 1.0f / a.rhw;
+    need.flatColour = Pack(Channel(a.a[0] * w), Channel(a.a[1] * w), Channel(a.a[2] * w), Channel(a.a[3] * w));
+  }
+  float val[4 + kAttrCount];
+  for (int64_t m = first;; m += step) {
+    if (m >= lo && m <= hi) {
+      float f = (float(m) - am) / len;
+      f = std::clamp(f, 0.0f, 1.0f);
+      float minor = xMajor ? a.y + dy * f : a.x + dx * f;
+      int64_t n = int64_t(std::floor(minor + 0.5f));
+      val[kZ] = a.z + (b.z - a.z) * f;
+      val[kQ] = a.rhw + (b.rhw - a.rhw) * f;
+      for (int k = 0; k < kAttrCount; ++k) val[kA + k] = a.a[k] + (b.a[k] - a.a[k]) * f;
+      PlotFragment(s, need, xMajor ? m : n, xMajor ? n : m, val);
+    }
+    if (m == last) break;
+  }
+}
+
+void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v) {
+  Needs need = NeedsOf(s);
+  need.footprint = false;
+  need.gouraud = false;
+  float w = 1.0f / v.rhw;
+  need.flatColour = Pack(Channel(v.a[0] * w), Channel(v.a[1] * w), Channel(v.a[2] * w), Channel(v.a[3] * w));
+  float val[4 + kAttrCount];
+  val[kZ] = v.z;
+  val[kQ] = v.rhw;
+  for (int k = 0; k < kAttrCount; ++k) val[kA + k] = v.a[k];
+  PlotFragment(s, need, int64_t(std::ceil(v.x - 0.5f)), int64_t(std::ceil(v.y - 0.5f)), val);
+}
+
+}  // namespace gfx
