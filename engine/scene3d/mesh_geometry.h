@@ -3,17 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gfx/device.h"
+
 // Vertex of every mesh surface (format 0x212): position, normal, two texture-coordinate
 // sets. The builders write the same coordinates into both sets.
-struct MeshVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    float u0, v0;
-    float u1, v1;
-};
-static_assert(sizeof(MeshVertex) == 40, "mesh vertices are 40 bytes");
-
-constexpr uint32_t kMeshVertexFormat = 0x212;
+using MeshVertex = gfx::MeshVertex3D;
+constexpr uint32_t kMeshVertexFormat = gfx::kFvfMeshVertex;
 
 // The arrays one surface is built from.
 struct SurfaceGeometry {

@@ -56,7 +56,7 @@ void BuildPatch(TerrainNode& node, const TerrainField& field) {
             v.v1 = v.v0 * 90.0f;
             uint32_t grey = 255;
             if (field.lightMap) grey = field.lightMap[(sz & (kLightMapSize - 1)) * kLightMapSize + (sx & (kLightMapSize - 1))];
-            v.colour = 0xFF000000u | grey << 16 | grey << 8 | grey;
+            v.diffuse = 0xFF000000u | grey << 16 | grey << 8 | grey;
         }
     }
 }

@@ -7,10 +7,6 @@
 #include "engine/scene3d/frustum.h"
 #include "platform/gfx/device.h"
 
-namespace gfx {
-class VertexBuffer;
-}
-
 // Height field of 512 x 512 samples in 16 x 16-cell patches; the light map repeats twice
 // across it in each direction.
 constexpr int32_t kTerrainSize = 512;
@@ -23,17 +19,11 @@ constexpr uint32_t kPatchVertexCount = 289;
 constexpr uint32_t kPatchStripIndexCount = 574;
 constexpr uint32_t kPatchStripTriangles = 572;
 constexpr uint32_t kPatchTriangles = 512;
-constexpr uint32_t kTerrainVertexFormat = 0x242;
+constexpr uint32_t kTerrainVertexFormat = gfx::kFvfColourVertex;
 
-// Vertex of terrain patches, billboards and lines (format 0x242): position, ARGB colour,
-// two texture-coordinate sets.
-struct ColouredVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u0, v0;
-    float u1, v1;
-};
-static_assert(sizeof(ColouredVertex) == 32, "coloured vertices are 32 bytes");
+// Vertex of terrain patches and billboards (format 0x242): position, ARGB colour, two
+// texture-coordinate sets.
+using ColouredVertex = gfx::ColourVertex3D;
 
 struct TerrainNode {
     float centre[3] = {0, 0, 0};  // y is 0

@@ -168,7 +168,7 @@ TEST(TerrainQuadtree, ThousandAndTwentyFourPatchesWithTheirSamples) {
     EXPECT_FLOAT_EQ(corner.v0, 16.0f / 512);
     EXPECT_FLOAT_EQ(corner.v1, 90 * 16.0f / 512);
     uint8_t grey = tree.light[(496 & 255) * 256 + 0];
-    EXPECT_EQ(corner.colour, 0xFF000000u | grey << 16 | grey << 8 | grey);
+    EXPECT_EQ(corner.diffuse, 0xFF000000u | grey << 16 | grey << 8 | grey);
     // The last vertex of a patch reaches into the next patch's first column and row.
     const ColouredVertex& far = first.vertices[288];
     EXPECT_FLOAT_EQ(far.y, 16 + 1000 * 512 % (1000 * 512));  // row 512 wraps to row 0
@@ -179,7 +179,7 @@ TEST(TerrainQuadtree, WithoutALightMapEveryVertexIsOpaqueWhite) {
     std::vector<const TerrainNode*> leaves;
     tree.Leaves(nullptr, &leaves);
     for (const TerrainNode* leaf : leaves)
-        for (const ColouredVertex& v : leaf->vertices) ASSERT_EQ(v.colour, 0xFFFFFFFFu);
+        for (const ColouredVertex& v : leaf->vertices) ASSERT_EQ(v.diffuse, 0xFFFFFFFFu);
 }
 
 TEST(TerrainQuadtree, CameraLookingAwayDrawsNothingAndOneOverTheMiddleDrawsSome) {
