@@ -1,4 +1,5 @@
-# kx_module(NAME DIR [LIBS...]): one static library per folder, built from every source in it.
+# kx_module(NAME DIR [LIBS...]): one static library per folder, built from every source in it,
+# linked to LIBS (system libraries and the other kx_ folders it uses).
 # New files are picked up without editing the build; an empty folder gives an empty target.
 function(kx_module name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS
@@ -6,21 +7,10 @@ function(kx_module name dir)
   if(_srcs)
     add_library(${name} STATIC ${_srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC Threads::Threads)
-    foreach(_lib ${ARGN})
-      if(NOT _lib MATCHES "^kx")
-        target_link_libraries(${name} PUBLIC ${_lib})
-      endif()
-    endforeach()
+    target_link_libraries(${name} PUBLIC Threads::Threads ${ARGN})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
-  set(_ext "")
-  foreach(_lib ${ARGN})
-    if(NOT _lib MATCHES "^kx")
-      list(APPEND _ext ${_lib})
-    endif()
-  endforeach()
-  set_target_properties(${name} PROPERTIES KX_EXTERNAL_DEPS "${_ext}")
 endfunction()
