@@ -275,7 +275,7 @@ TEST_F(DeviceTest, BadInputIsRefusedOrIgnoredWithoutHarm) {
   gfx::TLVertex tri[3] = {V(0, 0), V(8, 0), V(0, 8)};
   EXPECT_EQ(device->DrawPrimitiveUP(gfx::kTriangleList, 1, tri, 12), gfx::kErrInvalidCall);
   EXPECT_EQ(device->DrawPrimitiveUP(77, 1, tri, 28), gfx::kErrInvalidCall);
-  device->SetFVF(0x142);
+  device->SetFVF(0x140);  // no position
   EXPECT_EQ(device->DrawPrimitiveUP(gfx::kTriangleList, 1, tri, 28), gfx::kErrInvalidCall);
   device->SetFVF(gfx::kFvfTLVertex);
   device->EndScene();
