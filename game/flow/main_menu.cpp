@@ -11,9 +11,16 @@
 #include "game/play/game_state.h"
 #include "game/play/volume.h"
 
-MenuItem gMenuItems[kMenuItemCount] = {
+MenuItem gMenuItems[kMenuItemCount];
+
+namespace {
+
+// The items in the 640 by 480 grid.
+constexpr MenuItem kMenuGrid[kMenuItemCount] = {
     {192, 160, 256, 32}, {192, 208, 256, 32}, {192, 256, 256, 32}, {192, 304, 256, 32}, {192, 400, 256, 32},
 };
+
+} // namespace
 
 namespace {
 
@@ -26,11 +33,9 @@ struct MenuAssets {
 constexpr int32_t kJoystickCursorStep = 10;
 
 void ScaleMenuItems() {
-    for (MenuItem& item : gMenuItems) {
-        item.x = ScaleX640(item.x);
-        item.width = ScaleX640(item.width);
-        item.y = ScaleY640(item.y);
-        item.height = ScaleY640(item.height);
+    for (int32_t i = 0; i < kMenuItemCount; ++i) {
+        const MenuItem& grid = kMenuGrid[i];
+        gMenuItems[i] = {ScaleX640(grid.x), ScaleY640(grid.y), ScaleX640(grid.width), ScaleY640(grid.height)};
     }
 }
 

@@ -6,8 +6,7 @@
 // or closing the window).
 void RunMainMenu();
 
-// An item's rectangle, given in the 640 by 480 grid and turned into pixels when the menu
-// starts.
+// An item's rectangle in pixels, made from the 640 by 480 grid when the menu starts.
 struct MenuItem {
     int32_t x, y, width, height;
 };
