@@ -62,6 +62,7 @@
 #include "engine/util/state_machines.h"
 
 // --- 3D scene: entities, meshes, cameras, lights, terrain ---
+#include "engine/scene3d/entity_functions.h"
 
 // --- networking: peer sessions ---
 #include "engine/net/network.h"
