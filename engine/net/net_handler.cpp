@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/net/net_state.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
 
@@ -78,7 +78,7 @@ void OnReceive(NetState& n, peer::Message& m) {
 }  // namespace
 
 void HandleNetMessage(peer::Message& m) {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     switch (m.type) {
     case peer::MessageType::ConnectComplete: {
         if (!m.succeeded) return;

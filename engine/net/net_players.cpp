@@ -1,13 +1,13 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/frame/engine_state.h"
+#include "engine/net/net_state.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/network.h"
 
 NetPlayer* ActiveNetPlayer(int32_t index) {
     if (index < 0) return nullptr;
-    for (NetPlayer& p : gEngine.net.players)
+    for (NetPlayer& p : gNet.players)
         if (p.active && index-- == 0) return &p;
     return nullptr;
 }
@@ -17,7 +17,7 @@ namespace {
 // Runs `read` on the player under the lock, or gives `none`.
 template <class T, class F>
 T ReadPlayer(int32_t player, T none, F read) {
-    std::lock_guard<std::mutex> lock(gEngine.net.lock);
+    std::lock_guard<std::mutex> lock(gNet.lock);
     NetPlayer* p = ActiveNetPlayer(player);
     return p ? read(*p) : none;
 }
@@ -27,8 +27,8 @@ bool InRange(int32_t index, size_t size) { return index >= 0 && size_t(index) < 
 }  // namespace
 
 int32_t GetPlayerCount() {
-    std::lock_guard<std::mutex> lock(gEngine.net.lock);
-    return gEngine.net.playerCount;
+    std::lock_guard<std::mutex> lock(gNet.lock);
+    return gNet.playerCount;
 }
 
 String GetPlayerName(int32_t player) {
@@ -37,6 +37,10 @@ String GetPlayerName(int32_t player) {
 
 String GetPlayerHostName(int32_t player) {
     return ReadPlayer(player, String(), [](NetPlayer& p) { return String(p.hostName); });
+}
+
+float GetPlayerSendInterval(int32_t player) {
+    return ReadPlayer(player, 0.0f, [](NetPlayer& p) { return p.sendInterval; });
 }
 
 int32_t GetPlayerTextCount(int32_t player) {

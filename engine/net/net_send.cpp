@@ -1,6 +1,6 @@
 #include <array>
 
-#include "engine/frame/engine_state.h"
+#include "engine/net/net_state.h"
 #include "engine/frame/timing.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
@@ -13,13 +13,13 @@ constexpr float kDropAfterSeconds = 20.0f;
 
 // The session id of the index-th active player, or 0.
 uint32_t PlayerIdOf(int32_t player) {
-    std::lock_guard<std::mutex> lock(gEngine.net.lock);
+    std::lock_guard<std::mutex> lock(gNet.lock);
     NetPlayer* p = ActiveNetPlayer(player);
     return p ? p->playerId : 0;
 }
 
 bool SendPacket(uint32_t playerId, const std::vector<uint8_t>& packet, peer::SendMode mode) {
-    peer::Session* session = gEngine.net.session;
+    peer::Session* session = gNet.session;
     return session && playerId && session->SendTo(playerId, packet.data(), packet.size(), mode);
 }
 
@@ -42,25 +42,25 @@ std::vector<uint8_t> TextPacket(const String& text) {
 
 // Queued items wait for the next UpdateNetwork; without a network nothing is kept.
 void QueueText(const String& text) {
-    if (gEngine.net.initialised) AppendNetText(gEngine.net.packet, text.Text());
+    if (gNet.initialised) AppendNetText(gNet.packet, text.Text());
 }
 
 void QueueVector(float x, float y, float z) { QueueVector(NetVector{x, y, z}); }
 
 void QueueVector(const NetVector& vector) {
-    if (gEngine.net.initialised) AppendNetVector(gEngine.net.packet, vector);
+    if (gNet.initialised) AppendNetVector(gNet.packet, vector);
 }
 
 void QueueMatrix(const float values[16]) {
-    if (!gEngine.net.initialised || !values) return;
+    if (!gNet.initialised || !values) return;
     NetMatrix m;
     for (int i = 0; i < 16; ++i) m.m[i] = values[i];
-    AppendNetMatrix(gEngine.net.packet, m);
+    AppendNetMatrix(gNet.packet, m);
 }
 
 void QueueData(const void* bytes, int32_t length) {
-    if (!gEngine.net.initialised || length < 0 || (!bytes && length > 0)) return;
-    AppendNetData(gEngine.net.packet, bytes, uint32_t(length));
+    if (!gNet.initialised || length < 0 || (!bytes && length > 0)) return;
+    AppendNetData(gNet.packet, bytes, uint32_t(length));
 }
 
 bool SendText(int32_t player, const String& text) {
@@ -70,9 +70,9 @@ bool SendText(int32_t player, const String& text) {
 bool SendTextToAll(const String& text) {
     std::array<uint32_t, kMaxNetPlayers> ids{};
     {
-        std::lock_guard<std::mutex> lock(gEngine.net.lock);
+        std::lock_guard<std::mutex> lock(gNet.lock);
         size_t k = 0;
-        for (const NetPlayer& p : gEngine.net.players)
+        for (const NetPlayer& p : gNet.players)
             if (p.active) ids[k++] = p.playerId;
     }
     std::vector<uint8_t> packet = TextPacket(text);
@@ -85,7 +85,7 @@ bool SendTextToAll(const String& text) {
 bool SendPing(int32_t player) { return SendPacket(PlayerIdOf(player), PingPacket(), peer::SendMode::Reliable); }
 
 void UpdateNetwork() {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (!n.initialised) return;
     // The time since the previous step, on the engine's clock, so that the frame pacing's
     // own GetFrameTime readings are left alone.

@@ -71,3 +71,6 @@ struct NetState {
     std::vector<uint8_t> packet;  // header and items; empty when nothing is queued
     double lastUpdate = 0.0;      // engine clock at the previous UpdateNetwork
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern NetState gNet;

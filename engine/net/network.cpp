@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/frame/engine_state.h"
+#include "engine/net/net_state.h"
 #include "engine/frame/timing.h"
 #include "engine/net/net_internal.h"
 #include "platform/os/last_error.h"
@@ -18,7 +18,7 @@ void ClearTables(NetState& n) {
 }
 
 bool SessionPort(uint16_t* port) {
-    int32_t p = gEngine.net.port;
+    int32_t p = gNet.port;
     if (p < 0 || p > 65535) {
         os::SetLastError("port " + std::to_string(p) + " is out of range");
         return false;
@@ -28,7 +28,7 @@ bool SessionPort(uint16_t* port) {
 }
 
 void SetLocalName(const String& playerName) {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     {
         std::lock_guard<std::mutex> lock(n.lock);
         CopyNetName(n.localName, sizeof n.localName, playerName.Text());
@@ -51,7 +51,7 @@ void CopyNetName(char* to, size_t capacity, const char* from) {
 }
 
 void InitNetwork() {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (n.initialised) ShutdownNetwork();
     ClearTables(n);
     n.session = new peer::Session(HandleNetMessage);
@@ -62,7 +62,7 @@ void InitNetwork() {
 }
 
 void ShutdownNetwork() {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (n.session) {
         // Leaving may still call the handler; the lock is not held here.
         n.session->Close();
@@ -76,18 +76,18 @@ void ShutdownNetwork() {
 }
 
 void LeaveNetwork() {
-    if (gEngine.net.initialised) ShutdownNetwork();
+    if (gNet.initialised) ShutdownNetwork();
 }
 
-void SetNetPort(int32_t port) { gEngine.net.port = port; }
-int32_t GetNetPort() { return gEngine.net.port; }
-void SetPingTimer(float seconds) { gEngine.net.pingTimer = seconds; }
-float GetPingTimer() { return gEngine.net.pingTimer; }
-void SetPingInterval(float seconds) { gEngine.net.pingInterval = seconds; }
-float GetPingInterval() { return gEngine.net.pingInterval; }
+void SetNetPort(int32_t port) { gNet.port = port; }
+int32_t GetNetPort() { return gNet.port; }
+void SetPingTimer(float seconds) { gNet.pingTimer = seconds; }
+float GetPingTimer() { return gNet.pingTimer; }
+void SetPingInterval(float seconds) { gNet.pingInterval = seconds; }
+float GetPingInterval() { return gNet.pingInterval; }
 
 int32_t FindSessions() {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (!n.initialised) InitNetwork();
     {
         std::lock_guard<std::mutex> lock(n.lock);
@@ -101,14 +101,14 @@ int32_t FindSessions() {
 }
 
 String GetSessionHostName(int32_t session) {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     std::lock_guard<std::mutex> lock(n.lock);
     if (session < 0 || size_t(session) >= n.sessions.size()) return String();
     return String(n.sessions[size_t(session)].hostName);
 }
 
 bool HostSession(const String& playerName, const String& sessionName, int32_t maxPlayers) {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (!n.initialised) InitNetwork();
     peer::HostSettings settings;
     if (!SessionPort(&settings.port)) return false;
@@ -120,7 +120,7 @@ bool HostSession(const String& playerName, const String& sessionName, int32_t ma
 }
 
 bool JoinSession(const String& playerName, const String& hostName) {
-    NetState& n = gEngine.net;
+    NetState& n = gNet;
     if (!n.initialised) InitNetwork();
     uint16_t port;
     if (!SessionPort(&port)) return false;

@@ -28,6 +28,7 @@ bool JoinSession(const String& playerName, const String& hostName);
 int32_t GetPlayerCount();
 String GetPlayerName(int32_t player);
 String GetPlayerHostName(int32_t player);
+float GetPlayerSendInterval(int32_t player);  // seconds between packets to it; 0 for none
 int32_t GetPlayerTextCount(int32_t player);
 String GetPlayerText(int32_t player, int32_t text);           // "" when there is none
 int32_t GetPlayerVectorCount(int32_t player);

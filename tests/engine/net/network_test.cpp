@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/frame/engine_state.h"
+#include "engine/net/net_state.h"
 #include "engine/net/net_packet.h"
 #include "platform/os/test_seam.h"
 #include "tests/platform/peer/peer_harness.h"
@@ -34,7 +34,7 @@ protected:
         SetNetPort(2701);
     }
 
-    static NetState& Net() { return gEngine.net; }
+    static NetState& Net() { return gNet; }
     static peer::PlayerId EngineId() {
         std::lock_guard<std::mutex> lock(Net().lock);
         return Net().local.playerId;
@@ -47,7 +47,6 @@ protected:
                 NetPlayer copy;
                 copy.isHost = p.isHost;
                 copy.playerId = p.playerId;
-                copy.sendInterval = p.sendInterval;
                 return copy;
             }
         return NetPlayer{};
@@ -160,7 +159,7 @@ TEST_F(Network, TextsVectorsMatricesAndDataArriveWithTextsCutTo255) {
 TEST_F(Network, APingSetsTheSendIntervalFromTheRoundTrip) {
     TestPeer bob("Bob"), cid("Cid");
     ASSERT_TRUE(HostWith({&bob, &cid}));
-    EXPECT_FLOAT_EQ(EntryOf(0).sendInterval, 0.33f);
+    EXPECT_FLOAT_EQ(GetPlayerSendInterval(0), 0.33f);
     std::vector<uint8_t> ping;
     AppendNetPing(ping);
 
@@ -171,9 +170,10 @@ TEST_F(Network, APingSetsTheSendIntervalFromTheRoundTrip) {
     for (Case c : {Case{40, 0.05f}, Case{400, 0.66f}, Case{90, 0.1f}, Case{1000, 1.0f}, Case{2500, 1.0f}}) {
         peer::test::SetRoundTripOverride(c.roundTripMs);
         SendToEngine(bob, ping);
-        EXPECT_TRUE(WaitUntil([&] { return EntryOf(0).sendInterval == c.interval; })) << c.roundTripMs;
+        EXPECT_TRUE(WaitUntil([&] { return GetPlayerSendInterval(0) == c.interval; })) << c.roundTripMs;
     }
-    EXPECT_FLOAT_EQ(EntryOf(1).sendInterval, 0.33f);  // only the sender's own
+    EXPECT_FLOAT_EQ(GetPlayerSendInterval(1), 0.33f);  // only the sender's own
+    EXPECT_EQ(GetPlayerSendInterval(2), 0.0f);
 }
 
 TEST_F(Network, AFramesItemsReachOnlyThePlayersWhoseIntervalElapsed) {
@@ -184,10 +184,10 @@ TEST_F(Network, AFramesItemsReachOnlyThePlayersWhoseIntervalElapsed) {
     AppendNetPing(ping);
     peer::test::SetRoundTripOverride(40);
     SendToEngine(fast, ping);
-    ASSERT_TRUE(WaitUntil([] { return EntryOf(0).sendInterval == 0.05f; }));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerSendInterval(0) == 0.05f; }));
     peer::test::SetRoundTripOverride(400);
     SendToEngine(slow, ping);
-    ASSERT_TRUE(WaitUntil([] { return EntryOf(1).sendInterval == 0.66f; }));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerSendInterval(1) == 0.66f; }));
     UpdateNetwork();  // the clock's starting point
 
     auto frame = [](double seconds, const char* text) {

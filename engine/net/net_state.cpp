@@ -1,0 +1,3 @@
+#include "engine/net/net_state.h"
+
+NetState gNet;

@@ -1,0 +1,158 @@
+// kestrix-netchat: a line chat on the engine's peer sessions.
+//
+//   kestrix-netchat host NAME [PORT]       host a session as NAME
+//   kestrix-netchat join NAME HOST [PORT]  join the session on HOST as NAME
+//   kestrix-netchat find [PORT]            list the sessions on the local network
+//
+// Typed lines go to every player; received texts, players coming and going, and each
+// player's send interval (set from its round trip by the pings) are printed. "/players"
+// lists the players, "/quit" or end of input leaves. KESTRIX_DISCOVERY_ADDRESS, when set,
+// is where "find" asks instead of the local network's broadcast address.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/kestrix.h"
+#include "platform/os/last_error.h"
+#include "platform/peer/session.h"
+
+namespace {
+
+constexpr int kFrameMs = 20;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kestrix-netchat host NAME [PORT]\n"
+                 "       kestrix-netchat join NAME HOST [PORT]\n"
+                 "       kestrix-netchat find [PORT]\n");
+    return 2;
+}
+
+bool ParsePort(const char* text) {
+    char* end = nullptr;
+    long port = std::strtol(text, &end, 10);
+    if (!*text || *end || port < 1 || port > 65535) {
+        std::fprintf(stderr, "netchat: '%s' is not a port\n", text);
+        return false;
+    }
+    SetNetPort(int32_t(port));
+    return true;
+}
+
+// What was last printed for a player, so each packet's texts are printed once.
+struct Seen {
+    std::vector<std::string> texts;
+    float interval = 0.0f;
+};
+
+std::vector<std::string> TextsOf(int32_t player) {
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < GetPlayerTextCount(player); ++i) texts.push_back(GetPlayerText(player, i).Text());
+    return texts;
+}
+
+void ShowChanges(std::map<std::string, Seen>& seen) {
+    std::map<std::string, Seen> now;
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
+        std::string who = std::string(GetPlayerName(i).Text()) + "@" + GetPlayerHostName(i).Text();
+        auto before = seen.find(who);
+        Seen& s = now[who];
+        s.texts = TextsOf(i);
+        s.interval = GetPlayerSendInterval(i);
+        if (before == seen.end()) std::printf("* %s joined\n", who.c_str());
+        if (!s.texts.empty() && (before == seen.end() || before->second.texts != s.texts))
+            for (const std::string& text : s.texts) std::printf("<%s> %s\n", GetPlayerName(i).Text(), text.c_str());
+        if (before != seen.end() && before->second.interval != s.interval)
+            std::printf("* %s: sending every %.2f s\n", who.c_str(), double(s.interval));
+    }
+    for (const auto& [who, s] : seen)
+        if (!now.count(who)) std::printf("* %s left\n", who.c_str());
+    seen.swap(now);
+    std::fflush(stdout);
+}
+
+void ListPlayers() {
+    std::printf("* %d player(s)\n", GetPlayerCount());
+    for (int32_t i = 0; i < GetPlayerCount(); ++i)
+        std::printf("*   %s at %s, sending every %.2f s\n", GetPlayerName(i).Text(), GetPlayerHostName(i).Text(),
+                    double(GetPlayerSendInterval(i)));
+    std::fflush(stdout);
+}
+
+// One typed line, or false at the end of input. Lines come whole from the terminal.
+bool ReadLine(std::string& line, bool& got) {
+    got = false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, kFrameMs) <= 0) return true;
+    char buffer[1024];
+    if (!std::fgets(buffer, sizeof buffer, stdin)) return false;
+    line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    got = true;
+    return true;
+}
+
+int Chat() {
+    std::map<std::string, Seen> seen;
+    for (;;) {
+        std::string line;
+        bool got = false;
+        if (!ReadLine(line, got) || line == "/quit") break;
+        if (got && line == "/players") ListPlayers();
+        else if (got && !line.empty()) SendTextToAll(String(line.c_str()));
+        UpdateNetwork();
+        ShowChanges(seen);
+    }
+    LeaveNetwork();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string command = argv[1];
+    if (command == "find" && argc <= 3) {
+        if (argc == 3 && !ParsePort(argv[2])) return 2;
+        if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS")) {
+            peer::DiscoverySettings how = peer::GetDiscovery();
+            how.address = address;
+            peer::SetDiscovery(how);
+        }
+        int32_t found = FindSessions();
+        for (int32_t i = 0; i < found; ++i) std::printf("%s\n", GetSessionHostName(i).Text());
+        if (found == 0) std::printf("no sessions found\n");
+        ShutdownNetwork();
+        return 0;
+    }
+    if (command == "host" && (argc == 3 || argc == 4)) {
+        if (argc == 4 && !ParsePort(argv[3])) return 2;
+        std::string session = std::string(argv[2]) + "'s chat";
+        if (!HostSession(argv[2], session.c_str(), 0)) {
+            std::fprintf(stderr, "%s\n", os::WithLastError("netchat: cannot host").c_str());
+            return 1;
+        }
+        std::printf("* hosting \"%s\" on port %d\n", session.c_str(), GetNetPort());
+        std::fflush(stdout);
+        return Chat();
+    }
+    if (command == "join" && (argc == 4 || argc == 5)) {
+        if (argc == 5 && !ParsePort(argv[4])) return 2;
+        if (!JoinSession(argv[2], argv[3])) {
+            std::fprintf(stderr, "%s\n", os::WithLastError(std::string("netchat: cannot join ") + argv[3]).c_str());
+            ShutdownNetwork();
+            return 1;
+        }
+        std::printf("* joined the session on %s\n", argv[3]);
+        std::fflush(stdout);
+        return Chat();
+    }
+    return Usage();
+}
