@@ -12,3 +12,6 @@ struct AudioState {
     sound::Buffer* primary = nullptr;  // the primary buffer
     SoundList* list = nullptr;         // created at engine start-up
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern AudioState gAudio;

@@ -2,10 +2,10 @@
 
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_list.h"
-#include "engine/frame/engine_state.h"
+#include "engine/audio/audio_state.h"
 
 int LoadSoundFile(const String& path) {
-    SoundList* list = gEngine.audio.list;
+    SoundList* list = gAudio.list;
     if (!list) {
         return 0;
     }
@@ -23,7 +23,7 @@ int LoadSoundFile(const String& path) {
 
 void FreeSound(int handle) {
     if (FindSound(handle)) {
-        gEngine.audio.list->slots[static_cast<size_t>(handle - 1)].reset();
+        gAudio.list->slots[static_cast<size_t>(handle - 1)].reset();
     }
 }
 

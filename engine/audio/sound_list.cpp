@@ -1,7 +1,7 @@
 #include "engine/audio/sound_list.h"
 
 #include "engine/audio/sound.h"
-#include "engine/frame/engine_state.h"
+#include "engine/audio/audio_state.h"
 #include "platform/sound/device.h"
 
 namespace {
@@ -15,7 +15,7 @@ bool CountDevice(const char*, void* context) {
 // Opens the sound device at 44100 Hz stereo 16-bit; on any failure the engine runs without
 // sound (or with the device but an unchanged primary format).
 void SetUpSoundDevice() {
-    AudioState& audio = gEngine.audio;
+    AudioState& audio = gAudio;
     if (!audio.device) {
         audio.device = sound::Device::Create().release();
         if (!audio.device) {
@@ -56,15 +56,15 @@ void SetUpSoundDevice() {
 }  // namespace
 
 void CreateSoundList() {
-    if (gEngine.audio.list) {
-        delete gEngine.audio.list;
+    if (gAudio.list) {
+        delete gAudio.list;
     }
-    gEngine.audio.list = new SoundList;
+    gAudio.list = new SoundList;
     SetUpSoundDevice();
 }
 
 void FreeSoundList() {
-    AudioState& audio = gEngine.audio;
+    AudioState& audio = gAudio;
     if (audio.list) {
         for (auto& slot : audio.list->slots) {
             slot.reset();
@@ -78,13 +78,13 @@ void FreeSoundList() {
     audio.device = nullptr;
 }
 
-bool HasSoundList() { return gEngine.audio.list != nullptr; }
+bool HasSoundList() { return gAudio.list != nullptr; }
 
 void UpdateSoundList() {
-    if (!gEngine.audio.device || !gEngine.audio.list) {
+    if (!gAudio.device || !gAudio.list) {
         return;
     }
-    for (auto& slot : gEngine.audio.list->slots) {
+    for (auto& slot : gAudio.list->slots) {
         Sound* s = slot.get();
         if (s && s->repeat && !s->IsPlaying() && !s->IsPaused()) {
             s->Rewind();
@@ -94,7 +94,7 @@ void UpdateSoundList() {
 }
 
 Sound* FindSound(int handle) {
-    SoundList* list = gEngine.audio.list;
+    SoundList* list = gAudio.list;
     if (!list || handle < 1 || handle > list->count()) {
         return nullptr;
     }

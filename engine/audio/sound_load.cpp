@@ -5,7 +5,7 @@
 
 #include "engine/audio/riff_reader.h"
 #include "engine/audio/sound.h"
-#include "engine/frame/engine_state.h"
+#include "engine/audio/audio_state.h"
 #include "platform/os/files.h"
 #include "platform/sound/convert.h"
 #include "platform/sound/device.h"
@@ -46,7 +46,7 @@ sound::WaveFormat PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
 // Creates a static buffer on the engine's device and fills it; none without a device.
 std::unique_ptr<sound::Buffer> MakeFilledBuffer(uint32_t flags, const sound::WaveFormat& format,
                                                 const void* data, uint32_t bytes) {
-    sound::Device* device = gEngine.audio.device;
+    sound::Device* device = gAudio.device;
     if (!device) {
         return nullptr;
     }

@@ -1,3 +1,14 @@
 #include "engine/frame/engine_state.h"
 
-EngineState gEngine;
+namespace {
+
+// Subsystems that do not keep a record of their own yet.
+InputState gInputState;
+VideoState gVideoState;
+Scene3DState gScene3DState;
+NetState gNetState;
+
+} // namespace
+
+EngineState gEngine{gFrame, gGraphics,   gInputState, gAudio,        gText,
+                    gPack,  gVideoState, gUtil,       gScene3DState, gNetState};

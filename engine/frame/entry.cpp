@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/frame/frame_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/input/input_devices.h"
@@ -32,7 +32,7 @@ String JoinArguments(int argc, char** argv) {
 } // namespace
 
 int KestrixMain(int argc, char** argv, void (*gameMain)()) {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     f.commandLine = JoinArguments(argc, argv);
     f.showCommand = kShowDefault;
     f.instance = nullptr;

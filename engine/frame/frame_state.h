@@ -43,3 +43,6 @@ struct FrameState {
     uint32_t frameCounter = 0;
     uint32_t framesPerSecond = 0;
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern FrameState gFrame;

@@ -1,7 +1,8 @@
 #include "engine/frame/frame_update.h"
 
 #include "engine/audio/sound_list.h"
-#include "engine/frame/engine_state.h"
+#include "engine/frame/frame_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/frame/test_run.h"
 #include "engine/frame/window_internal.h"
 #include "engine/graphics/device_setup.h"
@@ -30,19 +31,11 @@ bool DrainMessages() {
 int32_t RestoreDevice() {
     for (;;) {
         if (!DrainMessages()) return 0;
-        gfx::Device* device = gEngine.graphics.device;
-        if (device) {
-            gfx::Result state = device->TestCooperativeLevel();
-            if (state == gfx::kErrDeviceLost) return 0;
-            if (state == gfx::kErrDeviceNotReset) {
-                gfx::PresentParameters params = gEngine.graphics.presentParameters;
-                if (gfx::Failed(device->Reset(&params))) continue;
-            } else if (state != gfx::kOk) {
-                continue;
-            }
-            // A device that reports itself usable (a minimised window never lost it)
-            // still had its render targets and fonts released: restore them all the same.
-        }
+        DeviceCheck check = ResetDeviceIfLost();
+        if (check == DeviceCheck::kStillLost) return 0;
+        if (check == DeviceCheck::kRetry) continue;
+        // A device that reports itself usable (a minimised window never lost it) still had
+        // its render targets and fonts released: restore them all the same.
         NotifyRenderTargetsReset();
         if (!RecreateRenderTargetImages()) return 0;
         RestoreFontObjects();
@@ -51,7 +44,7 @@ int32_t RestoreDevice() {
         ReapplyTextureStageStates();
         ReapplyRenderStates();
         BeginScene();
-        gEngine.frame.needsRestore = 0;
+        gFrame.needsRestore = 0;
         return 1;
     }
 }
@@ -59,7 +52,7 @@ int32_t RestoreDevice() {
 } // namespace
 
 int32_t UpdateFrame() {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     ++f.frameCounter;
     os::CountFrame();
     RunFrameHook();

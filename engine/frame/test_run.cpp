@@ -1,6 +1,6 @@
 #include "engine/frame/test_run.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "platform/gfx/device.h"
 
 namespace {
@@ -26,7 +26,7 @@ void RunFrameHook() {
 }
 
 bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     width = height = 0;
     if (!device || !gfx::testing::BackBufferSize(device, &width, &height)) return false;
     argb.assign(size_t(width) * height, 0u);

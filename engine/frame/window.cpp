@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/engine_state.h"
+#include "engine/frame/frame_state.h"
 #include "engine/frame/runtime_error.h"
 #include "engine/frame/timing_internal.h"
 #include "engine/graphics/image_list.h"
@@ -31,13 +31,17 @@ void ReleaseDeviceObjects() {
 }
 
 void ApplyTitle() {
-    if (gEngine.frame.window) os::SetWindowTitle(gEngine.frame.window, gEngine.frame.title);
+    if (gFrame.window) os::SetWindowTitle(gFrame.window, gFrame.title);
 }
 
 } // namespace
 
+os::Window* EngineWindow() { return gFrame.window; }
+
+void SetWindowedFlag(bool windowed) { gFrame.windowed = windowed ? 1 : 0; }
+
 void DestroyDXWindow() {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     if (f.window) {
         os::KillTimer(f.window, 0);
         os::DestroyWindow(f.window);
@@ -47,7 +51,7 @@ void DestroyDXWindow() {
 }
 
 void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxBoxes) {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     DestroyDXWindow();  // a second window replaces the first
 
     f.cursor = os::ArrowCursor();
@@ -105,7 +109,7 @@ void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxB
 }
 
 intptr_t WindowProcedure(os::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     switch (message) {
     case os::kMsgActivate: {
         uint32_t state = uint32_t(wParam & 0xFFFF);
@@ -132,7 +136,7 @@ intptr_t WindowProcedure(os::Window* window, uint32_t message, uintptr_t wParam,
 }
 
 MessageStep PumpMessage() {
-    os::Message& m = gEngine.frame.lastMessage;
+    os::Message& m = gFrame.lastMessage;
     if (!os::PeekMessage(&m, false)) return kNoMessage;
     os::PeekMessage(&m, true);
     if (m.message == os::kMsgQuit) return kQuitMessage;
@@ -143,14 +147,14 @@ MessageStep PumpMessage() {
 
 void SetWindowTitle(const String& text) {
     // Longer titles are cut at 79 bytes; the buffer always keeps its terminator.
-    char* title = gEngine.frame.title;
-    std::strncpy(title, text.Text(), sizeof gEngine.frame.title - 1);
-    title[sizeof gEngine.frame.title - 1] = '\0';
+    char* title = gFrame.title;
+    std::strncpy(title, text.Text(), sizeof gFrame.title - 1);
+    title[sizeof gFrame.title - 1] = '\0';
     ApplyTitle();
 }
 
 void SetWindowIconFile(const String& fileName) {
-    os::Window* window = gEngine.frame.window;
+    os::Window* window = gFrame.window;
     if (!window) return;
     std::vector<uint8_t> bytes;
     gfxutil::Picture picture;
@@ -168,19 +172,19 @@ void SetWindowIconFile(const String& fileName) {
 
 void SetWindowIconResource(uint16_t id) {
     // The program carries one icon of its own, whatever the identifier.
-    if (gEngine.frame.window) os::SetWindowIconDefault(gEngine.frame.window);
+    if (gFrame.window) os::SetWindowIconDefault(gFrame.window);
 }
 
 void ShowMouseCursor() {
-    gEngine.frame.cursor = os::ArrowCursor();
-    if (gEngine.frame.window) os::SendMessage(gEngine.frame.window, os::kMsgSetCursor, 0, 0);
-    else os::SetCursor(gEngine.frame.cursor);
+    gFrame.cursor = os::ArrowCursor();
+    if (gFrame.window) os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
+    else os::SetCursor(gFrame.cursor);
 }
 
 void HideMouseCursor() {
-    gEngine.frame.cursor = nullptr;
-    if (gEngine.frame.window) os::SendMessage(gEngine.frame.window, os::kMsgSetCursor, 0, 0);
+    gFrame.cursor = nullptr;
+    if (gFrame.window) os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
     else os::SetCursor(nullptr);
 }
 
-String GetCommandLineArgs() { return gEngine.frame.commandLine; }
+String GetCommandLineArgs() { return gFrame.commandLine; }

@@ -14,3 +14,8 @@ enum MessageStep : int32_t {
 intptr_t WindowProcedure(os::Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Takes one waiting message, if any, and dispatches it.
 MessageStep PumpMessage();
+
+// For start-up: the engine window (null before CreateDXWindow) and the windowed flag the
+// graphic mode was asked with.
+os::Window* EngineWindow();
+void SetWindowedFlag(bool windowed);

@@ -4,11 +4,11 @@
 
 #include "engine/audio/sound_list.h"
 #include "engine/frame/debug_log.h"
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/frame/runtime_error.h"
 #include "engine/frame/timing.h"
-#include "engine/frame/window.h"
+#include "engine/frame/window_internal.h"
 #include "engine/graphics/display_modes_internal.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/images.h"
@@ -38,7 +38,7 @@ constexpr gfx::Format kTextureFormats[] = {gfx::kFormatA8R8G8B8, gfx::kFormatA4R
                                            gfx::kFormatA1R5G5B5};
 
 void FillPresentParameters(os::Window* window, bool windowed, gfx::Format desktopFormat) {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     gfx::PresentParameters& p = g.presentParameters;
     p = gfx::PresentParameters{};
     p.backBufferWidth = g.modeWidth;
@@ -61,9 +61,9 @@ void FillPresentParameters(os::Window* window, bool windowed, gfx::Format deskto
 bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
                      uint8_t minMaxBoxes) {
     if (mode != 1 && mode != 2) RuntimeError("Could not set graphic mode");
-    gEngine.frame.windowed = mode != 1 ? 1 : 0;
+    SetWindowedFlag(mode != 1);
     CreateDXWindow(width, height, mode, minMaxBoxes);
-    gfx::Result r = InitGraphics(gEngine.frame.window, width, height, depth, gEngine.frame.windowed != 0);
+    gfx::Result r = InitGraphics(EngineWindow(), width, height, depth, mode != 1);
     return gfx::Succeeded(r);
 }
 
@@ -97,7 +97,7 @@ bool SetGraphicMode3D(int32_t width, int32_t height, int32_t depth, int32_t mode
 
 gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int32_t depth,
                          bool windowed) {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     ShutdownEngine();
     // (No COM here: nothing on this platform needs per-thread initialisation.)
 
@@ -184,7 +184,7 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
 }
 
 void Setup2DMode() {
-    const GraphicsState& g = gEngine.graphics;
+    const GraphicsState& g = gGraphics;
     SetModeStartStates(gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f),
                        gfx::kFilterPoint, gfx::kFilterNone, gfx::kAddressClamp);
 
@@ -199,7 +199,7 @@ void Setup2DMode() {
 }
 
 void ShutdownEngine() {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     if (g.device) {
         Step("ResetScene3D");
         ResetScene3D();

@@ -1,6 +1,6 @@
 #include "engine/graphics/display_modes_internal.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/device_setup_internal.h"
 
 uint32_t FormatBits(gfx::Format format) {
@@ -31,7 +31,7 @@ void AddDisplayMode(std::vector<gfx::DisplayMode>& list, const gfx::DisplayMode&
 }
 
 void BuildDisplayModeList() {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     FreeDisplayModeList();
     if (!g.direct3D) return;
     size_t total = 0;
@@ -49,21 +49,21 @@ void BuildDisplayModeList() {
 }
 
 void FreeDisplayModeList() {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     g.displayModes.clear();
     g.displayModes.shrink_to_fit();
     g.displayModeCount = 0;
 }
 
-uint32_t GetScreenWidth() { return gEngine.graphics.viewport.width; }
-uint32_t GetScreenHeight() { return gEngine.graphics.viewport.height; }
-int32_t GetScreenDepth() { return gEngine.graphics.screenDepth; }
-uint32_t GetDisplayModeCount() { return gEngine.graphics.displayModeCount; }
+uint32_t GetScreenWidth() { return gGraphics.viewport.width; }
+uint32_t GetScreenHeight() { return gGraphics.viewport.height; }
+int32_t GetScreenDepth() { return gGraphics.screenDepth; }
+uint32_t GetDisplayModeCount() { return gGraphics.displayModeCount; }
 
 namespace {
 
 const gfx::DisplayMode* ModeAt(uint32_t index) {
-    const GraphicsState& g = gEngine.graphics;
+    const GraphicsState& g = gGraphics;
     if (index >= g.displayModeCount || index >= g.displayModes.size()) return nullptr;
     return &g.displayModes[index];
 }
@@ -102,7 +102,7 @@ uint32_t GetDisplayModeDepth(uint32_t index) {
 }
 
 int32_t IsDisplayModeAvailable(uint32_t width, uint32_t height, uint32_t depth) {
-    for (uint32_t i = 0; i < gEngine.graphics.displayModeCount; ++i) {
+    for (uint32_t i = 0; i < gGraphics.displayModeCount; ++i) {
         const gfx::DisplayMode* mode = ModeAt(i);
         if (!mode || mode->width != width || mode->height != height) continue;
         // A4R4G4B4 is a texture format, never a 16-bit display mode.
@@ -112,23 +112,23 @@ int32_t IsDisplayModeAvailable(uint32_t width, uint32_t height, uint32_t depth) 
     return 0;
 }
 
-String GetVideoCardName() { return gEngine.graphics.adapterDescription; }
-uint32_t GetInitialTextureMemory() { return gEngine.graphics.initialTextureMemory; }
+String GetVideoCardName() { return gGraphics.adapterDescription; }
+uint32_t GetInitialTextureMemory() { return gGraphics.initialTextureMemory; }
 
 uint32_t GetAvailableTextureMemory() {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     return device ? device->GetAvailableTextureMem() : 0;
 }
 
 uint32_t GetScanLine() {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     gfx::RasterStatus status{};
     if (!device || gfx::Failed(device->GetRasterStatus(0, &status))) return 0;
     return status.scanLine;
 }
 
 void WaitVerticalBlank(uint32_t count) {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     if (!device) return;
     gfx::RasterStatus status{};
     for (uint32_t n = 0; n < count; ++n) {

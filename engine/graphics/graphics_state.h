@@ -36,3 +36,6 @@ struct GraphicsState {
     // --- Image registry and lock copy (image subsystem) ---------------------------------
     ImageRegistry images;
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern GraphicsState gGraphics;

@@ -1,6 +1,6 @@
 #include "engine/graphics/image_drawing.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/image_math.h"
@@ -24,7 +24,7 @@ void SetQuadStates(bool opaque, bool lowerFilter) {
     SetRenderStateCached(gfx::kRsLighting, 0);
     SetSamplerStateCached(gfx::kSampAddressU, gfx::kAddressClamp);
     SetSamplerStateCached(gfx::kSampAddressV, gfx::kAddressClamp);
-    if (lowerFilter && gEngine.graphics.textureFilter == 2) SetTextureFilter(1);
+    if (lowerFilter && gGraphics.textureFilter == 2) SetTextureFilter(1);
 }
 
 // The two-triangle strip every image draw sends: bottom-left, top-left, bottom-right,
@@ -37,7 +37,7 @@ void DrawQuad(gfx::Texture* texture, const Quad& q, uint32_t colour) {
 void DrawWhole(uint32_t handle, int32_t x, int32_t y, int32_t frame, bool opaque) {
     ImageRecord* image = FindImage(handle);
     gfx::Texture* texture = FrameTexture(image, frame);
-    if (!texture || !gEngine.graphics.device) return;
+    if (!texture || !gGraphics.device) return;
     BeginScene();
     Quad q;
     q.left = TruncToInt(float(x) - image->hotSpotX);
@@ -57,7 +57,7 @@ void DrawPart(uint32_t handle, int32_t x, int32_t y, int32_t sx, int32_t sy, int
               bool opaque) {
     ImageRecord* image = FindImage(handle);
     gfx::Texture* texture = FrameTexture(image, frame);
-    if (!texture || !gEngine.graphics.device) return;
+    if (!texture || !gGraphics.device) return;
     BeginScene();
     Quad q;
     q.left = TruncToInt(float(x) - image->hotSpotX);
@@ -119,7 +119,7 @@ void DrawTexturedQuad(gfx::Texture* texture, float left, float top, float right,
         {right, bottom, 0.0f, 1.0f, colour, u0 + du, v0 + dv},
         {right, top, 0.0f, 1.0f, colour, u0 + du, v0},
     };
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     device->SetTexture(0, texture);
     device->SetFVF(gfx::kFvfTLVertex);
     device->DrawPrimitiveUP(gfx::kTriangleStrip, 2, v, sizeof(gfx::TLVertex));

@@ -1,13 +1,13 @@
 #include "engine/graphics/image_list.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_internal.h"
 #include "platform/gfxutil/render_to_surface.h"
 #include "platform/gfxutil/texture_util.h"
 
 namespace {
 
-ImageRegistry& Registry() { return gEngine.graphics.images; }
+ImageRegistry& Registry() { return gGraphics.images; }
 
 }  // namespace
 
@@ -31,8 +31,8 @@ void FreeImageList() {
     reg.slots.clear();
     reg.count = 0;
     reg.created = false;
-    gEngine.graphics.renderTargetActive = 0;
-    gEngine.graphics.currentTarget = kBackBufferHandle;
+    gGraphics.renderTargetActive = 0;
+    gGraphics.currentTarget = kBackBufferHandle;
 }
 
 void ReleaseRenderTargetImages() {
@@ -52,7 +52,7 @@ void NotifyRenderTargetsReset() {
 }
 
 bool RecreateRenderTargetImages() {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     for (ImageRecord* image : Registry().slots) {
         if (!image || !image->renderTarget || image->textures.empty() || image->textures[0]) continue;
         if (!device) return false;

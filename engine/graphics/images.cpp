@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/pixel_access.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-ImageRegistry& Registry() { return gEngine.graphics.images; }
-gfx::Device* Device() { return gEngine.graphics.device; }
+ImageRegistry& Registry() { return gGraphics.images; }
+gfx::Device* Device() { return gGraphics.device; }
 
 void SetExtentsFromLevel0(ImageRecord* image, float pictureWidth, float pictureHeight) {
     gfx::SurfaceDesc desc{};
@@ -33,7 +33,7 @@ uint32_t LoadOneFrame(const void* data, size_t size, uint32_t mipFilter) {
     gfxutil::ImageInfo info;
     gfx::Texture* texture = nullptr;
     gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(
-        Device(), data, size, gfxutil::kDefault, gfxutil::kDefault, 0, 0, gEngine.graphics.textureFormat,
+        Device(), data, size, gfxutil::kDefault, gfxutil::kDefault, 0, 0, gGraphics.textureFormat,
         gfx::kPoolManaged, gfxutil::kFilterNone, mipFilter, 0, &info, &texture);
     if (gfx::Failed(r)) return 0;
     ImageRecord* image = NewImageRecord(1);
@@ -50,7 +50,7 @@ uint32_t LoadSheet(const void* data, size_t size, uint32_t sheetMipLevels, uint3
     gfxutil::ImageInfo info;
     gfx::Texture* sheet = nullptr;
     gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(
-        Device(), data, size, gfxutil::kDefault, gfxutil::kDefault, sheetMipLevels, 0, gEngine.graphics.textureFormat,
+        Device(), data, size, gfxutil::kDefault, gfxutil::kDefault, sheetMipLevels, 0, gGraphics.textureFormat,
         gfx::kPoolManaged, gfxutil::kFilterNone, gfxutil::kFilterNone, 0, &info, &sheet);
     if (gfx::Failed(r)) return 0;
     gfx::Surface* sheetSurface = nullptr;
@@ -63,7 +63,7 @@ uint32_t LoadSheet(const void* data, size_t size, uint32_t sheetMipLevels, uint3
         int64_t left = int64_t(fw) * (i % columns), top = int64_t(fh) * (i / columns);
         gfx::Rect src{int32_t(left), int32_t(top), int32_t(left + fw), int32_t(top + fh)};
         gfx::Texture* frame = nullptr;
-        if (gfx::Failed(gfxutil::CreateTexture(Device(), fw, fh, 1, 0, gEngine.graphics.textureFormat,
+        if (gfx::Failed(gfxutil::CreateTexture(Device(), fw, fh, 1, 0, gGraphics.textureFormat,
                                                gfx::kPoolManaged, &frame)))
             continue;
         gfx::Surface* frameSurface = nullptr;
@@ -181,7 +181,7 @@ void BeginRenderTargetDrawing(ImageRecord* image) {
     if (!rt || !rt->surface || !rt->renderToSurface) return;
     // The device scene is closed while the target is drawn into; the flag remembers to
     // reopen it afterwards.
-    if (gEngine.graphics.inScene) Device()->EndScene();
+    if (gGraphics.inScene) Device()->EndScene();
     rt->renderToSurface->BeginScene(rt->surface, nullptr);
 }
 
@@ -189,7 +189,7 @@ void EndRenderTargetDrawing(ImageRecord* image) {
     RenderTargetRecord* rt = image ? image->renderTarget : nullptr;
     if (!rt || !rt->renderToSurface || !rt->renderToSurface->InScene()) return;
     rt->renderToSurface->EndScene(0);
-    if (gEngine.graphics.inScene) Device()->BeginScene();
+    if (gGraphics.inScene) Device()->BeginScene();
     if (rt->surface && rt->backup)
         gfxutil::LoadSurfaceFromSurface(rt->backup, nullptr, rt->surface, nullptr, gfxutil::kFilterNone, 0);
 }
@@ -218,7 +218,7 @@ uint32_t CreateImage(uint32_t w, uint32_t h, uint32_t n) {
     ImageRecord* image = NewImageRecord(n);
     for (uint32_t i = 0; i < n; ++i) {
         gfx::Texture* texture = nullptr;
-        gfxutil::CreateTexture(Device(), w, h, 1, 0, gEngine.graphics.textureFormat, gfx::kPoolManaged, &texture);
+        gfxutil::CreateTexture(Device(), w, h, 1, 0, gGraphics.textureFormat, gfx::kPoolManaged, &texture);
         image->textures[i] = texture;
     }
     image->width = float(w);
@@ -274,7 +274,7 @@ uint32_t CopyImage(uint32_t handle) {
     for (uint32_t i = 0; i < source->frameCount; ++i) {
         gfx::Texture* texture = nullptr;
         if (!source->textures[i] || gfx::Failed(gfxutil::CreateTexture(Device(), w, h, 1, 0,
-                                                                        gEngine.graphics.textureFormat,
+                                                                        gGraphics.textureFormat,
                                                                         gfx::kPoolManaged, &texture)))
             continue;
         gfx::Surface *from = nullptr, *to = nullptr;
@@ -293,7 +293,7 @@ void FreeImage(uint32_t handle) {
     if (!image) return;
     ImageRegistry& reg = Registry();
     // Leaving the target set on a freed image would make later draws go nowhere.
-    if (gEngine.graphics.renderTargetActive && gEngine.graphics.currentTarget == handle)
+    if (gGraphics.renderTargetActive && gGraphics.currentTarget == handle)
         SetRenderTarget(kBackBufferHandle);
     DestroyImage(image);
     reg.slots[handle - 1] = nullptr;
@@ -335,7 +335,7 @@ uint32_t GetBackBufferHandle() { return kBackBufferHandle; }
 uint32_t GetFrontBufferHandle() { return kFrontBufferHandle; }
 
 void SetRenderTarget(uint32_t handle) {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     if (IsScreenHandle(handle)) {
         if (g.renderTargetActive) {
             EndRenderTargetDrawing(FindImage(g.currentTarget));

@@ -1,11 +1,11 @@
 #include "engine/graphics/mode_states.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/render_states.h"
 
 void SetModeStartStates(const gfxutil::Matrix& projection, uint32_t minMagFilter, uint32_t mipFilter,
                         uint32_t address) {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     if (g.device) {
         gfxutil::Matrix world = gfxutil::MatrixIdentity();
         gfxutil::Matrix view = gfxutil::MatrixLookAtLH({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
@@ -29,7 +29,7 @@ void SetModeStartStates(const gfxutil::Matrix& projection, uint32_t minMagFilter
 }
 
 void PresentClearedScreen(uint32_t clearFlags) {
-    GraphicsState& g = gEngine.graphics;
+    GraphicsState& g = gGraphics;
     if (!g.device) return;
     if (g.inScene) {
         g.device->EndScene();

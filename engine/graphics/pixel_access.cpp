@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/display_modes.h"
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/image_internal.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-gfx::Device* Device() { return gEngine.graphics.device; }
-ImageRecord*& LockCopy() { return gEngine.graphics.images.lockCopy; }
+gfx::Device* Device() { return gGraphics.device; }
+ImageRecord*& LockCopy() { return gGraphics.images.lockCopy; }
 
 void FreeLockCopy() {
     if (ImageRecord*& copy = LockCopy()) {
@@ -137,7 +137,7 @@ void LockImage(uint32_t handle) {
     gfx::Surface* surface = GetHandleSurface(handle);
     if (!surface) return;
     gfx::Texture* texture = nullptr;
-    if (gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, 0, gEngine.graphics.textureFormat, gfx::kPoolManaged,
+    if (gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, 0, gGraphics.textureFormat, gfx::kPoolManaged,
                                            &texture))) {
         gfx::SafeRelease(surface);
         return;
@@ -308,7 +308,7 @@ void CopyImageRect(int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t tx, int
         w = std::min({w, int32_t(from->width), int32_t(to->width)});
         h = std::min({h, int32_t(from->height), int32_t(to->height)});
         if (to->renderTarget) {
-            uint32_t previous = gEngine.graphics.currentTarget;
+            uint32_t previous = gGraphics.currentTarget;
             SetRenderTarget(target);
             DrawImagePart(source, tx, ty, sx, sy, w, h, int32_t(from->currentFrame));
             SetRenderTarget(previous);

@@ -1,19 +1,19 @@
 #include "engine/graphics/primitives.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 
 namespace {
 
 gfx::TLVertex Vertex(int64_t x, int64_t y) {
-    return gfx::TLVertex{float(x), float(y), 0.0f, 1.0f, gEngine.graphics.drawColor, 0.0f, 0.0f};
+    return gfx::TLVertex{float(x), float(y), 0.0f, 1.0f, gGraphics.drawColor, 0.0f, 0.0f};
 }
 
 // The common preamble of every primitive; null when there is no device to draw on.
 gfx::Device* PrepareUntextured() {
     BeginScene();
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = gGraphics.device;
     if (!device) return nullptr;
     SetRenderStateCached(gfx::kRsLighting, 0);
     device->SetTexture(0, nullptr);

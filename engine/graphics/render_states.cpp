@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_state.h"
 
 namespace {
 
-RenderStateCache& Shadow() { return gEngine.graphics.states; }
-gfx::Device* Device() { return gEngine.graphics.device; }
+RenderStateCache& Shadow() { return gGraphics.states; }
+gfx::Device* Device() { return gGraphics.device; }
 
 bool RenderStateInRange(uint32_t state) { return state < kCachedRenderStates; }
 bool StageStateInRange(uint32_t stage, uint32_t state) {
@@ -143,8 +143,8 @@ void SetBlendFactors(int32_t source, int32_t destination) {
 }
 
 void SetTextureFilter(int32_t mode) {
-    if (mode == gEngine.graphics.textureFilter) return;
-    gEngine.graphics.textureFilter = mode;
+    if (mode == gGraphics.textureFilter) return;
+    gGraphics.textureFilter = mode;
     int32_t filter = 0, mip = 0;
     switch (mode) {
     case 0: filter = gfx::kFilterPoint; mip = gfx::kFilterNone; break;

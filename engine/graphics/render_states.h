@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// Device states go through these setters only, so the shadow copy in gEngine.graphics.states
+// Device states go through these setters only, so the shadow copy in gGraphics.states
 // always says what the device holds. Cached setters skip a value that is already there;
 // forced setters always reach the device (used to put everything back after a reset).
 void SetRenderStateCached(uint32_t state, int32_t value);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/audio/sound_functions.h"
-#include "engine/frame/engine_state.h"
+#include "engine/pack/pack_state.h"
 #include "engine/frame/special_folders.h"
 #include "engine/graphics/images.h"
 #include "engine/pack/resource_pack.h"
@@ -23,7 +23,7 @@ namespace {
 // `make` gets (index, data, size) and returns the new object's handle.
 template <class Make>
 auto WithEntry(bool byName, const String& name, int32_t index, Make make) -> decltype(make(0, nullptr, 0)) {
-    ResourcePack* pack = gEngine.pack.current;
+    ResourcePack* pack = gPack.current;
     if (!pack) return 0;
     int32_t i = byName ? pack->FindEntry(name) : pack->LoadEntry(index);
     if (i == -1 || i == AllEntries) return 0;
@@ -137,7 +137,7 @@ int LoadPackSound(const String& name) {
 
 int LoadPackSoundByIndex(int32_t index) {
     return WithEntry(false, String(), index, [](int32_t i, const uint8_t* d, int32_t n) {
-        return MakeSound(gEngine.pack.current->GetEntryName(i), d, n);
+        return MakeSound(gPack.current->GetEntryName(i), d, n);
     });
 }
 

@@ -2,26 +2,26 @@
 
 #include <cstdio>
 
-#include "engine/frame/engine_state.h"
+#include "engine/pack/pack_state.h"
 #include "engine/pack/resource_pack.h"
 
 void OpenPack(const String& fileName) {
-    if (gEngine.pack.current) {
+    if (gPack.current) {
         return;
     }
-    gEngine.pack.current = new ResourcePack();
-    gEngine.pack.current->Open(fileName);
-    if (!gEngine.pack.current->IsMounted()) {
+    gPack.current = new ResourcePack();
+    gPack.current->Open(fileName);
+    if (!gPack.current->IsMounted()) {
         std::fprintf(stderr, "kestrix: cannot mount pack \"%s\": %s\n", fileName.Text(),
-                     gEngine.pack.current->OpenError().c_str());
+                     gPack.current->OpenError().c_str());
     }
 }
 
 void ClosePack() {
-    if (!gEngine.pack.current) {
+    if (!gPack.current) {
         return;
     }
-    gEngine.pack.current->FreeEntryData(AllEntries);
-    delete gEngine.pack.current;
-    gEngine.pack.current = nullptr;
+    gPack.current->FreeEntryData(AllEntries);
+    delete gPack.current;
+    gPack.current = nullptr;
 }

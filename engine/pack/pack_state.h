@@ -8,3 +8,6 @@ struct PackState {
     // unmounted when its file could not be read; the loaders then find nothing in it.
     ResourcePack* current = nullptr;
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern PackState gPack;

@@ -1,11 +1,11 @@
 #include "engine/text/font_list.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/text/text_state.h"
 #include "engine/text/font_objects.h"
 #include "engine/text/fonts.h"
 
 void CreateFontList() {
-    TextState& t = gEngine.text;
+    TextState& t = gText;
     if (t.fontListCreated) FreeFontList();
     t.fonts.clear();
     t.fontListCreated = true;
@@ -13,7 +13,7 @@ void CreateFontList() {
 }
 
 void FreeFontList() {
-    TextState& t = gEngine.text;
+    TextState& t = gText;
     for (Font*& font : t.fonts) {
         if (!font) continue;
         ReleaseFontObject(*font);
@@ -26,11 +26,11 @@ void FreeFontList() {
 }
 
 void ReleaseFontObjects() {
-    for (Font* font : gEngine.text.fonts)
+    for (Font* font : gText.fonts)
         if (font) ReleaseFontObject(*font);
 }
 
 void RestoreFontObjects() {
-    for (Font* font : gEngine.text.fonts)
+    for (Font* font : gText.fonts)
         if (font) CreateFontObject(*font);
 }

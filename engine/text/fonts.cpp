@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_internal.h"
+#include "engine/text/text_state.h"
 #include "engine/text/font_objects.h"
 #include "platform/gfxutil/font.h"
 
@@ -12,7 +13,7 @@ constexpr uint32_t kCalcRect = gfxutil::kTextCalcRect;
 constexpr uint32_t kExpandTabs = gfxutil::kTextExpandTabs;
 
 Font* CurrentFont() {
-    const TextState& t = gEngine.text;
+    const TextState& t = gText;
     int32_t h = t.currentFont;
     if (h < 1 || size_t(h) > t.fonts.size()) return nullptr;
     return t.fonts[size_t(h) - 1];
@@ -26,7 +27,7 @@ gfxutil::Font* CurrentObject() {
 }  // namespace
 
 void CreateFontObject(Font& font) {
-    if (font.object || !gEngine.graphics.device) return;
+    if (font.object || !EngineDevice()) return;
     gfxutil::FontDesc desc;
     // Negative asks for the character height; the one size with no negative is clamped anyway.
     desc.height = font.size == INT32_MIN ? INT32_MAX : -font.size;
@@ -39,7 +40,7 @@ void CreateFontObject(Font& font) {
     desc.quality = 4;          // antialiased
     desc.pitchAndFamily = 2;   // variable pitch, no family
     desc.face = font.face.Text();
-    gfxutil::CreateFont(gEngine.graphics.device, desc, &font.object);
+    gfxutil::CreateFont(EngineDevice(), desc, &font.object);
 }
 
 void ReleaseFontObject(Font& font) { gfx::SafeRelease(font.object); }
@@ -63,7 +64,7 @@ int32_t LoadFont(const String& face, int32_t size, uint8_t bold, uint8_t italic,
     font->italic = italic ? 1 : 0;
     CreateFontObject(*font);
 
-    std::vector<Font*>& slots = gEngine.text.fonts;
+    std::vector<Font*>& slots = gText.fonts;
     for (size_t i = 0; i < slots.size(); ++i) {
         if (!slots[i]) {
             slots[i] = font;
@@ -74,10 +75,10 @@ int32_t LoadFont(const String& face, int32_t size, uint8_t bold, uint8_t italic,
     return int32_t(slots.size());
 }
 
-void SelectFont(int32_t handle) { gEngine.text.currentFont = handle; }
+void SelectFont(int32_t handle) { gText.currentFont = handle; }
 
 void FreeFont(int32_t handle) {
-    std::vector<Font*>& slots = gEngine.text.fonts;
+    std::vector<Font*>& slots = gText.fonts;
     if (handle < 1 || size_t(handle) > slots.size() || !slots[size_t(handle) - 1]) return;
     Font*& font = slots[size_t(handle) - 1];
     ReleaseFontObject(*font);
@@ -91,7 +92,7 @@ void DrawText(int32_t x, int32_t y, const String& text, uint8_t centreX, uint8_t
     if (centreY) y -= GetTextHeight(text) / 2;
     gfxutil::Font* object = CurrentObject();
     if (!object) return;
-    uint32_t colour = gEngine.graphics.drawColor;
+    uint32_t colour = CurrentDrawColor();
     gfx::Rect r{x, y, x, y};
     object->DrawText(text.Text(), -1, &r, kCalcRect, colour);
     // Not clipped to that rectangle: it is the sum of the advances, and clipping to it would

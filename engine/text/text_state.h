@@ -11,3 +11,6 @@ struct TextState {
     bool fontListCreated = false;
     int32_t currentFont = 0;  // handle from SelectFont; a plain number, never checked on its own
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern TextState gText;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/frame/engine_state.h"
+#include "engine/util/util_state.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ std::int64_t RoomAfter(const Bank& b, int offset) {
 void CreateBankList() {}  // the list lives in the engine record; a running one keeps its banks
 
 void FreeBankList() {
-    gEngine.util.banks.clear();
-    gEngine.util.banks.shrink_to_fit();
+    gUtil.banks.clear();
+    gUtil.banks.shrink_to_fit();
 }
 
 Bank* FindBank(int bank) {
-    auto& banks = gEngine.util.banks;
+    auto& banks = gUtil.banks;
     if (bank < 1 || std::size_t(bank) > banks.size()) {
         return nullptr;
     }
@@ -70,7 +70,7 @@ int CreateBank(int size) {
     if (!bank->data) {
         return 0;
     }
-    auto& banks = gEngine.util.banks;
+    auto& banks = gUtil.banks;
     for (std::size_t i = 0; i < banks.size(); ++i) {
         if (!banks[i]) {
             banks[i] = std::move(bank);
@@ -87,7 +87,7 @@ int CreateBank(int size) {
 
 void FreeBank(int bank) {
     if (FindBank(bank)) {
-        gEngine.util.banks[std::size_t(bank) - 1].reset();
+        gUtil.banks[std::size_t(bank) - 1].reset();
     }
 }
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/util/util_state.h"
 #include "engine/util/file_slots.h"
 #include "platform/os/files.h"
 #include "platform/os/temp_dir.h"
@@ -13,7 +13,7 @@ namespace {
 // The table is normally made at engine start-up; an open before that makes it, so the
 // file functions never fail just for being called early.
 FileTable& Table() {
-    auto& files = gEngine.util.files;
+    auto& files = gUtil.files;
     if (!files) {
         files = std::make_unique<FileTable>();
     }
@@ -81,7 +81,7 @@ bool IsPlainFileName(const char* name) {
 } // namespace
 
 FileSlot* FindUsedSlot(int handle) {
-    auto& files = gEngine.util.files;
+    auto& files = gUtil.files;
     if (!files || handle < 1 || handle > FileTableSlots) {
         return nullptr;
     }
@@ -104,7 +104,7 @@ void CreateFileTable() {
 }
 
 void FreeFileTable() {
-    auto& files = gEngine.util.files;
+    auto& files = gUtil.files;
     if (!files) {
         return;
     }
@@ -168,7 +168,7 @@ void CloseFile(int handle) {
         return;
     }
     ClearSlot(*slot);
-    --gEngine.util.files->count;
+    --gUtil.files->count;
 }
 
 int OpenDir(const String& path) {
@@ -184,7 +184,7 @@ void CloseDir(int handle) {
         return;
     }
     ClearSlot(*slot);
-    --gEngine.util.files->count;
+    --gUtil.files->count;
 }
 
 String NextFile(int handle) {

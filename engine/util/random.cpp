@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "engine/frame/engine_state.h"
+#include "engine/util/util_state.h"
 
 void SeedRandom(std::uint32_t seed) {
-    RandomGenerator& r = gEngine.util.random;
+    RandomGenerator& r = gUtil.random;
     r.engine.seed(seed);  // state[j] = 1812433253 * (s ^ (s >> 30)) + j, as MT19937 defines
     r.left = 1;
     r.seeded = true;
 }
 
 std::uint32_t Random32() {
-    RandomGenerator& r = gEngine.util.random;
+    RandomGenerator& r = gUtil.random;
     if (--r.left == 0) {
         // std::mt19937 regenerates its 624 words on this same call; the counters mirror it.
         if (!r.seeded) {

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "engine/frame/engine_state.h"
+#include "engine/util/util_state.h"
 
 namespace {
 
 StateMachine* FindMachine(int machine) {
-    auto& machines = gEngine.util.machines;
+    auto& machines = gUtil.machines;
     if (machine < 1 || std::size_t(machine) > machines.size()) {
         return nullptr;
     }
@@ -19,15 +19,15 @@ StateMachine* FindMachine(int machine) {
 void CreateStateMachineList() {}  // the list lives in the engine record; a running one is kept
 
 void FreeStateMachineList() {
-    gEngine.util.machines.clear();
-    gEngine.util.machines.shrink_to_fit();
+    gUtil.machines.clear();
+    gUtil.machines.shrink_to_fit();
 }
 
 int CreateStateMachine(const char* initialState) {
     try {
         auto machine = std::make_unique<StateMachine>();
         machine->current = initialState;
-        auto& machines = gEngine.util.machines;
+        auto& machines = gUtil.machines;
         for (std::size_t i = 0; i < machines.size(); ++i) {
             if (!machines[i]) {
                 machines[i] = std::move(machine);

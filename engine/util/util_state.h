@@ -68,3 +68,6 @@ struct UtilState {
     std::vector<std::unique_ptr<Bank>> banks;       // handle h is banks[h - 1]
     std::vector<std::unique_ptr<StateMachine>> machines;
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern UtilState gUtil;

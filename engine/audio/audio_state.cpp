@@ -1,0 +1,3 @@
+#include "engine/audio/audio_state.h"
+
+AudioState gAudio;

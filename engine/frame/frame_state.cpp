@@ -1,0 +1,3 @@
+#include "engine/frame/frame_state.h"
+
+FrameState gFrame;

@@ -1,0 +1,3 @@
+#include "engine/pack/pack_state.h"
+
+PackState gPack;

@@ -1,0 +1,3 @@
+#include "engine/text/text_state.h"
+
+TextState gText;

@@ -1,0 +1,3 @@
+#include "engine/util/util_state.h"
+
+UtilState gUtil;
