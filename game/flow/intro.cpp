@@ -17,11 +17,11 @@ void PlayIntro() {
     SetImageSize(picture, w, h);
 
     // The video's own clock paces it.
-    while (false) {
-
+    while (UpdateFrame() && !SkipRequested() && UpdateVideo(video)) {
+        DrawVideo(video, 0, 0);
         EndFrame();
     }
-    FreeImage(video);
+    FreeVideo(video);
     FlushKeys();
 
     while (UpdateFrame() && !SkipRequested()) {
