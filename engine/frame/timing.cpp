@@ -2,6 +2,7 @@
 
 #include "engine/frame/engine_state.h"
 #include "platform/os/clock.h"
+#include "platform/os/test_seam.h"
 
 namespace {
 
@@ -76,6 +77,37 @@ int32_t GetFPS() { return int32_t(gEngine.frame.framesPerSecond); }
 uint32_t GetMilliseconds() { return os::Milliseconds(); }
 
 void Delay(uint32_t milliseconds) { os::Sleep(milliseconds); }
+
+namespace {
+
+// The clock reading taken by the last GetFrameTime, in the clock's nanoseconds.
+int64_t LastFrameTimeNs() {
+    const FrameState& f = gEngine.frame;
+    if (f.counterAvailable) return int64_t(double(f.lastElapsedCount) * (1e9 / double(f.counterFrequency)));
+    return int64_t(f.lastElapsedSeconds * 1e9);
+}
+
+// Always a little spin after the sleep: the deadline itself is worked out from a float sum
+// and must not be overslept.
+constexpr int64_t kLeastSpinNs = 20000;
+
+}  // namespace
+
+float WaitFrameTime(float seconds) {
+    // On the test clock time moves by clock reads, and a float sum of many small steps rounds
+    // differently from one of a few large ones: reading as the busy loop does keeps every
+    // scripted run's frame times exactly what they were.
+    const bool sleeps = !os::test::VirtualClockOn();
+    float accumulated = 0.0f;
+    for (;;) {
+        accumulated += GetFrameTime();
+        if (accumulated >= seconds) return accumulated;
+        if (!sleeps) continue;
+        int64_t remaining = int64_t((double(seconds) - double(accumulated)) * 1e9);
+        int64_t spin = kLeastSpinNs + os::SleepLateness();
+        if (remaining > spin) os::SleepUntil(LastFrameTimeNs() + remaining - spin);
+    }
+}
 
 void FramesPerSecondProc(os::Window*, uint32_t, uintptr_t, uint32_t) {
     gEngine.frame.framesPerSecond = gEngine.frame.frameCounter;

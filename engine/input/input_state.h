@@ -15,6 +15,10 @@ struct InputState {
     uint32_t keyQueue[256] = {};
     uint32_t keyRead = 0;
     uint32_t keyWrite = 0;
+    // A key that goes down and up again within one frame's message pump is a tap: the frame
+    // that follows still sees it once through IsKeyHit. Frame stamps, 0 for none.
+    uint64_t keyDownFrame[256] = {};
+    uint64_t keyTapFrame[256] = {};
 
     // Cursor position in client pixels: the last mouse move or SetMousePosition.
     int32_t cursorX = 0;

@@ -1,5 +1,10 @@
 #include "platform/os/clock.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +19,14 @@ namespace {
 int64_t RealNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+constexpr int64_t kMaxLateness = 1000000;
+int64_t gLateness = 0;  // recent wake-up lateness: jumps up at once, decays slowly
+
+void NoteLateness(int64_t late) {
+    late = std::clamp<int64_t>(late, 0, kMaxLateness);
+    gLateness = late > gLateness ? late : gLateness - (gLateness - late) / 16;
 }
 
 } // namespace
@@ -46,5 +59,32 @@ void Sleep(uint32_t milliseconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+int64_t Nanoseconds() { return ClockNanoseconds(); }
+
+void SleepUntil(int64_t deadline) {
+    if (gSeam.virtualClock) {
+        // Time passes in whole clock-read steps, so a loop that sleeps reads the clock at the
+        // same instants as one that busy-waits, and sees the same readings.
+        int64_t step = gSeam.readStepNs;
+        if (deadline > gSeam.virtualNs) gSeam.virtualNs += (deadline - gSeam.virtualNs) / step * step;
+        return;
+    }
+    static const bool kFineTimers = [] {
+        // The default timer slack lets a sleep end up to 50 us late; a frame deadline wants
+        // less, so that the spin after it stays short.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        return true;
+    }();
+    (void)kFineTimers;
+    if (deadline <= RealNanoseconds()) return;
+    timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
+    // The steady clock the readings come from is the monotonic clock.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+    NoteLateness(RealNanoseconds() - deadline);
+}
+
+int64_t SleepLateness() { return gSeam.virtualClock ? 0 : gLateness; }
 
 } // namespace os

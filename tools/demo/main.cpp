@@ -1,6 +1,7 @@
 // kestrix-demo: opens the engine's graphic mode and animates its drawing primitives with
-// blending, pictures and text, with sounds, until Escape is pressed or the window is
-// closed. Its assets come from "demo.zpk" beside the program. Full screen unless
+// blending, pictures and text, with sounds and an animated GIF, after the game's intro
+// video (Return skips it), until Escape is pressed or the window is closed. Its assets
+// come from "demo.zpk" beside the program. Full screen unless
 // KESTRIX_WINDOWED=1 is set. Each feature draws from its own small function.
 
 #include <algorithm>
@@ -28,14 +29,16 @@
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/input/keyboard.h"
+#include "engine/video/video_list.h"
 
 namespace {
 
 constexpr uint32_t kEscape = 27;
+constexpr uint32_t kReturn = 13;
 constexpr uint32_t kSpace = 32;
 constexpr uint32_t kMusicKey = 77;        // M
 constexpr uint32_t kScreenshotKey = 123;  // F12
-constexpr double kFrameSeconds = 1.0 / 30.0;
+constexpr float kFrameSeconds = 1.0f / 30.0f;  // the game's frame time
 
 int32_t Wave(uint32_t frame, double period, int32_t amplitude) {
     return static_cast<int32_t>(amplitude * std::sin(frame * 6.283185307179586 / period));
@@ -98,6 +101,7 @@ void DrawBreathingEllipses(uint32_t frame) {
 struct Assets {
     uint32_t logo = 0, sprites = 0;
     uint32_t nebula = 0;
+    uint32_t spinner = 0;  // an animated GIF
     int blip = 0, hum = 0;
     int32_t titleFont = 0, bodyFont = 0, smallFont = 0;
 };
@@ -134,6 +138,7 @@ Assets LoadAssets() {
     a.sprites = LoadPackSpriteSheet("sprites.png", 32, 32, 0, 4);
     a.blip = LoadPackSound("blip.wav");
     a.hum = LoadPackSound("hum.ogg");
+    a.spinner = LoadPackVideo("spinner.gif");
     a.titleFont = LoadPackFont("title.fnt");
     a.bodyFont = LoadPackFont("body.fnt");
     a.smallFont = LoadFont("Verdana", 11, 0, 1, 0);
@@ -149,6 +154,8 @@ void DrawPictures(const Assets& a, uint32_t frame) {
     SetImageAlpha(a.logo, 255);
     for (int32_t i = 0; i < 4; ++i)
         DrawImage(a.sprites, 40 + i * 44, 520 + Wave(frame + i * 8, 40.0, 10), int32_t((frame / 6 + i) % 4));
+    UpdateVideo(a.spinner);
+    DrawVideo(a.spinner, 680, 470);
 }
 
 // Text in several fonts, sizes and colours, centred and from a corner.
@@ -184,15 +191,24 @@ void DrawFrame(const Assets& assets, uint32_t frame) {
     DrawTexts(assets, frame);
 }
 
-// The same 30 frames per second as the game: sleep in 1 ms steps while more than 1.5 ms
-// remain and spin only for the rest, so the demo does not keep a core busy.
-void WaitForNextFrame(double& accumulated) {
-    while (accumulated < kFrameSeconds) {
-        if (kFrameSeconds - accumulated > 0.0015) Delay(1);
-        accumulated += GetFrameTime();
+// The game's intro video from the pack, stretched over the screen; 0 without one.
+uint32_t LoadIntro() {
+    uint32_t intro = LoadPackVideo("ZV_VideoIntro.avi");
+    SetImageSize(intro, GetScreenWidth(), GetScreenHeight());
+    return intro;
+}
+
+// One frame of the intro, played as the game plays it; false once it has ended or Return
+// skipped it, and the video is freed then.
+bool PlayIntro(uint32_t& intro) {
+    if (intro == 0) return false;
+    if (IsKeyHit(kReturn) || !UpdateVideo(intro)) {
+        FreeVideo(intro);
+        intro = 0;
+        return false;
     }
-    accumulated -= kFrameSeconds;
-    if (accumulated > kFrameSeconds) accumulated = 0.0;
+    DrawVideo(intro, 0, 0);
+    return true;
 }
 
 void DemoMain() {
@@ -204,8 +220,8 @@ void DemoMain() {
     SetSoundVolume(assets.hum, 0.3f);
     LoopSound(assets.hum);
     PlaySound(assets.hum);
+    uint32_t intro = LoadIntro();
     uint32_t frame = 0;
-    double accumulated = 0.0;
     ResetTimer();
     while (UpdateFrame()) {
         if (IsKeyHit(kEscape)) break;
@@ -218,9 +234,9 @@ void DemoMain() {
             else ResumeSound(assets.hum);
         }
         if (IsKeyHit(kScreenshotKey)) SaveScreenshot("sshot");
-        DrawFrame(assets, frame++);
+        if (!PlayIntro(intro)) DrawFrame(assets, frame++);
         EndFrame();
-        WaitForNextFrame(accumulated);
+        WaitFrameTime(kFrameSeconds);
     }
     ClosePack();
 }
