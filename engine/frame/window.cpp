@@ -14,6 +14,7 @@
 #include "platform/os/cursor.h"
 #include "platform/os/files.h"
 #include "platform/os/messages.h"
+#include "platform/os/last_error.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ void ReleaseDeviceObjects() {
     ReleaseFontObjects();
     SaveCameraTransforms();
 }
+
+// The window system's own reason, after the text, so that a failure says why.
+String WithReason(const char* text) { return String(os::WithLastError(text).c_str()); }
 
 void ApplyTitle() {
     if (gFrame.window) os::SetWindowTitle(gFrame.window, gFrame.title);
@@ -72,7 +76,8 @@ void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxB
     windowClass.name = kClassName;
     windowClass.proc = WindowProcedure;
     windowClass.style = kClassStyle;
-    if (!os::RegisterWindowClass(windowClass)) RuntimeError("CreateDXWindow : Cannot register window class");
+    os::ClearLastError();
+    if (!os::RegisterWindowClass(windowClass)) RuntimeError(WithReason("CreateDXWindow : Cannot register window class"));
 
     int dl, dt, dr, db;
     os::GetDesktopRect(&dl, &dt, &dr, &db);
@@ -99,8 +104,9 @@ void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxB
         params.width = f.windowWidth;
         params.height = f.windowHeight;
     }
+    os::ClearLastError();
     os::Window* window = os::CreateWindow(params);
-    if (!window) RuntimeError("CreateDXWindow : Cannot create window");
+    if (!window) RuntimeError(WithReason("CreateDXWindow : Cannot create window"));
 
     os::ShowWindow(window, f.showCommand);
     os::UpdateWindow(window);

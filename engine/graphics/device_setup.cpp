@@ -25,6 +25,7 @@
 #include "engine/util/state_machines.h"
 #include "engine/video/video_list.h"
 #include "platform/gfxutil/matrix.h"
+#include "platform/os/last_error.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
     if (mode != 1 && mode != 2) RuntimeError("Could not set graphic mode");
     SetWindowedFlag(mode != 1);
     CreateDXWindow(width, height, mode, minMaxBoxes);
+    os::ClearLastError();
     gfx::Result r = InitGraphics(EngineWindow(), width, height, depth, mode != 1);
     return gfx::Succeeded(r);
 }
@@ -81,7 +83,8 @@ String GraphicModeErrorText(int32_t width, int32_t height, int32_t depth) {
 
 bool SetGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode, uint8_t minMaxBoxes) {
     if (!OpenGraphicMode(width, height, depth, mode, minMaxBoxes)) {
-        RuntimeError(GraphicModeErrorText(width, height, depth));
+        // The device's own reason, when it gave one, after the text.
+        RuntimeError(String(os::WithLastError(GraphicModeErrorText(width, height, depth).Text()).c_str()));
     }
     Setup2DMode();
     return true;
@@ -89,7 +92,7 @@ bool SetGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode, 
 
 bool SetGraphicMode3D(int32_t width, int32_t height, int32_t depth, int32_t mode, uint8_t minMaxBoxes) {
     if (!OpenGraphicMode(width, height, depth, mode, minMaxBoxes)) {
-        RuntimeError("Could not set graphic mode");
+        RuntimeError(String(os::WithLastError("Could not set graphic mode").c_str()));
     }
     Setup3DMode();
     return true;

@@ -6,6 +6,7 @@
 
 #include "engine/pack/lzrw3a.h"
 #include "engine/pack/pack_file_reader.h"
+#include "platform/os/last_error.h"
 
 std::string NameInField(const std::uint8_t* field, std::size_t width) {
     const char* text = reinterpret_cast<const char*>(field);
@@ -55,9 +56,10 @@ void ResourcePack::Open(const String& fileName) {
     Release();
     openError_.clear();
     std::string name = fileName.Text();
+    os::ClearLastError();
     PackFileReader file(name);
     if (!file.IsOpen()) {
-        openError_ = "cannot open the file";
+        openError_ = os::WithLastError("cannot open the file");
         return;
     }
     std::uint8_t signature[8];

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/gfxutil/font.h"
+#include "platform/os/last_error.h"
 
 namespace gfxutil {
 
@@ -44,13 +45,33 @@ GlyphCache::~GlyphCache() {
     }
 }
 
+namespace {
+
+std::string FreeTypeReason(FT_Error error) {
+    const char* text = FT_Error_String(error);  // null unless FreeType keeps its messages
+    return text ? std::string(": ") + text : ": error " + std::to_string(error);
+}
+
+}  // namespace
+
 std::unique_ptr<GlyphCache> GlyphCache::Open(const std::string& file, int index, int32_t height, bool embolden,
                                              bool slant) {
     FT_Library library = Library();
-    if (!library || file.empty()) return nullptr;
+    if (!library) {
+        os::SetLastError("cannot start FreeType");
+        return nullptr;
+    }
+    if (file.empty()) {
+        os::SetLastError("no font file matches");
+        return nullptr;
+    }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &face) != 0) return nullptr;
+    if (FT_Error error = FT_New_Face(library, file.c_str(), index, &face); error != 0) {
+        os::SetLastError("FreeType cannot open " + file + FreeTypeReason(error));
+        return nullptr;
+    }
     if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+        os::SetLastError(file + " is not a scalable font");
         FT_Done_Face(face);
         return nullptr;
     }
@@ -80,7 +101,8 @@ std::unique_ptr<GlyphCache> GlyphCache::Open(const std::string& file, int index,
         em = int32_t(std::lround(double(height) * upem / double(ascentUnits + descentUnits)));
     }
     em = std::clamp(em, 1, kMaxFontPixels);
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)) != 0) {
+    if (FT_Error error = FT_Set_Pixel_Sizes(face, 0, FT_UInt(em)); error != 0) {
+        os::SetLastError("FreeType cannot size " + file + FreeTypeReason(error));
         FT_Done_Face(face);
         return nullptr;
     }

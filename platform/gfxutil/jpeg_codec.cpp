@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 
 #include "platform/gfxutil/image_codecs.h"
+#include "platform/os/last_error.h"
 
 namespace gfxutil {
 namespace {
@@ -16,6 +17,9 @@ struct ErrorTrap {
 };
 
 void OnError(j_common_ptr info) {
+    char text[JMSG_LENGTH_MAX] = {};
+    info->err->format_message(info, text);
+    os::SetLastError(std::string("JPEG: ") + text);
     longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
 }
 void OnMessage(j_common_ptr) {}  // warnings stay quiet

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gfxutil/image_codecs.h"
+#include "platform/os/last_error.h"
 
 namespace gfxutil {
 
@@ -13,13 +14,17 @@ bool DecodePng(const uint8_t* data, size_t size, Picture& out) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+    if (!png_image_begin_read_from_memory(&image, data, size)) {
+        os::SetLastError(std::string("PNG: ") + image.message);
+        return false;
+    }
     if (!out.Allocate(image.width, image.height)) {
         png_image_free(&image);
         return false;
     }
     image.format = PNG_FORMAT_BGRA;
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), int32_t(image.width * 4), nullptr)) {
+        os::SetLastError(std::string("PNG: ") + image.message);
         png_image_free(&image);
         out = Picture();
         return false;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include "platform/os/sdl_error.h"
 
 namespace input {
 
@@ -54,7 +55,9 @@ void CopyName(char* out, const char* name) {
 
 bool InitJoysticks() {
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) return true;
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0) return true;
+    os::SetLastSdlError("cannot start the game controllers");
+    return false;
 }
 
 void ShutdownJoysticks() {
@@ -88,7 +91,10 @@ Joystick* OpenJoystick(const JoystickInstance& instance) {
     for (int i = 0; i < attached; ++i) {
         if (SDL_JoystickGetDeviceInstanceID(i) != instance.id) continue;
         SDL_Joystick* sdl = SDL_JoystickOpen(i);
-        if (!sdl) return nullptr;
+        if (!sdl) {
+            os::SetLastSdlError("cannot open the game controller");
+            return nullptr;
+        }
         return new Joystick{sdl};
     }
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/bytes.h"
+#include "platform/os/last_error.h"
 
 namespace os {
 namespace {
@@ -126,15 +128,21 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     }
     std::string target = mode[0] == 'r' ? FindExistingPath(path) : PathForCreate(path);
     if (target.empty()) {
+        SetLastError((mode[0] == 'r' ? "no such file: " : "no such directory for ") + path);
         return nullptr;
     }
     struct stat st;
     if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(target + " is a directory");
         return nullptr;
     }
     std::string m = mode;
     m += 'e';  // close-on-exec
-    return std::fopen(target.c_str(), m.c_str());
+    std::FILE* file = std::fopen(target.c_str(), m.c_str());
+    if (!file) {
+        SetLastError(target + ": " + std::strerror(errno));
+    }
+    return file;
 }
 
 PathType GetPathType(const std::string& path) {

@@ -8,7 +8,9 @@
 #include <map>
 #include <string>
 
+#include "platform/os/last_error.h"
 #include "platform/os/messages.h"
+#include "platform/os/sdl_error.h"
 #include "platform/os/window_internal.h"
 
 namespace os {
@@ -39,12 +41,19 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The engine tells minimising from switching away itself; a full-screen game
     // that loses focus is minimised, as the player expects.
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    SetLastSdlError("cannot start the window system");
+    return false;
 }
 
 bool RegisterWindowClass(const WindowClass& windowClass) {
-    if (!windowClass.name || !windowClass.proc) return false;
-    return gClasses.emplace(windowClass.name, windowClass).second;
+    if (!windowClass.name || !windowClass.proc) {
+        SetLastError("a window class needs a name and a procedure");
+        return false;
+    }
+    if (gClasses.emplace(windowClass.name, windowClass).second) return true;
+    SetLastError(std::string("window class \"") + windowClass.name + "\" is registered already");
+    return false;
 }
 
 bool UnregisterWindowClass(const char* name) {
@@ -55,7 +64,10 @@ bool UnregisterWindowClass(const char* name) {
 Window* CreateWindow(const WindowParams& p) {
     if (!p.className) return nullptr;
     auto cls = gClasses.find(p.className);
-    if (cls == gClasses.end()) return nullptr;
+    if (cls == gClasses.end()) {
+        SetLastError(std::string("no window class \"") + p.className + "\"");
+        return nullptr;
+    }
     if (!EnsureVideo()) return nullptr;
     // Again here: the window system may have been started by someone else first.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -85,7 +97,10 @@ Window* CreateWindow(const WindowParams& p) {
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (p.exStyle & kExStyleTopmost && fullScreen) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     SDL_Window* sdl = SDL_CreateWindow(p.title ? p.title : "", x, y, w, h, flags);
-    if (!sdl) return nullptr;
+    if (!sdl) {
+        SetLastSdlError("cannot create the window");
+        return nullptr;
+    }
 
     Window* window = new Window;
     window->sdl = sdl;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/sound/sound_types.h"
+#include "platform/os/last_error.h"
 
 namespace sound {
 
@@ -82,6 +83,7 @@ int32_t ConvertToPcm(const uint8_t* formatChunk, size_t formatSize, const uint8_
     SF_INFO info{};
     SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
     if (!sf) {
+        os::SetLastError(std::string("cannot decode the compressed sound: ") + sf_strerror(nullptr));
         return kErrBadFormat;
     }
     if (info.channels < 1 || info.samplerate < 1) {

@@ -3,6 +3,8 @@
 #include <vorbis/vorbisfile.h>
 
 #include <new>
+#include <string>
+#include "platform/os/last_error.h"
 
 namespace sound {
 
@@ -22,6 +24,9 @@ int OggOpen(std::FILE* file, OggVorbisFile** stream) {
     // ov_open closes nothing when it fails, so the caller keeps the file then.
     int result = ov_open(file, &s->vf, nullptr, 0);
     if (result != 0) {
+        os::SetLastError(result == OV_ENOTVORBIS ? "not an Ogg Vorbis file"
+                                                 : "cannot read the Ogg Vorbis file (error " +
+                                                       std::to_string(result) + ")");
         delete s;
         return result;
     }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/sound/sound_types.h"
+#include "platform/os/sdl_error.h"
 
 namespace sound {
 
@@ -34,6 +35,7 @@ bool AcquireSystemOutput() {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        os::SetLastSdlError("cannot start the sound system");
         return false;
     }
     SDL_AudioSpec want{};
@@ -47,6 +49,7 @@ bool AcquireSystemOutput() {
     // No changes allowed: SDL converts to whatever the hardware wants.
     gDeviceId = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (gDeviceId == 0) {
+        os::SetLastSdlError("cannot open the sound output");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -71,6 +74,7 @@ namespace sound {
 
 bool ListOutputDevices(std::vector<std::string>* names) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        os::SetLastSdlError("cannot start the sound system");
         return false;
     }
     names->clear();

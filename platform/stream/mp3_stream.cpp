@@ -8,6 +8,7 @@
 
 #include "platform/sound/output.h"
 #include "platform/sound/sound_types.h"
+#include "platform/os/last_error.h"
 
 namespace stream {
 
@@ -25,11 +26,13 @@ bool InitLibrary() {
 
 std::unique_ptr<Player> Player::Open(const char* path, sound::Mixer* mixer) {
     if (!path || !InitLibrary()) {
+        os::SetLastError("cannot start the MP3 decoder");
         return nullptr;
     }
     int err = MPG123_OK;
     mpg123_handle* h = mpg123_new(nullptr, &err);
     if (!h) {
+        os::SetLastError(std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(err));
         return nullptr;
     }
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
@@ -48,11 +51,15 @@ std::unique_ptr<Player> Player::Open(const char* path, sound::Mixer* mixer) {
     if (mpg123_open(h, path) != MPG123_OK || mpg123_scan(h) != MPG123_OK ||
         mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
         (channels != 1 && channels != 2)) {
+        const char* reason = mpg123_strerror(h);
+        os::SetLastError(std::string("cannot play ") + path + " as MP3" +
+                         (reason && *reason ? std::string(": ") + reason : std::string()));
         mpg123_delete(h);
         return nullptr;
     }
     const off_t length = mpg123_length(h);
     if (length <= 0) {
+        os::SetLastError(std::string("cannot play ") + path + " as MP3: no length");
         mpg123_delete(h);
         return nullptr;
     }

@@ -192,7 +192,9 @@ TEST(CreateDXWindowDeathTest, NoWindowSystemEndsWithTheCreateText) {
             setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
             CreateDXWindow(800, 600, 2, 0);
         },
-        ::testing::ExitedWithCode(1), "CreateDXWindow : Cannot create window");
+        ::testing::ExitedWithCode(1),
+        // The window system's reason follows the text.
+        "CreateDXWindow : Cannot create window \\(cannot start the window system: .+\\)");
 }
 
 TEST(RuntimeErrorDeathTest, WritesTheMessageAndExitsWithOne) {
