@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/scene3d/frustum.h"
-#include "engine/scene3d/terrain.h"
+#include "engine/scene3d/terrain_record.h"
 #include "engine/scene3d/texture_cache.h"
 #include "engine/util/handle_slots.h"
 #include "platform/gfx/device.h"
@@ -27,6 +27,8 @@ struct RenderWorldState {
     // sphere-map coordinates (0.5 + x / 2, 0.5 - y / 2).
     gfx::Matrix environmentMatrix{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.5f, 0, 1}}};
     int32_t depthTest = 1;
+    // Surfaces are lit except while the sky is drawn.
+    int32_t surfaceLighting = 1;
 
     // Light entity handles by slot; a light's device index is its slot, so indices stay
     // unique however lights are freed.
@@ -36,7 +38,6 @@ struct RenderWorldState {
     // Camera entity handles in creation order; currentCamera indexes this list (-1: none).
     std::vector<int32_t> cameras;
     int32_t currentCamera = -1;
-    Frustum currentFrustum;
     // The projection the frustum is cut from; perspective with near 1 and far 1000 until
     // SetProjection is called.
     gfx::Matrix projection{};

@@ -1,7 +1,9 @@
 #include "engine/scene3d/scene_lifecycle.h"
 
-// The 3D scene arrives later; until then there are no entities, lights or cameras.
-void ResetScene3D() {}
-void FreeEntityList() {}
-void SaveCameraTransforms() {}
-void RestoreCameraTransforms() {}
+#include "engine/scene3d/entity_registry.h"
+
+void FreeEntityList() {
+    RemoveAllEntities();
+    // Meshes gave their textures back to the cache above; what is left goes now.
+    FreeRenderWorld();
+}

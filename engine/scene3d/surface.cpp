@@ -195,7 +195,7 @@ void DrawSurface(const Surface& s) {
     gfx::Device* device = Device();
     if (!device || !s.vertexBuffers[0] || !s.indexBuffer) return;
     SetRenderStateCached(gfx::kRsZEnable, World().depthTest);
-    SetRenderStateCached(gfx::kRsLighting, 1);
+    SetRenderStateCached(gfx::kRsLighting, World().surfaceLighting);
     device->SetMaterial(&s.material);
     device->SetFVF(kMeshVertexFormat);
     for (uint32_t stage = 0; stage < 2; ++stage) {

@@ -1,5 +1,7 @@
 #include "engine/scene3d/terrain.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/terrain_map.h"
+#include "engine/scene3d/terrain_record.h"
 #include "platform/gfxutil/matrix.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"

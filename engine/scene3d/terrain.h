@@ -1,25 +1,7 @@
 #pragma once
-#include <array>
 #include <cstdint>
-#include <vector>
 
-#include "engine/scene3d/terrain_quadtree.h"
 #include "engine/text/kx_string.h"
-#include "platform/gfx/device.h"
-
-// A 512 x 512 height field drawn patch by patch through its quadtree, with a colour
-// texture modulated by the light map and a detail texture.
-struct Terrain {
-    TerrainNode root;
-    float cellSize = 1;
-    gfx::Texture* colourTexture = nullptr;
-    gfx::Texture* detailTexture = nullptr;
-    std::vector<float> heights;  // heights[x + z * 512]
-    gfx::IndexBuffer* indexBuffer = nullptr;  // the patch strip, shared by every patch
-    gfx::Matrix matrix{};  // identity
-
-    ~Terrain();
-};
 
 // Terrains by handle (from 1). A missing or unreadable height map gives 0; a light map
 // that cannot be read leaves the terrain unlit (white), with a standard-error line.

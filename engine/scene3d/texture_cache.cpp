@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/frame/engine_state.h"
+#include "engine/scene3d/mesh.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
 

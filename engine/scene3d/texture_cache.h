@@ -27,5 +27,3 @@ void ClearTextureCache();
 
 // True when level 0 is A8R8G8B8 and some texel's alpha is not 255.
 bool TextureHasAlpha(gfx::Texture* texture);
-
-void SetTexturePath(const String& path);

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/scene3d/entity.h"
+#include "engine/scene3d/surface.h"
+#include "engine/text/kx_string.h"
+
+// The entity kind with geometry: surfaces drawn one by one, culled as a whole by the
+// scene pass.
+class Mesh : public Entity {
+public:
+    Mesh() : Entity(kEntityMesh) {}
+    ~Mesh() override;
+
+    int32_t InView() const override { return inView; }
+    float Depth() const override { return depth; }
+
+    // Every surface: diffuse, ambient and specular (r, g, b, 1), no emission, power 0.
+    void SetColor(float r, float g, float b);
+    // Every surface's diffuse alpha.
+    void SetAlpha(float alpha);
+    // Every surface's specular power.
+    void SetPower(float power);
+    // The largest vertex distance from the model origin over every surface.
+    float LargestVertexDistance() const;
+
+    uint8_t inView = 1;
+    float depth = 0;
+    std::vector<Surface*> surfaces;
+};
+
+// The mesh behind a handle; null when the handle names none or another kind.
+Mesh* FindMesh(int32_t handle);
+// A mesh not in the registry (a camera's sky) built like CreateSphere.
+std::unique_ptr<Mesh> MakeSphereMesh(int32_t segments);
+
+int32_t CreateSphere(int32_t segments, int32_t parent);
+int32_t CreateCube(int32_t parent);
+// .x files (text or binary) and .3ds and .md2 files; a file that cannot be read gives a
+// mesh without surfaces and a standard-error line.
+int32_t LoadMesh(const String& fileName, int32_t parent);
+int32_t CopyEntity(int32_t handle);
+void ScaleMesh(int32_t handle, float x, float y, float z);
+// stage 0 or 1; mode 0 plain, 1 environment-mapped, 2 or more removes the stage's texture.
+void SetEntityTexture(int32_t handle, const String& fileName, int32_t stage, int32_t mode);
+// Put before texture file names from now on ("" for none).
+void SetTexturePath(const String& path);
+void ScaleMeshOf(Mesh& mesh, float x, float y, float z);
+void SetMeshTexture(Mesh& mesh, const String& fileName, int32_t stage, int32_t mode);
+// Caller geometry drawn once at (x, y, z): vertexCount positions and normals (three reals
+// each) and texture coordinates (two each), with the image's frame as texture.
+void DrawUserPrimitives(float x, float y, float z, const float* positions, const float* normals,
+                        const float* textureCoordinates, int32_t primitiveType, int32_t vertexCount,
+                        int32_t primitiveCount, uint32_t image, int32_t frame);
