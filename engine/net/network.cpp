@@ -79,6 +79,8 @@ void LeaveNetwork() {
     if (gNet.initialised) ShutdownNetwork();
 }
 
+String GetNetworkError() { return String(os::LastError().c_str()); }
+
 void SetNetPort(int32_t port) { gNet.port = port; }
 int32_t GetNetPort() { return gNet.port; }
 void SetPingTimer(float seconds) { gNet.pingTimer = seconds; }

@@ -47,6 +47,9 @@ bool SendText(int32_t player, const String& text);
 bool SendTextToAll(const String& text);
 bool SendPing(int32_t player);
 
+// Why the last network operation on this thread failed, in the system's words, or "".
+String GetNetworkError();
+
 // The per-frame step: pings, send intervals, texts cleared, players silent too long
 // dropped, the queued packet sent to whoever is due and then emptied.
 void UpdateNetwork();

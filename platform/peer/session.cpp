@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,7 +43,14 @@ std::atomic<uint32_t> gRoundTripOverride{0};
 // The session whose service thread this is, for ENet's receive hook.
 thread_local Session::Impl* tServicing = nullptr;
 std::mutex gDiscoveryMutex;
-DiscoverySettings gDiscovery;
+// KESTRIX_DISCOVERY_ADDRESS, when set, replaces the broadcast address (a network where
+// broadcasts do not travel, or a search on one machine).
+DiscoverySettings gDiscovery = [] {
+    DiscoverySettings settings;
+    if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS"); address && *address)
+        settings.address = address;
+    return settings;
+}();
 
 std::string Ip(const ENetAddress& address) {
     char text[64] = {};

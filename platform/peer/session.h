@@ -69,8 +69,8 @@ struct HostSettings {
     uint16_t port = 0;       // 0 lets the system choose
 };
 
-// Where and how FindSessions-style enumeration asks. The address is the limited broadcast
-// by default; tests point it at 127.0.0.1.
+// Where and how enumeration asks. The address is the limited broadcast by default (or
+// KESTRIX_DISCOVERY_ADDRESS from the environment); tests point it at 127.0.0.1.
 struct DiscoverySettings {
     std::string address = "255.255.255.255";
     int32_t requests = 3;          // sent this many times, spread over the first half

@@ -9,23 +9,22 @@
 // lists the players, "/quit" or end of input leaves. KESTRIX_DISCOVERY_ADDRESS, when set,
 // is where "find" asks instead of the local network's broadcast address.
 
-#include <poll.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/kestrix.h"
-#include "platform/os/last_error.h"
-#include "platform/peer/session.h"
 
 namespace {
 
-constexpr int kFrameMs = 20;
+constexpr auto kFrame = std::chrono::milliseconds(20);
 
 int Usage() {
     std::fprintf(stderr,
@@ -86,29 +85,56 @@ void ListPlayers() {
     std::fflush(stdout);
 }
 
-// One typed line, or false at the end of input. Lines come whole from the terminal.
-bool ReadLine(std::string& line, bool& got) {
-    got = false;
-    pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, kFrameMs) <= 0) return true;
-    char buffer[1024];
-    if (!std::fgets(buffer, sizeof buffer, stdin)) return false;
-    line = buffer;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    got = true;
-    return true;
-}
+// Typed lines, read on a thread of their own so that the frame loop never waits for them.
+class Keyboard {
+public:
+    Keyboard()
+        : reader_([this] {
+              std::string line;
+              while (std::getline(std::cin, line)) {
+                  if (!line.empty() && line.back() == '\r') line.pop_back();
+                  std::lock_guard<std::mutex> lock(mu_);
+                  lines_.push_back(line);
+                  if (line == "/quit") break;
+              }
+              std::lock_guard<std::mutex> lock(mu_);
+              ended_ = true;
+          }) {}
+    ~Keyboard() { reader_.join(); }  // only once the input ended or "/quit" was typed
+
+    // The next line, or false when there is none now; `ended` once no more will come.
+    bool Next(std::string& line, bool& ended) {
+        std::lock_guard<std::mutex> lock(mu_);
+        ended = ended_ && lines_.empty();
+        if (lines_.empty()) return false;
+        line = lines_.front();
+        lines_.pop_front();
+        return true;
+    }
+
+private:
+    std::mutex mu_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    std::thread reader_;
+};
 
 int Chat() {
     std::map<std::string, Seen> seen;
+    Keyboard keyboard;
     for (;;) {
         std::string line;
-        bool got = false;
-        if (!ReadLine(line, got) || line == "/quit") break;
-        if (got && line == "/players") ListPlayers();
-        else if (got && !line.empty()) SendTextToAll(String(line.c_str()));
+        bool ended = false;
+        if (keyboard.Next(line, ended)) {
+            if (line == "/quit") break;
+            if (line == "/players") ListPlayers();
+            else if (!line.empty()) SendTextToAll(String(line.c_str()));
+        } else if (ended) {
+            break;
+        }
         UpdateNetwork();
         ShowChanges(seen);
+        std::this_thread::sleep_for(kFrame);
     }
     LeaveNetwork();
     return 0;
@@ -121,11 +147,6 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "find" && argc <= 3) {
         if (argc == 3 && !ParsePort(argv[2])) return 2;
-        if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS")) {
-            peer::DiscoverySettings how = peer::GetDiscovery();
-            how.address = address;
-            peer::SetDiscovery(how);
-        }
         int32_t found = FindSessions();
         for (int32_t i = 0; i < found; ++i) std::printf("%s\n", GetSessionHostName(i).Text());
         if (found == 0) std::printf("no sessions found\n");
@@ -136,7 +157,7 @@ int main(int argc, char** argv) {
         if (argc == 4 && !ParsePort(argv[3])) return 2;
         std::string session = std::string(argv[2]) + "'s chat";
         if (!HostSession(argv[2], session.c_str(), 0)) {
-            std::fprintf(stderr, "%s\n", os::WithLastError("netchat: cannot host").c_str());
+            std::fprintf(stderr, "netchat: cannot host (%s)\n", GetNetworkError().Text());
             return 1;
         }
         std::printf("* hosting \"%s\" on port %d\n", session.c_str(), GetNetPort());
@@ -146,7 +167,7 @@ int main(int argc, char** argv) {
     if (command == "join" && (argc == 4 || argc == 5)) {
         if (argc == 5 && !ParsePort(argv[4])) return 2;
         if (!JoinSession(argv[2], argv[3])) {
-            std::fprintf(stderr, "%s\n", os::WithLastError(std::string("netchat: cannot join ") + argv[3]).c_str());
+            std::fprintf(stderr, "netchat: cannot join %s (%s)\n", argv[3], GetNetworkError().Text());
             ShutdownNetwork();
             return 1;
         }
