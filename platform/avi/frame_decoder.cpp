@@ -10,6 +10,10 @@ extern "C" {
 
 namespace avi {
 
+namespace {
+constexpr int64_t kMaxFramePixels = int64_t(8192) * 8192;
+} // namespace
+
 std::unique_ptr<FrameDecoder> FrameDecoder::Open(VideoStream& stream) {
     const AVCodecParameters* parameters = stream.Stream()->codecpar;
     const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
@@ -34,6 +38,8 @@ std::unique_ptr<FrameDecoder> FrameDecoder::Open(VideoStream& stream) {
     // One thread: frames come out in step with the packets, and playback stays
     // deterministic.
     d->codec_->thread_count = 1;
+    // A damaged header may claim any size; frames past this are refused, not allocated.
+    d->codec_->max_pixels = kMaxFramePixels;
     d->codec_->pkt_timebase = stream.Stream()->time_base;
     r = avcodec_open2(d->codec_, codec, nullptr);
     if (r < 0) {
