@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/net/net_state.h"
+#include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
 #include "engine/net/network.h"
 #include "platform/peer/session.h"
@@ -31,10 +32,6 @@ uint16_t FreeUdpPort() {
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     close(fd);
     return ntohs(a.sin_port);
-}
-
-peer::AppId EngineApp() {
-    return {0x6b, 0x35, 0x9e, 0x21, 0xc4, 0x0f, 0x4d, 0x8a, 0x93, 0x5e, 0x17, 0xb2, 0x60, 0xd8, 0x3c, 0x71};
 }
 
 // A remote player that counts the packets it receives.
@@ -68,7 +65,7 @@ void BM_FrameToNinePlayers(benchmark::State& state) {
     for (int i = 0; i < 9; ++i) {
         players.push_back(std::make_unique<Counter>());
         players.back()->session.SetPeerInfo("p");
-        if (!players.back()->session.Connect(EngineApp(), "127.0.0.1", port, 3000)) {
+        if (!players.back()->session.Connect(NetApplicationId(), "127.0.0.1", port, 3000)) {
             state.SkipWithError("cannot join");
             ShutdownNetwork();
             return;
