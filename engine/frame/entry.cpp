@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kShowDefault = 10;
-
 // The arguments as one text, as the system hands a program its command line: separated
 // by spaces, an argument with a space in it between double quotes.
 String JoinArguments(int argc, char** argv) {

@@ -8,11 +8,17 @@ namespace os {
 struct Cursor;
 }
 
-// Window, message pump, timing and debug-log globals.
+// The show command a program gets from the system when nothing else is asked for.
+constexpr int32_t kShowDefault = 10;
+
+// Window, message pump, timing and debug-log globals. The start values are the ones the
+// program entry sets, so that a program with a main of its own (SetGraphicMode first,
+// ShutdownEngine last) gets a shown, active window too, not one the frame update waits on
+// for ever.
 struct FrameState {
     // Entry and window.
     void* instance = nullptr;
-    int32_t showCommand = 0;
+    int32_t showCommand = kShowDefault;
     String commandLine;
     os::Window* window = nullptr;
     char title[80] = "Kestrix";
@@ -23,7 +29,7 @@ struct FrameState {
     int32_t windowTop = 0;
     os::Cursor* cursor = nullptr;
     uint8_t windowed = 0;
-    uint8_t active = 0;
+    uint8_t active = 1;
     uint8_t needsRestore = 0;
     os::Message lastMessage;
 
