@@ -12,7 +12,7 @@ PACKAGES=(
   libsndfile1-dev libmpg123-dev libvorbis-dev libogg-dev zlib1g-dev libenet-dev
   libassimp-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # asset generation and benchmarks
-  libcairo2-dev libpixman-1-dev libmp3lame-dev libgif-dev
+  libcairo2-dev libpixman-1-dev libmp3lame-dev libgif-dev libosmesa6-dev
   # fonts the text engine picks from
   fonts-dejavu-core fonts-liberation fontconfig
   # tools used by tests to make reference files and drive a real window

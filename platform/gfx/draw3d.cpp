@@ -82,6 +82,10 @@ bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
     mc.firstLevel = mc.mipmapped ? int(std::min<uint32_t>(d.ss[i][kSampMaxMipLevel], uint32_t(mc.count - 1))) : 0;
     std::memcpy(&mc.lodBias, &d.ss[i][kSampMipMapLodBias], 4);
     if (!(mc.lodBias > -16.0f && mc.lodBias < 16.0f)) mc.lodBias = 0.0f;
+    // Every level of a power-of-two texture is one too (down to 1 x 1).
+    auto pow2 = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
+    mc.masked = st.sampler.addressU == kAddressWrap && st.sampler.addressV == kAddressWrap &&
+                pow2(mc.levels[0].width) && pow2(mc.levels[0].height);
     mc.lodNeeded = mc.mipmapped || (st.sampler.minFilter >= kFilterLinear) != (st.sampler.magFilter >= kFilterLinear);
   }
   return true;

@@ -77,6 +77,7 @@ struct MipChain {
   bool lodNeeded = false;   // the level or the filter depends on the footprint
   float lodBias = 0.0f;
   int firstLevel = 0;       // the most detailed level allowed
+  bool masked = false;      // wrapped power-of-two levels: addressing by masks
 };
 
 // Everything the rasteriser needs, taken from the device once per draw.

@@ -57,14 +57,10 @@ inline int64_t ToUv(float f) {
   return int64_t(f * 16777216.0f);
 }
 
-bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
-
 // Bilinear or nearest sampling as pixel_ops samples, with a masked shortcut for the
 // wrapped power-of-two textures meshes mostly use.
-inline uint32_t SampleAt(const Sampler& sm, int64_t u, int64_t v, bool linear) {
-  bool fast = sm.addressU == kAddressWrap && sm.addressV == kAddressWrap && PowerOfTwo(sm.width) &&
-              PowerOfTwo(sm.height);
-  if (!fast) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
+inline uint32_t SampleAt(const Sampler& sm, int64_t u, int64_t v, bool linear, bool masked) {
+  if (!masked) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
   int32_t mw = sm.width - 1, mh = sm.height - 1;
   if (!linear) {
     int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
@@ -109,7 +105,7 @@ inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float 
     sm = &mc.levels[level];
   }
   bool linear = (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear;
-  return SampleAt(*sm, ToUv(u), ToUv(v), linear);
+  return SampleAt(*sm, ToUv(u), ToUv(v), linear, mc.masked);
 }
 
 // Per-pixel values of one primitive: each a plane over the screen.
@@ -234,7 +230,68 @@ void DrawSpan(const Setup3D& s, const Needs& need, const Planes& p, const int* a
   flush(k);
 }
 
-void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes* p) {
+// The everyday lit mesh: Gouraud colour times one texture, opaque, written straight into
+// a 32-bit target; the same arithmetic as the general span, without its choices per pixel.
+bool FastSpanApplies(const Setup3D& s, const Needs& n) {
+  const DrawSetup& d = s.draw;
+  if (!n.gouraud || n.specular || d.stageCount != 1 || !d.stages[0].usesTexture || s.texSetOfStage[0] != 0)
+    return false;
+  const Stage& st = d.stages[0];
+  bool colourModulate = st.colour.op == kTopModulate && st.colour.arg1 == kTaTexture &&
+                        (st.colour.arg2 == kTaDiffuse || st.colour.arg2 == kTaCurrent);
+  bool alphaTexture = st.alpha.op == kTopSelectArg1 && st.alpha.arg1 == kTaTexture;
+  bool alphaModulate = st.alpha.op == kTopModulate && st.alpha.arg1 == kTaTexture &&
+                       (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
+  return colourModulate && (alphaTexture || alphaModulate) && s.blend.kind == BlendSetup::kCopy &&
+         d.target.inPlace && !d.blend.alphaTest;
+}
+
+void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0, int n, const float* val) {
+  const DrawSetup& d = s.draw;
+  const Stage& st = d.stages[0];
+  const MipChain& mc = s.mips[0];
+  bool alphaModulate = st.alpha.op == kTopModulate;
+  uint32_t* row = reinterpret_cast<uint32_t*>(d.target.pixels + size_t(y) * d.target.pitch) + x0;
+  uint16_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch + x0 : nullptr;
+  bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
+  constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
+  constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
+  float z = val[kZ], q = val[kQ], ca = val[kAl], cr = val[kR], cg = val[kG], cb = val[kB], U = val[kU], V = val[kV];
+  const float dz = p.dx[kZ], dq = p.dx[kQ], dca = p.dx[kAl], dcr = p.dx[kR], dcg = p.dx[kG], dcb = p.dx[kB];
+  const float dU = p.dx[kU], dV = p.dx[kV];
+  const float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
+  for (int i = 0; i < n; ++i) {
+    uint32_t zi = DepthValue(z);
+    if (!test || DepthPasses(s.depthFunc, zi, depthRow[i])) {
+      float w = 1.0f / q;
+      float u = U * w, v = V * w;
+      float m2 = -1.0f;
+      if (mc.lodNeeded) {
+        float dudx = (dU - u * dq) * w * sw, dvdx = (dV - v * dq) * w * sh;
+        float dudy = (p.dy[kU] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[kV] - v * p.dy[kQ]) * w * sh;
+        m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+        if (!(m2 < 1e30f)) m2 = 1e30f;
+      }
+      uint32_t texel = SampleStage(st, mc, u, v, m2);
+      uint32_t a = Ch(texel, 24);
+      if (alphaModulate) a = Mul8(a, Channel(ca * w));
+      row[i] = Pack(a, Mul8(Ch(texel, 16), Channel(cr * w)), Mul8(Ch(texel, 8), Channel(cg * w)),
+                    Mul8(Ch(texel, 0), Channel(cb * w)));
+      if (write) depthRow[i] = uint16_t(zi);
+    }
+    z += dz;
+    q += dq;
+    ca += dca;
+    cr += dcr;
+    cg += dcg;
+    cb += dcb;
+    U += dU;
+    V += dV;
+  }
+}
+
+void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, const int* active, int activeCount,
+              Planes* p) {
   double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
   double det = x1 * y2 - x2 * y1;
   p->x0 = xs[0];
@@ -245,9 +302,35 @@ void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes
     p->dx[k] = float((d1 * y2 - d2 * y1) / det);
     p->dy[k] = float((d2 * x1 - d1 * x2) / det);
   };
-  plane(kZ, v[0]->z, v[1]->z, v[2]->z);
-  plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
-  for (int k = 0; k < kAttrCount; ++k) plane(kA + k, v[0]->a[k], v[1]->a[k], v[2]->a[k]);
+  for (int j = 0; j < activeCount; ++j) {
+    int k = active[j];
+    if (k == kZ)
+      plane(kZ, v[0]->z, v[1]->z, v[2]->z);
+    else if (k == kQ)
+      plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+    else
+      plane(k, v[0]->a[k - kA], v[1]->a[k - kA], v[2]->a[k - kA]);
+  }
+}
+
+// The first pixel column at or right of which a left edge (dy < 0) holds, exactly:
+// estimated in floating point, then put right with the integer edge function.
+int64_t LeftBound(int64_t C, int64_t dy, int64_t bias) {
+  // Inside where C - dy * x * kSub3 >= bias.
+  auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
+  int64_t x = int64_t(double(bias - C) / double(kSub3 * -dy));  // truncated; the loops finish it
+  while (!inside(x)) ++x;
+  while (inside(x - 1)) --x;
+  return x;
+}
+
+// The last pixel column a right edge (dy > 0) holds at.
+int64_t RightBound(int64_t C, int64_t dy, int64_t bias) {
+  auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
+  int64_t x = int64_t(double(C - bias) / double(kSub3 * dy));
+  while (!inside(x)) --x;
+  while (inside(x + 1)) ++x;
+  return x;
 }
 
 }  // namespace
@@ -300,8 +383,6 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     xs[i] = float(X[i]) / float(kSub3);
     ys[i] = float(Y[i]) / float(kSub3);
   }
-  Planes p;
-  PlanesOf(v, xs, ys, &p);
   Needs need = NeedsOf(s);
   if (s.draw.flatShade) {
     need.gouraud = false;
@@ -313,6 +394,9 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
   }
   int active[4 + kAttrCount];
   int activeCount = ActiveValues(need, active);
+  Planes p;
+  PlanesOf(v, xs, ys, active, activeCount, &p);
+  bool fast = FastSpanApplies(s, need);
 
   float val[4 + kAttrCount];
   for (int64_t y = y0; y <= y1; ++y) {
@@ -324,9 +408,9 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
       if (e.dy == 0) {
         if (C < e.bias) empty = true;
       } else if (e.dy < 0) {
-        xl = std::max(xl, CeilDiv64(e.bias - C, kSub3 * -e.dy));
+        xl = std::max(xl, LeftBound(C, e.dy, e.bias));
       } else {
-        xr = std::min(xr, FloorDiv64(C - e.bias, kSub3 * e.dy));
+        xr = std::min(xr, RightBound(C, e.dy, e.bias));
       }
     }
     if (empty || xl > xr) continue;
@@ -335,7 +419,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
       int k = active[j];
       val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
     }
-    DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
+    if (fast)
+      DrawModulatedSpan(s, p, y, xl, int(xr - xl + 1), val);
+    else
+      DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
   }
 }
 
