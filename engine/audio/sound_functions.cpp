@@ -11,19 +11,12 @@ int LoadSoundFile(const String& path) {
     }
     std::unique_ptr<Sound> sound = NewSoundForPath(path);
     sound->Load(path);
-    for (size_t i = 0; i < list->slots.size(); ++i) {
-        if (!list->slots[i]) {
-            list->slots[i] = std::move(sound);
-            return static_cast<int>(i) + 1;
-        }
-    }
-    list->slots.push_back(std::move(sound));
-    return list->count();
+    return list->slots.Add(std::move(sound));
 }
 
 void FreeSound(int handle) {
     if (FindSound(handle)) {
-        gAudio.list->slots[static_cast<size_t>(handle - 1)].reset();
+        gAudio.list->slots.Free(handle);
     }
 }
 

@@ -66,9 +66,7 @@ void CreateSoundList() {
 void FreeSoundList() {
     AudioState& audio = gAudio;
     if (audio.list) {
-        for (auto& slot : audio.list->slots) {
-            slot.reset();
-        }
+        audio.list->slots.Clear();
         delete audio.list;
         audio.list = nullptr;
     }
@@ -84,19 +82,15 @@ void UpdateSoundList() {
     if (!gAudio.device || !gAudio.list) {
         return;
     }
-    for (auto& slot : gAudio.list->slots) {
-        Sound* s = slot.get();
-        if (s && s->repeat && !s->IsPlaying() && !s->IsPaused()) {
-            s->Rewind();
-            s->Play();
+    gAudio.list->slots.ForEach([](int32_t, Sound& s) {
+        if (s.repeat && !s.IsPlaying() && !s.IsPaused()) {
+            s.Rewind();
+            s.Play();
         }
-    }
+    });
 }
 
 Sound* FindSound(int handle) {
     SoundList* list = gAudio.list;
-    if (!list || handle < 1 || handle > list->count()) {
-        return nullptr;
-    }
-    return list->slots[static_cast<size_t>(handle - 1)].get();
+    return list ? list->slots.Find(handle) : nullptr;
 }

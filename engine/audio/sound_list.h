@@ -2,13 +2,14 @@
 #include <memory>
 #include <vector>
 
+#include "engine/util/handle_slots.h"
+
 class Sound;
 
-// The registry of loaded sounds. A handle is a slot's position counted from 1; a freed slot
-// is empty and is reused lowest first; the list never shrinks.
+// The registry of loaded sounds, by the handle rule of HandleSlots.
 struct SoundList {
-    std::vector<std::unique_ptr<Sound>> slots;
-    int count() const { return static_cast<int>(slots.size()); }
+    HandleSlots<Sound> slots;
+    int count() const { return slots.Count(); }
 };
 
 void CreateSoundList();  // engine start-up: the registry and the sound device

@@ -24,36 +24,33 @@ void FreeImageList() {
         DestroyImage(reg.lockCopy);
         reg.lockCopy = nullptr;
     }
-    for (ImageRecord*& image : reg.slots) {
-        DestroyImage(image);
-        image = nullptr;
-    }
-    reg.slots.clear();
-    reg.count = 0;
+    reg.slots.Clear();
     reg.created = false;
     gGraphics.renderTargetActive = 0;
     gGraphics.currentTarget = kBackBufferHandle;
 }
 
 void ReleaseRenderTargetImages() {
-    for (ImageRecord* image : Registry().slots) {
-        if (!image || !image->renderTarget) continue;
-        RenderTargetRecord* rt = image->renderTarget;
+    Registry().slots.ForEach([](int32_t, ImageRecord& image) {
+        if (!image.renderTarget) return;
+        RenderTargetRecord* rt = image.renderTarget;
         gfx::SafeRelease(rt->surface);
-        if (!image->textures.empty()) gfx::SafeRelease(image->textures[0]);
+        if (!image.textures.empty()) gfx::SafeRelease(image.textures[0]);
         if (rt->renderToSurface) rt->renderToSurface->OnLostDevice();
-    }
+    });
 }
 
 void NotifyRenderTargetsReset() {
-    for (ImageRecord* image : Registry().slots)
-        if (image && image->renderTarget && image->renderTarget->renderToSurface)
-            image->renderTarget->renderToSurface->OnResetDevice();
+    Registry().slots.ForEach([](int32_t, ImageRecord& image) {
+        if (image.renderTarget && image.renderTarget->renderToSurface)
+            image.renderTarget->renderToSurface->OnResetDevice();
+    });
 }
 
 bool RecreateRenderTargetImages() {
     gfx::Device* device = gGraphics.device;
-    for (ImageRecord* image : Registry().slots) {
+    for (int32_t handle = 1; handle <= Registry().slots.Count(); ++handle) {
+        ImageRecord* image = Registry().slots.Find(handle);
         if (!image || !image->renderTarget || image->textures.empty() || image->textures[0]) continue;
         if (!device) return false;
         RenderTargetRecord* rt = image->renderTarget;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/util/handle_slots.h"
 #include "platform/gfx/device.h"
 
 namespace gfxutil {
@@ -37,13 +38,16 @@ struct ImageRecord {
     RenderTargetRecord* renderTarget = nullptr;
 };
 
-// The image registry: handle h is slot h - 1; freed slots are reused lowest first and the
-// list never shrinks. The lock copy (one at most) stands in for the screen or a render
-// target between LockImage and UnlockImage.
+// Frees an image with its textures and render-target record.
+struct ImageDeleter {
+    void operator()(ImageRecord* image) const;
+};
+
+// The image registry, by the handle rule of HandleSlots. The lock copy (one at most)
+// stands in for the screen or a render target between LockImage and UnlockImage.
 struct ImageRegistry {
     bool created = false;
-    int32_t count = 0;
-    std::vector<ImageRecord*> slots;
+    HandleSlots<ImageRecord, ImageDeleter> slots;
     uint8_t autoCenter = 0;
     ImageRecord* lockCopy = nullptr;
 };

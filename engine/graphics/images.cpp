@@ -98,8 +98,7 @@ void DrawFileAtOrigin(const String& name, uint32_t width, uint32_t height) {
 
 ImageRecord* FindImage(uint32_t handle) {
     ImageRegistry& reg = Registry();
-    if (handle == 0 || handle > uint32_t(reg.count) || handle > reg.slots.size()) return nullptr;
-    return reg.slots[handle - 1];
+    return reg.slots.Find(handle);
 }
 
 gfx::Texture* FrameTexture(const ImageRecord* image, int64_t frame) {
@@ -127,17 +126,10 @@ uint32_t FinishNewImage(ImageRecord* image) {
 }
 
 uint32_t AddImage(ImageRecord* image) {
-    ImageRegistry& reg = Registry();
-    for (size_t i = 0; i < reg.slots.size(); ++i) {
-        if (!reg.slots[i]) {
-            reg.slots[i] = image;
-            return uint32_t(i + 1);
-        }
-    }
-    reg.slots.push_back(image);
-    reg.count = int32_t(reg.slots.size());
-    return uint32_t(reg.count);
+    return uint32_t(Registry().slots.Add(std::unique_ptr<ImageRecord, ImageDeleter>(image)));
 }
+
+void ImageDeleter::operator()(ImageRecord* image) const { DestroyImage(image); }
 
 void DestroyImage(ImageRecord* image) {
     if (!image) return;
@@ -295,8 +287,7 @@ void FreeImage(uint32_t handle) {
     // Leaving the target set on a freed image would make later draws go nowhere.
     if (gGraphics.renderTargetActive && gGraphics.currentTarget == handle)
         SetRenderTarget(kBackBufferHandle);
-    DestroyImage(image);
-    reg.slots[handle - 1] = nullptr;
+    reg.slots.Free(handle);
 }
 
 void ReloadImage(uint32_t handle, const String& name) {

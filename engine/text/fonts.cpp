@@ -13,10 +13,7 @@ constexpr uint32_t kCalcRect = gfxutil::kTextCalcRect;
 constexpr uint32_t kExpandTabs = gfxutil::kTextExpandTabs;
 
 Font* CurrentFont() {
-    const TextState& t = gText;
-    int32_t h = t.currentFont;
-    if (h < 1 || size_t(h) > t.fonts.size()) return nullptr;
-    return t.fonts[size_t(h) - 1];
+    return gText.fonts.Find(gText.currentFont);
 }
 
 gfxutil::Font* CurrentObject() {
@@ -57,33 +54,20 @@ gfx::Rect Measure(gfxutil::Font* object, const char* text, uint32_t format) {
 }  // namespace
 
 int32_t LoadFont(const String& face, int32_t size, uint8_t bold, uint8_t italic, uint8_t) {
-    Font* font = new Font();
+    std::unique_ptr<Font, FontDeleter> font(new Font());
     font->face = face;
     font->size = size;
     font->bold = bold ? 1 : 0;
     font->italic = italic ? 1 : 0;
     CreateFontObject(*font);
 
-    std::vector<Font*>& slots = gText.fonts;
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (!slots[i]) {
-            slots[i] = font;
-            return int32_t(i + 1);
-        }
-    }
-    slots.push_back(font);
-    return int32_t(slots.size());
+    return gText.fonts.Add(std::move(font));
 }
 
 void SelectFont(int32_t handle) { gText.currentFont = handle; }
 
 void FreeFont(int32_t handle) {
-    std::vector<Font*>& slots = gText.fonts;
-    if (handle < 1 || size_t(handle) > slots.size() || !slots[size_t(handle) - 1]) return;
-    Font*& font = slots[size_t(handle) - 1];
-    ReleaseFontObject(*font);
-    delete font;
-    font = nullptr;
+    gText.fonts.Free(handle);
 }
 
 void DrawText(int32_t x, int32_t y, const String& text, uint8_t centreX, uint8_t centreY) {

@@ -2,12 +2,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/util/handle_slots.h"
+
 struct Font;
+
+// Frees a font with its device object.
+struct FontDeleter {
+    void operator()(Font* font) const;
+};
 
 // The font registry and the selected font.
 struct TextState {
-    // Slots of the FontList; an empty slot (null) is left where a font was freed.
-    std::vector<Font*> fonts;
+    HandleSlots<Font, FontDeleter> fonts;
     bool fontListCreated = false;
     int32_t currentFont = 0;  // handle from SelectFont; a plain number, never checked on its own
 };

@@ -5,12 +5,13 @@
 #include <vector>
 
 // The registries' handle rule: a handle is a slot's position counted from 1, 0 names no
-// object, a freed slot is reused lowest first, and the list never shrinks.
-template <typename T>
+// object, a freed slot is reused lowest first, and the list never shrinks. Deleter frees
+// an object that needs more than delete (device objects to release first).
+template <typename T, typename Deleter = std::default_delete<T>>
 class HandleSlots {
 public:
     // Stores the object in the lowest empty slot and returns its handle; 0 for null.
-    int32_t Add(std::unique_ptr<T> object) {
+    int32_t Add(std::unique_ptr<T, Deleter> object) {
         if (!object) return 0;
         for (size_t i = 0; i < slots_.size(); ++i) {
             if (!slots_[i]) {
@@ -29,7 +30,7 @@ public:
     }
 
     // Empties the slot and hands its object to the caller (null when there was none).
-    std::unique_ptr<T> Take(int64_t handle) {
+    std::unique_ptr<T, Deleter> Take(int64_t handle) {
         if (!Find(handle)) return nullptr;
         return std::move(slots_[static_cast<size_t>(handle - 1)]);
     }
@@ -50,5 +51,5 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<T>> slots_;
+    std::vector<std::unique_ptr<T, Deleter>> slots_;
 };

@@ -68,9 +68,9 @@ TEST_F(ScreenshotTest, ScaledScreenshotHasTheAskedSize) {
     ASSERT_EQ(pic.height, 12u);
     EXPECT_EQ(pic.Row(6)[2] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(pic.Row(6)[12] & 0xFFFFFF, 0x000000u);
-    EXPECT_EQ(gEngine.graphics.images.slots.size(), 2u);  // both temporary images freed
-    EXPECT_EQ(gEngine.graphics.images.slots[0], nullptr);
-    EXPECT_EQ(gEngine.graphics.images.slots[1], nullptr);
+    EXPECT_EQ(gEngine.graphics.images.slots.Count(), 2);  // both temporary images freed
+    EXPECT_EQ(gEngine.graphics.images.slots.Find(1), nullptr);
+    EXPECT_EQ(gEngine.graphics.images.slots.Find(2), nullptr);
 }
 
 }  // namespace

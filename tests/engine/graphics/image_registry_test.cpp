@@ -24,7 +24,7 @@ TEST_F(EngineTest, FreedSlotsAreReusedLowestFirstAndBadHandlesAreIgnored) {
         EXPECT_EQ(GetImageWidth(bad), 0);
     }
     EXPECT_EQ(LoadPicture(4, 4, Opaque), 2u);
-    EXPECT_EQ(gEngine.graphics.images.count, 3);
+    EXPECT_EQ(gEngine.graphics.images.slots.Count(), 3);
     FreeImage(3);
     EXPECT_EQ(CreateImage(8, 8, 1), 3u);
 }
@@ -36,7 +36,7 @@ TEST_F(EngineTest, UndecodableBytesGiveNoImageAndTakeNoSlot) {
     EXPECT_EQ(LoadImageFile(dir.file("missing.png").c_str()), 0u);
     std::vector<uint8_t> png = kxtest::PngBytes(8, 8, Opaque);
     EXPECT_EQ(LoadSpriteSheetFromMemory(png.data(), uint32_t(png.size()), 0, 4, 0, 2), 0u);  // zero frame width
-    EXPECT_EQ(gEngine.graphics.images.count, 0);
+    EXPECT_EQ(gEngine.graphics.images.slots.Count(), 0);
     EXPECT_EQ(LoadImageFromMemory(png.data(), uint32_t(png.size())), 1u);
 }
 

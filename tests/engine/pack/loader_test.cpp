@@ -246,7 +246,7 @@ TEST_F(LoaderTest, FontEntriesGiveFaceAndSize) {
     for (const Case& c : cases) {
         int32_t h = LoadPackFont(c.entry);
         ASSERT_NE(h, 0) << c.entry;
-        Font* f = gEngine.text.fonts[size_t(h) - 1];
+        Font* f = gEngine.text.fonts.Find(h);
         EXPECT_EQ(f->face, c.face) << c.entry;
         EXPECT_EQ(f->size, c.size) << c.entry;
         EXPECT_EQ(f->bold, 0);
@@ -255,7 +255,7 @@ TEST_F(LoaderTest, FontEntriesGiveFaceAndSize) {
         EXPECT_GT(GetTextWidth("Abc"), 0) << c.entry;
     }
     int32_t byIndex = LoadPackFontByIndex(IndexOf("font.txt"));
-    EXPECT_EQ(gEngine.text.fonts[size_t(byIndex) - 1]->face, "Verdana");
+    EXPECT_EQ(gEngine.text.fonts.Find(byIndex)->face, "Verdana");
     // Not a font text at all: an empty face at size 0, which still works.
     SelectFont(LoadPackFont("junk.png"));
     EXPECT_GT(GetTextWidth("Abc"), 0);

@@ -52,8 +52,8 @@ protected:
 };
 
 TEST_F(FontTest, DefaultFontIsBoldTwelvePixelCourierInSlotOneAndSelected) {
-    ASSERT_EQ(gEngine.text.fonts.size(), 1u);
-    Font* f = gEngine.text.fonts[0];
+    ASSERT_EQ(gEngine.text.fonts.Count(), 1);
+    Font* f = gEngine.text.fonts.Find(1);
     EXPECT_EQ(f->face, "Courier");
     EXPECT_EQ(f->size, 12);
     EXPECT_EQ(f->bold, 1);
@@ -193,8 +193,8 @@ TEST_F(FontTest, FontsDrawAgainAfterMinimiseAndRestore) {
     gfx::Device* device = gEngine.graphics.device;
     kxtest::LoseDeviceOverMinimise();
     EXPECT_EQ(UpdateFrame(), 0);
-    EXPECT_EQ(gEngine.text.fonts[0]->object, nullptr);
-    EXPECT_EQ(gEngine.text.fonts[size_t(verdana) - 1]->object, nullptr);
+    EXPECT_EQ(gEngine.text.fonts.Find(1)->object, nullptr);
+    EXPECT_EQ(gEngine.text.fonts.Find(verdana)->object, nullptr);
     EXPECT_EQ(GetTextWidth("Again"), 0);  // measuring without a device object
     gfx::testing::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);
@@ -208,7 +208,7 @@ TEST_F(FontTest, HandlesAreReusedLowestFirstAndBadHandlesDrawNothing) {
     EXPECT_EQ(a, 2);
     EXPECT_EQ(b, 3);
     FreeFont(a);
-    EXPECT_EQ(gEngine.text.fonts[1], nullptr);
+    EXPECT_EQ(gEngine.text.fonts.Find(2), nullptr);
     EXPECT_EQ(LoadFont("Verdana", 12, 0, 0, 1), 2);
     FreeFont(b);
     FreeFont(b);   // twice: nothing more happens

@@ -31,7 +31,7 @@ protected:
         }
         return h;
     }
-    const ImageRecord* Record(uint32_t h) { return gEngine.graphics.images.slots.at(h - 1); }
+    const ImageRecord* Record(uint32_t h) { return gEngine.graphics.images.slots.Find(h); }
 };
 
 TEST_F(AssetsInEngine, EverySheetAndPictureLoadsWithTheGamesFrameLayout) {
