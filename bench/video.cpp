@@ -140,7 +140,7 @@ void BM_GifGiflib(benchmark::State& state) {
     GifAnimation ours;
     std::vector<std::vector<uint32_t>> theirs;
     GiflibFrames(bytes, theirs);
-    if (!ours.Open(bytes.data(), bytes.size()) || int(theirs.size()) != ours.frameCount ||
+    if (!ours.Open(bytes.data(), bytes.size()) || int(theirs.size()) != ours.FrameCount() ||
         std::memcmp(theirs.back().data(), ours.GetFramePixels(kFrames - 1), theirs.back().size() * 4) != 0)
         state.SkipWithError("giflib and the engine disagree");
     for (auto _ : state) {

@@ -77,8 +77,8 @@ bool GifAnimation::Open(const uint8_t* data, size_t size, size_t memoryLimit) {
 
     uint8_t screen[7];
     ReadZeroFilled(in, screen, sizeof screen);
-    width = Le16(screen);
-    height = Le16(screen + 2);
+    width_ = Le16(screen);
+    height_ = Le16(screen + 2);
     screenPacked_ = screen[4];
     backgroundIndex_ = screen[5];
     globalColourCount_ = 1 << ((screenPacked_ & 7) + 1);
@@ -119,8 +119,8 @@ bool GifAnimation::Open(const uint8_t* data, size_t size, size_t memoryLimit) {
             more = false;  // the trailer, or anything unknown
         }
     }
-    frameCount = int32_t(frames_.size());
-    if (frameCount == 0) {
+    frameCount_ = int32_t(frames_.size());
+    if (frameCount_ == 0) {
         *this = GifAnimation();
         return false;
     }
@@ -140,7 +140,7 @@ bool GifAnimation::ReadImage(GifBytes& in, std::unique_ptr<GifControl> control, 
     frame->packed = descriptor[8];
 
     // Every frame ends up screen-sized: it is decoded straight into its place there.
-    size_t pixelCount = size_t(width) * size_t(height);
+    size_t pixelCount = size_t(width_) * size_t(height_);
     if (pixelCount * 4 > memoryLeft) {
         more = false;
         return false;
@@ -175,7 +175,7 @@ bool GifAnimation::ReadImage(GifBytes& in, std::unique_ptr<GifControl> control, 
     const bool interlaced = frame->packed & 0x40;
     const int32_t frameHeight = frame->height, left = frame->left, top = frame->top;
     uint32_t* pixels = frame->pixels.get();
-    const int32_t screenWidth = width, screenHeight = height;
+    const int32_t screenWidth = width_, screenHeight = height_;
     auto writeLine = [&](const uint16_t* indices, int32_t count, int32_t row) {
         int32_t y = top + (interlaced ? InterlacedRow(row, frameHeight) : row);
         if (y >= screenHeight || left >= screenWidth) return;  // outside the screen: cut off
@@ -196,7 +196,7 @@ bool GifAnimation::ReadImage(GifBytes& in, std::unique_ptr<GifControl> control, 
 }
 
 void GifAnimation::Composite() {
-    const size_t n = size_t(width) * size_t(height);
+    const size_t n = size_t(width_) * size_t(height_);
     uint32_t background = 0xFF000000u, fill = 0xFF000000u;
     if (screenPacked_ & 0x80) {
         const uint8_t* rgb = globalColourTable_.data() + 3 * (backgroundIndex_ < globalColourCount_ ? backgroundIndex_ : 0);
@@ -224,7 +224,7 @@ void GifAnimation::Composite() {
 }
 
 const GifFrame* GifAnimation::Frame(int32_t n) const {
-    return n >= 0 && n < frameCount ? frames_[size_t(n)].get() : nullptr;
+    return n >= 0 && n < frameCount_ ? frames_[size_t(n)].get() : nullptr;
 }
 
 const uint32_t* GifAnimation::GetFramePixels(int32_t n) const {

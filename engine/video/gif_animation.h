@@ -38,20 +38,22 @@ public:
     bool Open(const std::string& fileName);
     bool Open(const uint8_t* data, size_t size, size_t memoryLimit = kDefaultMemoryLimit);
 
-    int32_t width = 0, height = 0;  // the logical screen
-    int32_t frameCount = 0;
+    int32_t Width() const { return width_; }  // the logical screen
+    int32_t Height() const { return height_; }
+    int32_t FrameCount() const { return frameCount_; }
 
     // The frame's pixels, or null when n is not a frame.
     const uint32_t* GetFramePixels(int32_t n) const;
     // The frame's delay in hundredths of a second; 0 for no frame or no control record.
     int32_t GetFrameDelay(int32_t n) const;
 
-    const GifFrame* Frame(int32_t n) const;
-
 private:
+    const GifFrame* Frame(int32_t n) const;
     bool ReadImage(GifBytes& in, std::unique_ptr<GifControl> control, size_t& memoryLeft, bool& more);
     void Composite();
 
+    int32_t width_ = 0, height_ = 0;
+    int32_t frameCount_ = 0;
     uint8_t screenPacked_ = 0;
     uint8_t backgroundIndex_ = 0;
     int32_t globalColourCount_ = 0;

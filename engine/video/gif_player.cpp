@@ -8,9 +8,9 @@ GifVideo* OpenGifVideo(const String& fileName, bool deleteOnFree) {
     auto video = std::make_unique<GifVideo>();
     video->decoder = std::make_unique<GifAnimation>();
     if (!video->decoder->Open(fileName.Text())) return nullptr;
-    video->width = video->decoder->width;
-    video->height = video->decoder->height;
-    video->frameCount = video->decoder->frameCount;
+    video->width = video->decoder->Width();
+    video->height = video->decoder->Height();
+    video->frameCount = video->decoder->FrameCount();
     video->image = CreateImage(uint32_t(video->width), uint32_t(video->height), 1);
     if (video->image == 0) return nullptr;
     if (deleteOnFree) video->deleteName = fileName;

@@ -14,16 +14,16 @@ using videotest::GifWriter;
 
 // Frame n's pixel at (x, y) counted from the top, as 0xAARRGGBB.
 uint32_t Pixel(const GifAnimation& gif, int n, int x, int y) {
-    return gif.GetFramePixels(n)[size_t(gif.height - 1 - y) * size_t(gif.width) + size_t(x)];
+    return gif.GetFramePixels(n)[size_t(gif.Height() - 1 - y) * size_t(gif.Width()) + size_t(x)];
 }
 
 // Where frame n differs from ImageMagick's picture of it (alpha only where either is
 // opaque): "" when it does not.
 std::string Difference(const GifAnimation& gif, int n, const std::vector<uint32_t>& expected) {
-    if (expected.size() != size_t(gif.width) * size_t(gif.height)) return "ImageMagick gave no frame";
-    for (int y = 0; y < gif.height; ++y)
-        for (int x = 0; x < gif.width; ++x) {
-            uint32_t ours = Pixel(gif, n, x, y), theirs = expected[size_t(y) * size_t(gif.width) + size_t(x)];
+    if (expected.size() != size_t(gif.Width()) * size_t(gif.Height())) return "ImageMagick gave no frame";
+    for (int y = 0; y < gif.Height(); ++y)
+        for (int x = 0; x < gif.Width(); ++x) {
+            uint32_t ours = Pixel(gif, n, x, y), theirs = expected[size_t(y) * size_t(gif.Width()) + size_t(x)];
             if (ours != theirs)
                 return "frame " + std::to_string(n) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
                        std::to_string(ours) + " vs " + std::to_string(theirs);
@@ -46,9 +46,9 @@ protected:
         EXPECT_TRUE(layout.ok) << name;
         GifAnimation gif;
         EXPECT_TRUE(gif.Open(path)) << name;
-        EXPECT_EQ(gif.frameCount, frames) << name;
-        auto expected = videotest::ImageMagickFrames(path, dir.path().string(), gif.frameCount);
-        for (int n = 0; n < gif.frameCount; ++n) EXPECT_EQ(Difference(gif, n, expected[size_t(n)]), "") << name;
+        EXPECT_EQ(gif.FrameCount(), frames) << name;
+        auto expected = videotest::ImageMagickFrames(path, dir.path().string(), gif.FrameCount());
+        for (int n = 0; n < gif.FrameCount(); ++n) EXPECT_EQ(Difference(gif, n, expected[size_t(n)]), "") << name;
         return layout;
     }
     kxtest::TempDir dir;
@@ -172,7 +172,7 @@ TEST(GifDecodeTest, IndicesPastTheTableTakeEntryZeroAndTransparencyFollowsTheCon
                      .Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    ASSERT_EQ(gif.frameCount, 2);
+    ASSERT_EQ(gif.FrameCount(), 2);
     EXPECT_EQ(Pixel(gif, 0, 0, 0), Opaque(10, 20, 30));
     EXPECT_EQ(Pixel(gif, 0, 1, 0), Opaque(200, 100, 50));
     for (int x = 2; x < 8; ++x) EXPECT_EQ(Pixel(gif, 0, x, 0), Opaque(10, 20, 30)) << x;
@@ -229,7 +229,7 @@ TEST(GifDecodeTest, DisposalTwoFillsTheWholeCanvasAndDisposalThreeKeepsIt) {
                      .Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    ASSERT_EQ(gif.frameCount, 3);
+    ASSERT_EQ(gif.FrameCount(), 3);
     EXPECT_EQ(Pixel(gif, 0, 0, 0), Opaque(200, 0, 0));
     // Frame 1's transparent pixels show the canvas from before frame 0.
     EXPECT_EQ(Pixel(gif, 1, 0, 0), Opaque(0, 200, 0));
@@ -254,7 +254,7 @@ TEST(GifDecodeTest, ZeroSizeSubBlockEndsTheImageAndTheNextFrameStillReads) {
                      .Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    ASSERT_EQ(gif.frameCount, 2);
+    ASSERT_EQ(gif.FrameCount(), 2);
     EXPECT_EQ(Pixel(gif, 0, 1, 1), Opaque(255, 255, 255));  // the partly filled line is kept
     EXPECT_EQ(Pixel(gif, 0, 3, 1), Opaque(0, 0, 0));        // the background shows past it
     EXPECT_EQ(Pixel(gif, 1, 3, 1), Opaque(255, 255, 255));
@@ -268,7 +268,7 @@ TEST(GifDecodeTest, FramesPastTheScreenAreCutOff) {
                      .Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    ASSERT_EQ(gif.frameCount, 2);
+    ASSERT_EQ(gif.FrameCount(), 2);
     EXPECT_EQ(Pixel(gif, 0, 1, 1), Opaque(0, 0, 0));
     EXPECT_EQ(Pixel(gif, 0, 2, 1), Opaque(255, 0, 0));
     EXPECT_EQ(Pixel(gif, 0, 3, 2), Opaque(255, 0, 0));
@@ -287,7 +287,7 @@ TEST(GifDecodeTest, ABadMinimumCodeSizeEndsReadingButKeepsTheFramesBefore) {
     bad.insert(bad.end(), tail.begin(), tail.end());
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(bad.data(), bad.size()));
-    EXPECT_EQ(gif.frameCount, 1);
+    EXPECT_EQ(gif.FrameCount(), 1);
     EXPECT_EQ(Pixel(gif, 0, 0, 0), Opaque(128, 128, 0));
     // The same as the only image: nothing to show.
     Bytes only = GifWriter("89a", 2, 1).Screen(false, 0, 0).Raw(tail).Finish();
@@ -305,7 +305,7 @@ TEST(GifDecodeTest, RefusedFiles) {
     EXPECT_TRUE(gif.Open(image.data(), image.size()));
     for (const Bytes& b : {badVersion, notGif, noImage, Bytes{'G', 'I', 'F'}}) {
         EXPECT_FALSE(gif.Open(b.data(), b.size()));
-        EXPECT_EQ(gif.frameCount, 0);
+        EXPECT_EQ(gif.FrameCount(), 0);
         EXPECT_EQ(gif.GetFramePixels(0), nullptr);
     }
     EXPECT_FALSE(gif.Open("/nonexistent/file.gif"));
