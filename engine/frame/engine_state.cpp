@@ -3,12 +3,11 @@
 namespace {
 
 // Subsystems that do not keep a record of their own yet.
-InputState gInputState;
 VideoState gVideoState;
 Scene3DState gScene3DState;
 NetState gNetState;
 
 } // namespace
 
-EngineState gEngine{gFrame, gGraphics,   gInputState, gAudio,        gText,
-                    gPack,  gVideoState, gUtil,       gScene3DState, gNetState};
+EngineState gEngine{gFrame, gGraphics,   gInput, gAudio,        gText,
+                    gPack,  gVideoState, gUtil,  gScene3DState, gNetState};

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/frame/engine_state.h"
+#include "engine/input/input_state.h"
 #include "engine/input/joystick.h"
 
 namespace {
 
 void OpenJoystickEntry(const input::JoystickInstance& instance) {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     input::Joystick* device = input::OpenJoystick(instance);
     if (device && !input::IsAttached(device)) {
         input::CloseJoystick(device);
@@ -23,7 +23,7 @@ void OpenJoystickEntry(const input::JoystickInstance& instance) {
 // Controllers plugged in after start-up are appended, so the indices of those already
 // known never change.
 void AppendNewJoysticks() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     int attached = input::AttachedJoystickCount();
     if (attached == in.attachedSeen) return;
     in.attachedSeen = attached;
@@ -38,7 +38,7 @@ void AppendNewJoysticks() {
 
 // Reads one controller; a failed read is retried once after re-acquiring.
 void ReadJoystickEntry(size_t index, bool readAgainAfterFailure) {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     input::Joystick* device = in.joysticks[index];
     if (!device) return;
     input::PollJoystick(device);
@@ -49,7 +49,7 @@ void ReadJoystickEntry(size_t index, bool readAgainAfterFailure) {
 }
 
 void ReadMouseDevice() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     if (!in.mouse) return;  // a mouse that could not be made delivers nothing
     if (input::ReadMouse(in.mouse, &in.mouseState) != input::DeviceResult::Ok) {
         while (input::AcquireMouse(in.mouse) == input::DeviceResult::InputLost) {
@@ -61,7 +61,7 @@ void ReadMouseDevice() {
 } // namespace
 
 void SetupInput() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     in.mouse = input::CreateMouse();
     if (in.mouse) input::AcquireMouse(in.mouse);
 
@@ -79,7 +79,7 @@ void SetupInput() {
 }
 
 void ShutdownInput() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     if (in.mouse) {
         input::UnacquireMouse(in.mouse);
         input::ReleaseMouse(in.mouse);
@@ -99,7 +99,7 @@ void ShutdownInput() {
 }
 
 void PollInputDevices() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     in.mouseButtons = 0;
     ReadMouseDevice();
     in.wheelTotal += in.mouseState.wheel;
@@ -113,7 +113,7 @@ void PollInputDevices() {
 }
 
 void PollJoysticks() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     if (!in.joysticksReady) return;
     // Outside the frame update a failed read is only followed by re-acquiring.
     for (size_t j = 0; j < in.joysticks.size(); ++j) ReadJoystickEntry(j, false);

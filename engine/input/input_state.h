@@ -42,3 +42,6 @@ struct InputState {
 
     bool ready = false;  // set up by the engine start-up
 };
+
+// Reached only by this subsystem's own code; the others call its functions.
+extern InputState gInput;

@@ -1,6 +1,6 @@
 #include "engine/input/joystick.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/input/input_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/input/release_latch.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 // The state of joystick joy, or null when there is no such entry or it is empty.
 const input::JoystickState* StateOf(int joy) {
-    const InputState& in = gEngine.input;
+    const InputState& in = gInput;
     if (joy < 0 || joy >= static_cast<int>(in.joysticks.size())) return nullptr;
     if (!in.joysticks[joy]) return nullptr;
     return &in.joystickStates[joy];
@@ -27,16 +27,16 @@ float AxisDirection(int32_t axis) { return static_cast<float>((axis - 32767) / 3
 
 } // namespace
 
-int GetJoystickCount() { return static_cast<int>(gEngine.input.joysticks.size()); }
+int GetJoystickCount() { return static_cast<int>(gInput.joysticks.size()); }
 
 String GetJoystickName(int joy) {
     if (!StateOf(joy)) return String();
-    return String(gEngine.input.joystickInstances[joy].instanceName);
+    return String(gInput.joystickInstances[joy].instanceName);
 }
 
 int GetJoystickType(int joy) {
     if (!StateOf(joy)) return 0;
-    switch (gEngine.input.joystickInstances[joy].deviceType & 0xFF) {
+    switch (gInput.joystickInstances[joy].deviceType & 0xFF) {
     case input::kDeviceTypeGamepad: return 1;
     case input::kDeviceTypeJoystick:
     case input::kDeviceTypeDriving:
@@ -50,7 +50,7 @@ bool IsJoystickButtonDown(int button, int joy) { return ButtonByteDown(StateOf(j
 bool IsJoystickButtonReleased(int button, int joy) {
     const input::JoystickState* state = StateOf(joy);
     if (!state || button < 1 || button > input::kJoystickButtons) return false;
-    return TakeReleaseEdge(ButtonByteDown(state, button), gEngine.input.joystickReleaseLatch);
+    return TakeReleaseEdge(ButtonByteDown(state, button), gInput.joystickReleaseLatch);
 }
 
 int GetJoystickButton(int joy) {

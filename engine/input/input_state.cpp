@@ -1,0 +1,3 @@
+#include "engine/input/input_state.h"
+
+InputState gInput;
