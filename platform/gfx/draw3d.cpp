@@ -11,7 +11,15 @@ namespace gfx {
 
 namespace {
 
-thread_local std::vector<ClipVertex> tVertices;
+// Each vertex in use, processed once: clip-space values, the planes it lies outside of
+// and, when inside all of them, its screen position.
+struct CachedVertex {
+  ClipVertex clip;
+  uint32_t outCode;
+  ScreenVertex screen;
+};
+
+thread_local std::vector<CachedVertex> tVertices;
 thread_local std::vector<uint8_t> tDone;
 
 uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
@@ -97,10 +105,16 @@ struct Assembler {
   const Setup3D& s;
   bool wireframe, points;
 
-  void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
+    const ClipVertex &a = va.clip, &b = vb.clip, &c = vc.clip;
     if (!a.ok || !b.ok || !c.ok) return;
-    uint32_t ca = OutCode(a), cb = OutCode(b), cc = OutCode(c);
+    uint32_t ca = va.outCode, cb = vb.outCode, cc = vc.outCode;
     if (ca & cb & cc) return;  // all outside one plane
+    if ((ca | cb | cc) == 0 && !wireframe && !points) {
+      // Wholly inside: the screen vertices are the cached ones.
+      if (!CulledTriangle(s, va.screen, vb.screen, vc.screen)) RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen);
+      return;
+    }
     ClipVertex poly[16] = {a, b, c};
     bool edge[16] = {true, true, true};
     int n = 3;
@@ -125,7 +139,8 @@ struct Assembler {
     for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, sv[0], sv[i], sv[i + 1]);
   }
 
-  void Line(ClipVertex a, ClipVertex b, bool lastPixel) {
+  void Line(const CachedVertex& va, const CachedVertex& vb, bool lastPixel) {
+    ClipVertex a = va.clip, b = vb.clip;
     if (!a.ok || !b.ok) return;
     // Parametric clip of the segment against every plane.
     ClipVertex poly[16] = {a, b, a};
@@ -153,9 +168,9 @@ struct Assembler {
     RasteriseLine3D(s, ToScreen(s, a), ToScreen(s, b), lastPixel);
   }
 
-  void Point(const ClipVertex& v) {
-    if (!v.ok || OutCode(v)) return;
-    RasterisePoint3D(s, ToScreen(s, v));
+  void Point(const CachedVertex& v) {
+    if (!v.clip.ok || v.outCode) return;
+    RasterisePoint3D(s, v.screen);
   }
 };
 
@@ -194,12 +209,12 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
   size_t span = size_t(hi - lo + 1);
   if (tVertices.size() < span) tVertices.resize(span);
   tDone.assign(span, 0);
-  static const ClipVertex kMissing = [] {
-    ClipVertex v{};
-    v.ok = false;
+  static const CachedVertex kMissing = [] {
+    CachedVertex v{};
+    v.clip.ok = false;
     return v;
   }();
-  auto vertex = [&](uint32_t i) -> const ClipVertex& {
+  auto vertex = [&](uint32_t i) -> const CachedVertex& {
     if (i >= available) return kMissing;
     int64_t v = indexAt(i);
     if (v < lo || v > hi) return kMissing;
@@ -207,7 +222,10 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     if (!tDone[k]) {
       const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
       const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
-      ProcessVertex(vs, p0, p1, &tVertices[k]);
+      CachedVertex& cv = tVertices[k];
+      ProcessVertex(vs, p0, p1, &cv.clip);
+      cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
+      if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
       tDone[k] = 1;
     }
     return tVertices[k];

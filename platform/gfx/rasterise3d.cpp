@@ -3,6 +3,8 @@
 // with colours and texture coordinates interpolated perspective-correctly and textures
 // sampled from the mip level the pixel's footprint asks for.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -137,8 +139,10 @@ Needs NeedsOf(const Setup3D& s) {
   return n;
 }
 
-// Shades one pixel; false when the alpha test rejects it.
-inline bool ShadeOne(const Setup3D& s, const Needs& n, const Planes& p, const float* val, uint32_t* out) {
+// Shades one pixel; false when the alpha test rejects it. footprint[i] holds stage i's
+// footprint, worked out afresh when `refresh` is set and reused otherwise.
+inline bool ShadeOne(const Setup3D& s, const Needs& n, const Planes& p, const float* val, bool refresh,
+                     float* footprint, uint32_t* out) {
   float w = 1.0f / val[kQ];
   uint32_t diffuse = n.flatColour;
   const float* a = val + kA;
@@ -154,17 +158,16 @@ inline bool ShadeOne(const Setup3D& s, const Needs& n, const Planes& p, const fl
     int set = s.texSetOfStage[i];
     int k = kA + kAttrTex + 2 * set;
     float u = val[k] * w, v = val[k + 1] * w;
-    float m2 = -1.0f;
     const MipChain& mc = s.mips[i];
-    if (mc.lodNeeded) {
+    if (mc.lodNeeded && refresh) {
       // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
       float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
       float dudx = (p.dx[k] - u * p.dx[kQ]) * w * sw, dvdx = (p.dx[k + 1] - v * p.dx[kQ]) * w * sh;
       float dudy = (p.dy[k] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[k + 1] - v * p.dy[kQ]) * w * sh;
-      m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-      if (!(m2 < 1e30f)) m2 = 1e30f;
+      float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+      footprint[i] = m2 < 1e30f ? m2 : 1e30f;
     }
-    texels[i] = SampleStage(st, mc, u, v, m2);
+    texels[i] = SampleStage(st, mc, u, v, mc.lodNeeded ? footprint[i] : -1.0f);
   }
   uint32_t c = d.stageCount > 0 ? CombineStages(d, diffuse, texels) : diffuse;
   if (n.specular) {
@@ -208,7 +211,10 @@ void DrawSpan(const Setup3D& s, const Needs& need, const Planes& p, const int* a
     if (runStart >= 0) WriteSpan(s.draw.target, int(spanX + runStart), int(y), colours + runStart, end - runStart, s.blend);
     runStart = -1;
   };
-  for (int i = 0; i < n; ++i, ++k) {
+  // As in the direct span: footprints every fourth pixel, held in between.
+  float footprint[kTextureStageCount] = {};
+  int footprintAge = 4;
+  for (int i = 0; i < n; ++i, ++k, ++footprintAge) {
     if (k == kSpan) {
       flush(kSpan);
       spanX += kSpan;
@@ -219,7 +225,9 @@ void DrawSpan(const Setup3D& s, const Needs& need, const Planes& p, const int* a
     uint32_t z = 0;
     if (test || write) z = DepthValue(val[kZ]);
     if (test && !DepthPasses(s.depthFunc, z, depthRow[x])) drawn = false;
-    if (drawn && ShadeOne(s, need, p, val, &colours[k])) {
+    bool refresh = drawn && footprintAge >= 4;
+    if (refresh) footprintAge = 0;
+    if (drawn && ShadeOne(s, need, p, val, refresh, footprint, &colours[k])) {
       if (write) depthRow[x] = uint16_t(z);
       if (runStart < 0) runStart = k;
     } else {
@@ -256,35 +264,47 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
   bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
   constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
   constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
-  float z = val[kZ], q = val[kQ], ca = val[kAl], cr = val[kR], cg = val[kG], cb = val[kB], U = val[kU], V = val[kV];
-  const float dz = p.dx[kZ], dq = p.dx[kQ], dca = p.dx[kAl], dcr = p.dx[kR], dcg = p.dx[kG], dcb = p.dx[kB];
+  float z = val[kZ], q = val[kQ], U = val[kU], V = val[kV];
+  const float dz = p.dx[kZ], dq = p.dx[kQ];
+  // Lanes b, g, r, a: the byte order of an ARGB word.
+  __m128 colour = _mm_set_ps(val[kAl], val[kR], val[kG], val[kB]);
+  const __m128 colourStep = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
   const float dU = p.dx[kU], dV = p.dx[kV];
   const float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
-  for (int i = 0; i < n; ++i) {
+  // The footprint changes slowly along a span: it is worked out for every fourth pixel
+  // and held for the next three.
+  float m2 = -1.0f;
+  int footprintAge = 4;
+  for (int i = 0; i < n; ++i, ++footprintAge) {
     uint32_t zi = DepthValue(z);
     if (!test || DepthPasses(s.depthFunc, zi, depthRow[i])) {
       float w = 1.0f / q;
       float u = U * w, v = V * w;
-      float m2 = -1.0f;
-      if (mc.lodNeeded) {
+      if (mc.lodNeeded && footprintAge >= 4) {
         float dudx = (dU - u * dq) * w * sw, dvdx = (dV - v * dq) * w * sh;
         float dudy = (p.dy[kU] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[kV] - v * p.dy[kQ]) * w * sh;
         m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         if (!(m2 < 1e30f)) m2 = 1e30f;
+        footprintAge = 0;
       }
       uint32_t texel = SampleStage(st, mc, u, v, m2);
-      uint32_t a = Ch(texel, 24);
-      if (alphaModulate) a = Mul8(a, Channel(ca * w));
-      row[i] = Pack(a, Mul8(Ch(texel, 16), Channel(cr * w)), Mul8(Ch(texel, 8), Channel(cg * w)),
-                    Mul8(Ch(texel, 0), Channel(cb * w)));
+      // The four diffuse channels at once, rounded and held to 0..255 as Channel does,
+      // then multiplied into the texel with Mul8's rounding.
+      __m128i c32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(colour, _mm_set1_ps(w)), half));
+      __m128i c16 = _mm_packs_epi32(c32, c32);
+      __m128i d16 = _mm_unpacklo_epi8(_mm_packus_epi16(c16, c16), zero);
+      __m128i t16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(texel)), zero);
+      __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), k128);
+      x = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+      uint32_t result = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(x, x)));
+      row[i] = alphaModulate ? result : (result & 0x00FFFFFFu) | (texel & 0xFF000000u);
       if (write) depthRow[i] = uint16_t(zi);
     }
     z += dz;
     q += dq;
-    ca += dca;
-    cr += dcr;
-    cg += dcg;
-    cb += dcb;
+    colour = _mm_add_ps(colour, colourStep);
     U += dU;
     V += dV;
   }

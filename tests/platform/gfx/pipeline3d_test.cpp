@@ -187,7 +187,9 @@ TEST_F(Device3DTest, TriangleCrossingTheNearPlaneDrawsOnlyItsVisiblePart) {
   for (int y = 0; y < int(kH); ++y)
     for (int x = 0; x < int(kW); ++x) {
       bool drawn = At(p, x, y) == 0xFF00FF00u;
-      if (drawn) EXPECT_TRUE(InsideConvex(trapezoid, float(x), float(y), -0.75f)) << x << "," << y;
+      if (drawn) {
+        EXPECT_TRUE(InsideConvex(trapezoid, float(x), float(y), -0.75f)) << x << "," << y;
+      }
       if (InsideConvex(trapezoid, float(x), float(y), 0.75f)) {
         EXPECT_TRUE(drawn) << x << "," << y;
         ++inside;
@@ -307,6 +309,55 @@ TEST_F(Device3DTest, SharedEdgesAreDrawnOnce) {
   // No gaps either: the fan's centre region is whole.
   for (int y = 18; y < 30; ++y)
     for (int x = 26; x < 38; ++x) EXPECT_EQ(At(p, x, y), 0xFF404040u) << x << "," << y;
+}
+
+
+TEST_F(Device3DTest, DirectSpansMatchTheGeneralSpans) {
+  // A lit, textured, perspective, mip-mapped mesh drawn twice: once on the direct path for
+  // opaque modulated spans, once forced onto the general one by an alpha test that passes
+  // everything. The pictures must agree to the bit.
+  gfx::Matrix proj = gfxutil::MatrixPerspectiveFovLH(1.2f, 64.0f / 48.0f, 0.5f, 50.0f);
+  device->SetTransform(gfx::kTransformProjection, &proj);
+  gfx::Texture* tex = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 16, 0, 0, gfx::kFormatA8R8G8B8, gfx::kPoolManaged, &tex), gfx::kOk);
+  for (uint32_t l = 0; l < tex->GetLevelCount(); ++l) {
+    gfx::LockedRect lr;
+    tex->LockRect(l, &lr, nullptr, 0);
+    for (uint32_t y = 0; y < (16u >> l); ++y)
+      for (uint32_t x = 0; x < (16u >> l); ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] =
+            0x80000000u | (x * 37 + y * 11 + l * 50) % 256 << 16 | (x * 13) % 256 << 8 | (y * 29 + l * 70) % 256;
+    tex->UnlockRect(l);
+  }
+  UseTexture(tex, gfx::kFilterLinear, gfx::kAddressWrap);
+  device->SetSamplerState(0, gfx::kSampMipFilter, gfx::kFilterPoint);
+  device->SetTextureStageState(0, gfx::kTssAlphaOp, gfx::kTopSelectArg1);
+  device->SetFVF(gfx::kFvfMeshVertex);
+  device->SetRenderState(gfx::kRsLighting, 1);
+  gfx::Light l = MakeLight(gfx::kLightPoint, {1, 2, -1}, {});
+  l.diffuse = {0.9f, 0.7f, 0.5f, 1};
+  device->SetLight(0, &l);
+  device->LightEnable(0, 1);
+  gfx::Material m;
+  m.diffuse = {1, 1, 1, 1};
+  device->SetMaterial(&m);
+  std::vector<gfx::MeshVertex3D> v;
+  for (int i = 0; i < 6; ++i) {
+    float x0 = -3 + i, x1 = x0 + 1;
+    float n = 0.3f * float(i - 3);
+    v.push_back(MV(x0, -1, 1, n, 0.6f, -0.7f, x0 * 2, 0));
+    v.push_back(MV(x1, -1, 9, -n, 0.7f, -0.6f, x1 * 2, 8));
+    v.push_back(MV(x1, -1, 1, n, 0.5f, -0.8f, x1 * 2, 0));
+  }
+  ASSERT_EQ(Draw3D(kTriangleList, 6, v), gfx::kOk);
+  auto direct = Pixels();
+  EXPECT_GT(Drawn(direct), 300);
+  Clear();
+  device->SetRenderState(gfx::kRsAlphaTestEnable, 1);
+  device->SetRenderState(gfx::kRsAlphaFunc, gfx::kCmpAlways);
+  ASSERT_EQ(Draw3D(kTriangleList, 6, v), gfx::kOk);
+  EXPECT_EQ(Pixels(), direct);
+  tex->Release();
 }
 
 }  // namespace
