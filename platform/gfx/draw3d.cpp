@@ -20,6 +20,7 @@ struct CachedVertex {
 };
 
 thread_local std::vector<CachedVertex> tVertices;
+constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
 
 uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
@@ -207,8 +208,15 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
   }
   if (hi < lo) return;
   size_t span = size_t(hi - lo + 1);
-  if (tVertices.size() < span) tVertices.resize(span);
-  tDone.assign(span, 0);
+  // Indices scattered over a huge range are processed at each use instead of cached, so
+  // a few wild indices cannot claim gigabytes.
+  bool cached = span <= kMaxCachedVertices;
+  if (cached) {
+    if (tVertices.size() < span) tVertices.resize(span);
+    tDone.assign(span, 0);
+  }
+  CachedVertex ring[4];
+  uint32_t ringNext = 0;
   static const CachedVertex kMissing = [] {
     CachedVertex v{};
     v.clip.ok = false;
@@ -219,13 +227,14 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     int64_t v = indexAt(i);
     if (v < lo || v > hi) return kMissing;
     size_t k = size_t(v - lo);
-    if (!tDone[k]) {
+    if (!cached || !tDone[k]) {
       const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
       const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
-      CachedVertex& cv = tVertices[k];
+      CachedVertex& cv = cached ? tVertices[k] : ring[ringNext++ & 3];
       ProcessVertex(vs, p0, p1, &cv.clip);
       cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
       if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
+      if (!cached) return cv;
       tDone[k] = 1;
     }
     return tVertices[k];
