@@ -335,19 +335,20 @@ void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, const 
 
 // The first pixel column at or right of which a left edge (dy < 0) holds, exactly:
 // estimated in floating point, then put right with the integer edge function.
-int64_t LeftBound(int64_t C, int64_t dy, int64_t bias) {
+// `estimate` is where the edge crosses the row, in pixels.
+int64_t LeftBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
   // Inside where C - dy * x * kSub3 >= bias.
   auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
-  int64_t x = int64_t(double(bias - C) / double(kSub3 * -dy));  // truncated; the loops finish it
+  int64_t x = int64_t(estimate);  // truncated; the loops finish it
   while (!inside(x)) ++x;
   while (inside(x - 1)) --x;
   return x;
 }
 
 // The last pixel column a right edge (dy > 0) holds at.
-int64_t RightBound(int64_t C, int64_t dy, int64_t bias) {
+int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
   auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
-  int64_t x = int64_t(double(C - bias) / double(kSub3 * dy));
+  int64_t x = int64_t(estimate);
   while (!inside(x)) --x;
   while (inside(x + 1)) ++x;
   return x;
@@ -387,6 +388,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
 
   struct Edge {
     int64_t ax, ay, dx, dy, bias;
+    double base, slope;  // the crossing of row y lies near base + slope * y pixels
   } edges[3];
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
@@ -396,6 +398,8 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     e.dx = X[j] - X[i];
     e.dy = Y[j] - Y[i];
     e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
+    e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
+    e.base = (double(e.ax) - e.slope * double(e.ay)) / double(kSub3);
   }
 
   float xs[3], ys[3];
@@ -428,9 +432,9 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
       if (e.dy == 0) {
         if (C < e.bias) empty = true;
       } else if (e.dy < 0) {
-        xl = std::max(xl, LeftBound(C, e.dy, e.bias));
+        xl = std::max(xl, LeftBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
       } else {
-        xr = std::min(xr, RightBound(C, e.dy, e.bias));
+        xr = std::min(xr, RightBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
       }
     }
     if (empty || xl > xr) continue;
