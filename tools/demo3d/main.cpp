@@ -18,6 +18,7 @@
 #include "engine/scene3d/mesh_geometry.h"
 #include "platform/gfx/device.h"
 #include "platform/gfxutil/matrix.h"
+#include "tools/demo3d/flyover.h"
 
 namespace {
 
@@ -176,4 +177,9 @@ void Demo3DMain() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return KestrixMain(argc, argv, Demo3DMain); }
+// The scene tour comes first; Tab there moves on to the device demo above.
+void DemoMain() {
+    if (RunFlyover()) Demo3DMain();
+}
+
+int main(int argc, char** argv) { return KestrixMain(argc, argv, DemoMain); }
