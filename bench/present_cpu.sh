@@ -50,6 +50,7 @@ lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 
 printf '%-14s %-7s %-8s %7s %7s %9s %9s %9s %8s\n' program mode present "cpu%" frames "mean_ms" "p99dev_ms" "within1ms" "rss_MB"
 for program in "$@"; do
+    program=$(readlink -f "$program")
     name=$(basename "$program")
     for mode in $MODES; do
         for path in $PATHS; do

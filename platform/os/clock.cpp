@@ -21,12 +21,14 @@ int64_t RealNanoseconds() {
         .count();
 }
 
-constexpr int64_t kMaxLateness = 1000000;
-int64_t gLateness = 0;  // recent wake-up lateness: jumps up at once, decays slowly
+// A busy machine can wake a sleeper milliseconds late; spinning through that much would
+// cost more than the lateness it saves.
+constexpr int64_t kMaxLateness = 500000;
+int64_t gLateness = 0;  // recent wake-up lateness: follows a rise halfway, a fall slowly
 
 void NoteLateness(int64_t late) {
     late = std::clamp<int64_t>(late, 0, kMaxLateness);
-    gLateness = late > gLateness ? late : gLateness - (gLateness - late) / 16;
+    gLateness += late > gLateness ? (late - gLateness) / 2 : -(gLateness - late) / 8;
 }
 
 } // namespace

@@ -17,7 +17,7 @@ int64_t Nanoseconds();
 // deadline, so the time a loop spends between its sleeps does not add up.
 void SleepUntil(int64_t deadline);
 // How late sleeps have lately woken after their deadline, in nanoseconds: the part of a
-// wait that a waiter who must not be late spends spinning. Never more than a millisecond.
+// wait that a waiter who must not be late spends spinning. Never more than half a millisecond.
 int64_t SleepLateness();
 
 } // namespace os

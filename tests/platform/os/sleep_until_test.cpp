@@ -31,7 +31,7 @@ TEST_F(SleepUntil, RealSleepNeverEndsBeforeItsDeadline) {
         EXPECT_GE(os::Nanoseconds(), deadline);
     }
     EXPECT_GE(os::SleepLateness(), 0);
-    EXPECT_LE(os::SleepLateness(), 1'000'000);
+    EXPECT_LE(os::SleepLateness(), 500'000);
     // The same clock as the millisecond time and the performance counter.
     int64_t counter = os::QueryPerformanceCounter();
     EXPECT_LE(counter, os::Nanoseconds());
