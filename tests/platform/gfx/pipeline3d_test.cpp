@@ -360,5 +360,42 @@ TEST_F(Device3DTest, DirectSpansMatchTheGeneralSpans) {
   tex->Release();
 }
 
+
+TEST_F(Device3DTest, LinesAndPointsAreClippedAndDepthTested) {
+  // A horizontal line across row 24 from clip x -0.5 to 0.5: pixels 16 .. 47 (the last
+  // pixel on by default).
+  std::vector<gfx::ColourVertex3D> line = {CV(-0.5f, 0, 0.5f, 0xFF00FF00u), CV(0.5f, 0, 0.5f, 0xFF00FF00u)};
+  ASSERT_EQ(Draw3D(gfx::kLineList, 1, line), gfx::kOk);
+  auto p = Pixels();
+  EXPECT_EQ(At(p, 16, 24), 0xFF00FF00u);
+  EXPECT_EQ(At(p, 40, 24), 0xFF00FF00u);
+  EXPECT_EQ(At(p, 15, 24), 0xFF000000u);
+  EXPECT_EQ(Drawn(p), 33);
+  // Behind a nearer slab the line is hidden; a point in front of it shows.
+  Clear();
+  Draw3D(kTriangleList, 2, Slab(-1, 0, 0.2f, 0xFFFF0000u));
+  Draw3D(gfx::kLineList, 1, line);
+  Draw3D(gfx::kPointList, 1, std::vector<gfx::ColourVertex3D>{CV(ClipX(8), ClipY(10), 0.1f, 0xFF0000FFu)});
+  p = Pixels();
+  EXPECT_EQ(At(p, 20, 24), 0xFFFF0000u);
+  EXPECT_EQ(At(p, 40, 24), 0xFF00FF00u);
+  EXPECT_EQ(At(p, 8, 10), 0xFF0000FFu);
+  // A line leaving through the near plane stops there: with a perspective camera, from
+  // straight ahead to behind the eye it draws from the centre down to the bottom edge only.
+  Clear();
+  gfx::Matrix proj = gfxutil::MatrixPerspectiveFovLH(3.14159265f / 2, 64.0f / 48.0f, 1.0f, 100.0f);
+  device->SetTransform(gfx::kTransformProjection, &proj);
+  ASSERT_EQ(Draw3D(gfx::kLineStrip, 1, std::vector<gfx::ColourVertex3D>{CV(0, -1, 8), CV(0, -1, -8)}), gfx::kOk);
+  p = Pixels();
+  int drawn = Drawn(p);
+  EXPECT_GT(drawn, 10);
+  for (int y = 0; y < int(kH); ++y)
+    for (int x = 0; x < int(kW); ++x)
+      if (At(p, x, y) != 0xFF000000u) {
+        EXPECT_EQ(x, 32);
+        EXPECT_GE(y, 27);  // 24 + 24 / 8: nothing above where the line starts
+      }
+}
+
 }  // namespace
 }  // namespace gfxtest
