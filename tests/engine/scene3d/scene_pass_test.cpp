@@ -247,5 +247,31 @@ TEST_F(ScenePassTest, BillboardFacesTheCameraAndLineUsesTheDrawColour) {
     EXPECT_EQ(Pixel(80, 60), 0x00FF00u);
 }
 
+TEST_F(ScenePassTest, DeviceLossPutsTheViewProjectionAndLightsBackAndMeshesStillDraw) {
+    int32_t cam = CreateCamera();
+    SetEntityPosition(cam, 0, 0, -3);
+    SetProjection(2, 50);
+    int32_t light = CreateDefaultLight();
+    SetEntityPosition(light, 0, 0, 1);
+    int32_t cube = CreateCube(0);
+    MeshOf(cube).SetColor(0, 1, 0);
+    RenderWorld();
+    gfx::Device* device = gEngine.graphics.device;
+    LoseDeviceOverMinimise();
+    EXPECT_EQ(UpdateFrame(), 0);
+    gfx::testing::SetDeviceLost(device, false);
+    EXPECT_EQ(UpdateFrame(), 1);
+    gfx::Matrix view, projection;
+    device->GetTransform(gfx::kTransformView, &view);
+    device->GetTransform(gfx::kTransformProjection, &projection);
+    EXPECT_FLOAT_EQ(view.m[3][2], 3.0f);  // the camera 3 units behind the origin
+    EXPECT_FLOAT_EQ(projection.m[3][2], SceneProjection().m[3][2]);
+    EXPECT_EQ(DeviceLightOn(0), 1);
+    ClearFrame();
+    DrawEntity(cube, 0);
+    EXPECT_GT((Pixel(80, 60) >> 8) & 0xFF, 100u);
+    (void)light;
+}
+
 }  // namespace
 }  // namespace kxtest
