@@ -16,9 +16,6 @@ void ResetScene3D() {
     w.cameras.clear();
     w.currentCamera = -1;
     w.alphaList.clear();
-    SetDefaultSamplerStates();
-    SetDefaultTextureStageStates();
-    SetDefaultRenderStates();
 }
 
 // The view, projection and lights live in the entities and the scene record, so nothing
@@ -43,4 +40,9 @@ void FreeRenderWorld() {
     w.projectionSet = false;
     w.depthTest = 1;
     w.textures.texturePath = "";
+    // The 3D start states would be undone if this ran at a mode change; at shutdown the
+    // device goes back to the module's defaults.
+    SetDefaultSamplerStates();
+    SetDefaultTextureStageStates();
+    SetDefaultRenderStates();
 }
