@@ -29,7 +29,7 @@
 
 namespace {
 
-StartupObserver gObserver = nullptr;
+test::StartupObserver gObserver = nullptr;
 
 void Step(const char* name) {
     if (gObserver) gObserver(name);
@@ -71,7 +71,7 @@ bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
 
 } // namespace
 
-void SetStartupObserverForTesting(StartupObserver observer) { gObserver = observer; }
+void test::SetStartupObserver(StartupObserver observer) { gObserver = observer; }
 
 String GraphicModeErrorText(int32_t width, int32_t height, int32_t depth) {
     std::string text = "Could not set graphic mode. This app requires a video card capable to enter " +

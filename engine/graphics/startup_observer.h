@@ -1,6 +1,10 @@
 #pragma once
 
-// For tests only (not part of the engine's public API): called with the name of each
-// start-up and shutdown step as it runs, so a test can see their order.
+// Test hook (not part of the engine's public API): called with the name of each start-up
+// and shutdown step as it runs, so a test can see their order.
+namespace test {
+
 using StartupObserver = void (*)(const char* step);
-void SetStartupObserverForTesting(StartupObserver observer);
+void SetStartupObserver(StartupObserver observer);
+
+} // namespace test

@@ -28,7 +28,7 @@ protected:
         gEngine.frame.active = 1;
     }
     void TearDown() override {
-        SetStartupObserverForTesting(nullptr);
+        test::SetStartupObserver(nullptr);
         ShutdownEngine();
         DestroyDXWindow();
     }
@@ -95,7 +95,7 @@ TEST_F(GraphicModeTest, FullScreenAndWindowedPresentation) {
 
 TEST_F(GraphicModeTest, StartUpRunsEveryStepInOrder) {
     gSteps.clear();
-    SetStartupObserverForTesting(RecordStep);
+    test::SetStartupObserver(RecordStep);
     const uint32_t framesBefore = gEngine.frame.frameCounter;
     SetGraphicMode(64, 48, 32, 2, 0);
     const std::vector<std::string> shutdown = {
