@@ -13,6 +13,7 @@
 #include "game/play/player_explosion.h"
 #include "game/play/shots.h"
 #include "game/play/stars.h"
+#include "game/play/trace.h"
 #include "game/play/volume.h"
 #include "game/play/waves.h"
 
@@ -156,7 +157,9 @@ void RunGame() {
             SetUpWave();
             gGame.enemiesKilled = 0;
         }
-        if (gObserver) gObserver(++gameFrame);
+        ++gameFrame;
+        TraceGamePass(gameFrame);
+        if (gObserver) gObserver(gameFrame);
         if (p.state == kPlayerAlive) RechargePlayer();
         if (gGame.lives == 0 && p.deathTimer >= kDeathDelay) {
             ShowGameOver();

@@ -9,6 +9,6 @@ void StartGame();
 void EndGame();
 
 // Called after every pass of the game's frame loop (after the wave-completion step) with
-// the pass number within the game, from 1; used by the frame trace. Null for none.
+// the pass number within the game, from 1. Null for none.
 using GameFrameObserver = void (*)(uint32_t gameFrame);
 void SetGameFrameObserver(GameFrameObserver observer);

@@ -24,7 +24,8 @@ void SpawnShot(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t owner) {
 }
 
 void ClearShots() {
-    for (Shot& s : gShots) s.active = 0;
+    // Whole records, so that nothing of an earlier game lingers in a free slot.
+    for (Shot& s : gShots) s = Shot{};
 }
 
 void RestartShotSound() {

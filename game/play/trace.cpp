@@ -2,7 +2,6 @@
 
 #include "engine/kestrix.h"
 #include "game/play/enemies.h"
-#include "game/play/game_loop.h"
 #include "game/play/game_state.h"
 #include "game/play/mothership.h"
 #include "game/play/shots.h"
@@ -24,15 +23,16 @@ struct LineWriter {
     }
 };
 
-void WriteTraceLine(uint32_t gameFrame) {
+} // namespace
+
+void TraceGamePass(uint32_t gameFrame) {
+    if (!gTraceFile) return;
     // 25 enemies and 30 shots of four numbers each: well under 4 KiB.
     char line[4096];
     FormatTraceLine(gameFrame, GetEngineFrame(), line, sizeof line);
     std::fputs(line, gTraceFile);
     std::fputc('\n', gTraceFile);
 }
-
-} // namespace
 
 void FormatTraceLine(uint32_t gameFrame, uint64_t engineFrame, char* out, size_t size) {
     if (size == 0) return;
@@ -57,12 +57,10 @@ void StartFrameTrace(std::FILE* file, uint32_t seed) {
     StopFrameTrace();
     gTraceFile = file;
     std::fprintf(gTraceFile, "%u\n", seed);
-    SetGameFrameObserver(WriteTraceLine);
 }
 
 void StopFrameTrace() {
     if (!gTraceFile) return;
-    SetGameFrameObserver(nullptr);
     std::fclose(gTraceFile);
     gTraceFile = nullptr;
 }
