@@ -93,9 +93,9 @@ const char* KindName(int kind) {
 }
 
 Bytes Lzrw3aEncode(const Bytes& in) {
-    Bytes work(CompressWorkAreaSize), out(in.size() + CompressOverrun);
+    Bytes work(kCompressWorkAreaSize), out(in.size() + kCompressOverrun);
     std::size_t produced = 0;
-    CompressBlock(CompressAction, work.data(), in.data(), in.size(), out.data(), out.size(),
+    CompressBlock(kCompressAction, work.data(), in.data(), in.size(), out.data(), out.size(),
                   produced);
     out.resize(produced);
     return out;
@@ -118,10 +118,10 @@ void Finish(benchmark::State& state, const Bytes& plain, std::size_t packed) {
 void BM_Lzrw3aDecode(benchmark::State& state) {
     const Bytes& plain = Data(int(state.range(0)));
     Bytes block = Lzrw3aEncode(plain);
-    Bytes work(CompressWorkAreaSize), out(plain.size());
+    Bytes work(kCompressWorkAreaSize), out(plain.size());
     for (auto _ : state) {
         std::size_t produced = 0;
-        bool ok = CompressBlock(DecompressAction, work.data(), block.data(), block.size(),
+        bool ok = CompressBlock(kDecompressAction, work.data(), block.data(), block.size(),
                                 out.data(), out.size(), produced);
         if (!ok || produced != plain.size()) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
@@ -147,10 +147,10 @@ void BM_Inflate9(benchmark::State& state) { BM_InflateLevel(state, 9); }
 
 void BM_Lzrw3aEncode(benchmark::State& state) {
     const Bytes& plain = Data(int(state.range(0)));
-    Bytes work(CompressWorkAreaSize), out(plain.size() + CompressOverrun);
+    Bytes work(kCompressWorkAreaSize), out(plain.size() + kCompressOverrun);
     std::size_t produced = 0;
     for (auto _ : state) {
-        CompressBlock(CompressAction, work.data(), plain.data(), plain.size(), out.data(),
+        CompressBlock(kCompressAction, work.data(), plain.data(), plain.size(), out.data(),
                       out.size(), produced);
         benchmark::DoNotOptimize(out.data());
     }

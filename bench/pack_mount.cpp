@@ -24,7 +24,7 @@ public:
         auto file = [](int i) {
             std::string text(2000 + i * 10, char('a' + i % 26));
             return PackSourceFile{"ZV_entry" + std::to_string(i) + ".png",
-                                  {text.begin(), text.end()}, i % 2 ? PackMethodLzrw3a : PackMethodPlain};
+                                  {text.begin(), text.end()}, i % 2 ? kPackMethodLzrw3a : kPackMethodPlain};
         };
         for (int i = 0; i < 80; ++i) root.files.push_back(file(i));
         for (int d = 0; d < 2; ++d) {

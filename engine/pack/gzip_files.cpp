@@ -17,7 +17,7 @@ bool EndsWithGz(const std::string& path) {
     return path.size() >= 4 && path.compare(path.size() - 3, 3, ".gz") == 0;
 }
 
-bool WriteWholeFile(const std::string& path, const std::uint8_t* bytes, std::size_t length) {
+bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
     std::FILE* f = os::OpenFile(path, "wb");
     if (!f) {
         return false;
@@ -27,20 +27,20 @@ bool WriteWholeFile(const std::string& path, const std::uint8_t* bytes, std::siz
     return ok;
 }
 
-std::unique_ptr<std::uint8_t[]> ReadWholeFile(const std::string& path, std::size_t& length) {
+std::unique_ptr<uint8_t[]> ReadWholeFile(const std::string& path, size_t& length) {
     length = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<uint8_t> bytes;
     if (!os::ReadWholeFile(path, bytes)) {
         return nullptr;
     }
     // Never null for a file that was read, even an empty one.
-    auto buffer = std::make_unique<std::uint8_t[]>(bytes.empty() ? 1 : bytes.size());
+    auto buffer = std::make_unique<uint8_t[]>(bytes.empty() ? 1 : bytes.size());
     std::copy(bytes.begin(), bytes.end(), buffer.get());
     length = bytes.size();
     return buffer;
 }
 
-int Gunzip(const std::string& path, std::size_t outputLimit) {
+int Gunzip(const std::string& path, size_t outputLimit) {
     std::string input = path;
     std::string output = path;
     if (EndsWithGz(path)) {
@@ -67,20 +67,20 @@ int Gunzip(const std::string& path, std::size_t outputLimit) {
         gzclose(in);
         return 0;
     }
-    std::vector<std::uint8_t> block(kBlock);
-    std::size_t total = 0;
+    std::vector<uint8_t> block(kBlock);
+    size_t total = 0;
     bool ok = true;
     for (;;) {
         int n = gzread(in, block.data(), kBlock);
         if (n == 0) {
             break;
         }
-        if (n < 0 || std::size_t(n) > outputLimit - total ||
-            std::fwrite(block.data(), 1, std::size_t(n), out) != std::size_t(n)) {
+        if (n < 0 || size_t(n) > outputLimit - total ||
+            std::fwrite(block.data(), 1, size_t(n), out) != size_t(n)) {
             ok = false;
             break;
         }
-        total += std::size_t(n);
+        total += size_t(n);
     }
     ok = (std::fclose(out) == 0) && ok;
     // A stream cut short shows only here, after the data read so far came out.
@@ -98,8 +98,8 @@ int Gunzip(const std::string& path, std::size_t outputLimit) {
 // plain name, and the other file is read back. Neither file outlives the call, whatever
 // happened.
 template <class Convert>
-std::unique_ptr<std::uint8_t[]> ConvertThroughTempFiles(const std::uint8_t* bytes, std::size_t length,
-                                                        std::size_t& producedLength, bool fromPacked,
+std::unique_ptr<uint8_t[]> ConvertThroughTempFiles(const uint8_t* bytes, size_t length,
+                                                        size_t& producedLength, bool fromPacked,
                                                         Convert convert) {
     producedLength = 0;
     std::string plain = os::CreateUniqueTempFile();
@@ -109,7 +109,7 @@ std::unique_ptr<std::uint8_t[]> ConvertThroughTempFiles(const std::uint8_t* byte
     std::string packed = plain + ".gz";
     const std::string& from = fromPacked ? packed : plain;
     const std::string& to = fromPacked ? plain : packed;
-    std::unique_ptr<std::uint8_t[]> result;
+    std::unique_ptr<uint8_t[]> result;
     if (WriteWholeFile(from, bytes, length) && convert(plain)) {
         result = ReadWholeFile(to, producedLength);
     }
@@ -121,7 +121,7 @@ std::unique_ptr<std::uint8_t[]> ConvertThroughTempFiles(const std::uint8_t* byte
 } // namespace
 
 int GunzipFile(const String& path) {
-    return Gunzip(path.Text(), std::numeric_limits<std::size_t>::max());
+    return Gunzip(path.Text(), std::numeric_limits<size_t>::max());
 }
 
 int GzipFile(const String& path, const String& mode) {
@@ -141,10 +141,10 @@ int GzipFile(const String& path, const String& mode) {
         std::fclose(in);
         return 0;
     }
-    std::vector<std::uint8_t> block(kBlock);
+    std::vector<uint8_t> block(kBlock);
     bool ok = true;
     for (;;) {
-        std::size_t n = std::fread(block.data(), 1, kBlock, in);
+        size_t n = std::fread(block.data(), 1, kBlock, in);
         if (n > 0 && gzwrite(out, block.data(), unsigned(n)) != int(n)) {
             ok = false;
             break;
@@ -166,15 +166,15 @@ int GzipFile(const String& path, const String& mode) {
     return 1;
 }
 
-std::unique_ptr<std::uint8_t[]> GunzipMemory(const std::uint8_t* bytes, std::size_t length,
-                                             std::size_t& producedLength,
-                                             std::size_t outputLimit) {
+std::unique_ptr<uint8_t[]> GunzipMemory(const uint8_t* bytes, size_t length,
+                                             size_t& producedLength,
+                                             size_t outputLimit) {
     return ConvertThroughTempFiles(bytes, length, producedLength, true,
                                    [&](const std::string& plain) { return Gunzip(plain, outputLimit); });
 }
 
-std::unique_ptr<std::uint8_t[]> GzipMemory(const std::uint8_t* bytes, std::size_t length,
-                                           std::size_t& producedLength) {
+std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length,
+                                           size_t& producedLength) {
     return ConvertThroughTempFiles(bytes, length, producedLength, false,
                                    [](const std::string& plain) { return GzipFile(plain.c_str(), "wb9") != 0; });
 }

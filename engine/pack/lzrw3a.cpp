@@ -6,42 +6,42 @@ namespace {
 
 // Every table entry starts out pointing here, so a copy from an untouched entry yields
 // the leading bytes of this string; both coders must agree on it byte for byte.
-constexpr std::uint8_t kStartString[18] = {'1', '2', '3', '4', '5', '6', '7', '8', '9',
+constexpr uint8_t kStartString[18] = {'1', '2', '3', '4', '5', '6', '7', '8', '9',
                                            '0', '1', '2', '3', '4', '5', '6', '7', '8'};
-constexpr std::size_t kMaxItem = 18;
-constexpr std::size_t kTableSize = 4096;
-constexpr std::size_t kGroupInput = 16 * kMaxItem;
-constexpr std::uint8_t kFlagCompressed = 0;
-constexpr std::uint8_t kFlagCopied = 1;
+constexpr size_t kMaxItem = 18;
+constexpr size_t kTableSize = 4096;
+constexpr size_t kGroupInput = 16 * kMaxItem;
+constexpr uint8_t kFlagCompressed = 0;
+constexpr uint8_t kFlagCopied = 1;
 
 // Table entries are 32-bit so that 4096 of them fit the 16400-byte work area. An entry
 // holds an output position plus 18; 0 is the start of kStartString.
-constexpr std::uint32_t kBias = 18;
+constexpr uint32_t kBias = 18;
 
-inline std::uint32_t PartitionBase(const std::uint8_t* p) {
-    std::uint32_t mixed = (std::uint32_t(p[0]) << 8) ^ (std::uint32_t(p[1]) << 4) ^ p[2];
+inline uint32_t PartitionBase(const uint8_t* p) {
+    uint32_t mixed = (uint32_t(p[0]) << 8) ^ (uint32_t(p[1]) << 4) ^ p[2];
     return (((mixed * 40543u) >> 4) & 511u) << 3;
 }
 
-std::uint32_t* TableIn(void* workArea) {
+uint32_t* TableIn(void* workArea) {
     // The spare bytes of the work area allow aligning it for 32-bit entries.
     auto address = reinterpret_cast<std::uintptr_t>(workArea);
     address = (address + 3) & ~std::uintptr_t(3);
-    return reinterpret_cast<std::uint32_t*>(address);
+    return reinterpret_cast<uint32_t*>(address);
 }
 
-void ResetTable(std::uint32_t* table) {
-    std::memset(table, 0, kTableSize * sizeof(std::uint32_t));
+void ResetTable(uint32_t* table) {
+    std::memset(table, 0, kTableSize * sizeof(uint32_t));
 }
 
-bool Decompress(std::uint32_t* table, const std::uint8_t* src, std::size_t srcLen,
-                std::uint8_t* dst, std::size_t cap, std::size_t& produced) {
+bool Decompress(uint32_t* table, const uint8_t* src, size_t srcLen,
+                uint8_t* dst, size_t cap, size_t& produced) {
     produced = 0;
     if (srcLen < 4) {
         return false;
     }
     if (src[0] == kFlagCopied) {
-        std::size_t n = srcLen - 4;
+        size_t n = srcLen - 4;
         if (n > cap) {
             return false;
         }
@@ -52,14 +52,14 @@ bool Decompress(std::uint32_t* table, const std::uint8_t* src, std::size_t srcLe
     ResetTable(table);
     unsigned cycle = 0;
     unsigned literals = 0;
-    std::size_t p = 4;
-    std::size_t d = 0;
+    size_t p = 4;
+    size_t d = 0;
     unsigned control = 0;
     unsigned bitsLeft = 0;
     bool ok = true;
 
-    auto insert = [&](std::size_t pos) {
-        table[PartitionBase(dst + pos) + cycle] = std::uint32_t(pos + kBias);
+    auto insert = [&](size_t pos) {
+        table[PartitionBase(dst + pos) + cycle] = uint32_t(pos + kBias);
         cycle = (cycle + 1) & 7;
     };
 
@@ -97,24 +97,24 @@ bool Decompress(std::uint32_t* table, const std::uint8_t* src, std::size_t srcLe
         unsigned b0 = src[p];
         unsigned b1 = src[p + 1];
         p += 2;
-        std::size_t length = (b0 & 15) + 3;
+        size_t length = (b0 & 15) + 3;
         unsigned index = ((b0 >> 4) << 8) | b1;
         if (cap - d < length) {
             ok = false;
             break;
         }
-        std::uint32_t from = table[index];
-        std::uint8_t* out = dst + d;
+        uint32_t from = table[index];
+        uint8_t* out = dst + d;
         if (from < kBias) {
             std::memcpy(out, kStartString, length);
         } else {
-            const std::uint8_t* in = dst + (from - kBias);
-            std::size_t distance = std::size_t(out - in);
+            const uint8_t* in = dst + (from - kBias);
+            size_t distance = size_t(out - in);
             if (distance >= kMaxItem && cap - d >= kMaxItem) {
                 // Far enough back that a fixed-size copy cannot read what it writes.
                 std::memcpy(out, in, kMaxItem);
             } else {
-                for (std::size_t k = 0; k < length; ++k) {
+                for (size_t k = 0; k < length; ++k) {
                     out[k] = in[k];
                 }
             }
@@ -126,7 +126,7 @@ bool Decompress(std::uint32_t* table, const std::uint8_t* src, std::size_t srcLe
             }
             literals = 0;
         }
-        table[(index & ~7u) + cycle] = std::uint32_t(d + kBias);
+        table[(index & ~7u) + cycle] = uint32_t(d + kBias);
         cycle = (cycle + 1) & 7;
         d += length;
     }
@@ -134,25 +134,25 @@ bool Decompress(std::uint32_t* table, const std::uint8_t* src, std::size_t srcLe
     return ok;
 }
 
-bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
-              std::uint8_t* dst, std::size_t cap, std::size_t& produced) {
+bool Compress(uint32_t* table, const uint8_t* src, size_t n,
+              uint8_t* dst, size_t cap, size_t& produced) {
     produced = 0;
-    if (cap < n + CompressOverrun) {
+    if (cap < n + kCompressOverrun) {
         return false;
     }
     std::memset(dst, 0, 4);
     dst[0] = kFlagCompressed;
-    std::size_t controlPos = 4;
-    std::size_t o = 6;
+    size_t controlPos = 4;
+    size_t o = 6;
     unsigned control = 0;
     unsigned items = 0;
     ResetTable(table);
     unsigned cycle = 0;
     unsigned literals = 0;
-    std::size_t z = 0;
+    size_t z = 0;
 
-    auto insertAt = [&](std::size_t pos) {
-        table[PartitionBase(src + pos) + cycle] = std::uint32_t(pos + kBias);
+    auto insertAt = [&](size_t pos) {
+        table[PartitionBase(src + pos) + cycle] = uint32_t(pos + kBias);
         cycle = (cycle + 1) & 7;
     };
 
@@ -167,20 +167,20 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
         }
         unsigned unroll = (n - z >= kGroupInput) ? 16 : 1;
         while (unroll-- > 0) {
-            std::size_t bestLength = 0;
-            std::uint32_t base = 0;
+            size_t bestLength = 0;
+            uint32_t base = 0;
             unsigned bestSlot = 0;
             if (n - z >= kMaxItem) {
                 base = PartitionBase(src + z);
-                const std::uint8_t* here = src + z;
+                const uint8_t* here = src + z;
                 for (unsigned slot = 0; slot < 8; ++slot) {
-                    std::uint32_t entry = table[base + slot];
-                    const std::uint8_t* there =
+                    uint32_t entry = table[base + slot];
+                    const uint8_t* there =
                         entry < kBias ? kStartString + entry : src + (entry - kBias);
                     if (there[bestLength] != here[bestLength]) {
                         continue;
                     }
-                    std::size_t length = 0;
+                    size_t length = 0;
                     while (length < kMaxItem && there[length] == here[length]) {
                         ++length;
                     }
@@ -195,8 +195,8 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
             }
             if (bestLength >= 3) {
                 unsigned index = base + bestSlot;
-                dst[o++] = std::uint8_t(((index >> 8) << 4) | (bestLength - 3));
-                dst[o++] = std::uint8_t(index & 0xFF);
+                dst[o++] = uint8_t(((index >> 8) << 4) | (bestLength - 3));
+                dst[o++] = uint8_t(index & 0xFF);
                 control |= 1u << items;
                 if (literals > 0) {
                     insertAt(z - literals);
@@ -205,7 +205,7 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
                     }
                     literals = 0;
                 }
-                table[base + cycle] = std::uint32_t(z + kBias);
+                table[base + cycle] = uint32_t(z + kBias);
                 cycle = (cycle + 1) & 7;
                 z += bestLength;
             } else {
@@ -218,8 +218,8 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
                 ++z;
             }
             if (++items == 16) {
-                dst[controlPos] = std::uint8_t(control & 0xFF);
-                dst[controlPos + 1] = std::uint8_t(control >> 8);
+                dst[controlPos] = uint8_t(control & 0xFF);
+                dst[controlPos + 1] = uint8_t(control >> 8);
                 controlPos = o;
                 o += 2;
                 items = 0;
@@ -233,8 +233,8 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
     if (items == 0) {
         o -= 2;  // the reserved control word has no item to describe
     } else {
-        dst[controlPos] = std::uint8_t(control & 0xFF);
-        dst[controlPos + 1] = std::uint8_t(control >> 8);
+        dst[controlPos] = uint8_t(control & 0xFF);
+        dst[controlPos + 1] = uint8_t(control >> 8);
     }
     produced = o;
     return true;
@@ -242,18 +242,18 @@ bool Compress(std::uint32_t* table, const std::uint8_t* src, std::size_t n,
 
 } // namespace
 
-bool CompressBlock(int action, void* workArea, const std::uint8_t* source,
-                   std::size_t sourceLength, std::uint8_t* destination,
-                   std::size_t destinationSize, std::size_t& producedLength) {
-    if (action != CompressAction && action != DecompressAction) {
+bool CompressBlock(int action, void* workArea, const uint8_t* source,
+                   size_t sourceLength, uint8_t* destination,
+                   size_t destinationSize, size_t& producedLength) {
+    if (action != kCompressAction && action != kDecompressAction) {
         return false;
     }
     // Positions are kept in 32 bits.
     if (sourceLength > 0xFFFFFF00u || destinationSize > 0xFFFFFF00u) {
         return false;
     }
-    std::uint32_t* table = TableIn(workArea);
-    if (action == CompressAction) {
+    uint32_t* table = TableIn(workArea);
+    if (action == kCompressAction) {
         return Compress(table, source, sourceLength, destination, destinationSize,
                         producedLength);
     }
@@ -261,6 +261,6 @@ bool CompressBlock(int action, void* workArea, const std::uint8_t* source,
                       producedLength);
 }
 
-std::size_t Lzrw3aDecodedLimit(std::size_t storedSize) {
+size_t Lzrw3aDecodedLimit(size_t storedSize) {
     return storedSize * 9;
 }

@@ -5,27 +5,27 @@
 // LZRW3-A block coding. A block starts with four flag bytes (byte 0: 0 compressed,
 // 1 copied verbatim), then groups of a 16-bit control word and up to 16 items.
 
-constexpr int CompressAction = 1;
-constexpr int DecompressAction = 2;
+constexpr int kCompressAction = 1;
+constexpr int kDecompressAction = 2;
 
 // The work area holds the 4096-entry position table.
-constexpr std::size_t CompressWorkAreaSize = 16400;
+constexpr size_t kCompressWorkAreaSize = 16400;
 
 // Room compression needs beyond the input: one group of 16 copy items and the next
 // reserved control word can follow the last size check.
-constexpr std::size_t CompressOverrun = 34;
+constexpr size_t kCompressOverrun = 34;
 
-// Runs `action` (CompressAction or DecompressAction) on sourceLength bytes of source
+// Runs `action` (kCompressAction or kDecompressAction) on sourceLength bytes of source
 // into destination, which holds destinationSize bytes: at least sourceLength + 34 for
-// compression, the decoded size for decompression. workArea holds CompressWorkAreaSize
+// compression, the decoded size for decompression. workArea holds kCompressWorkAreaSize
 // bytes. On success producedLength is the number of bytes written and the result is
 // true. A damaged stream, a copy that would run past destinationSize or a destination
 // too small gives false (producedLength then says how far decoding got); any other
 // action does nothing and gives false.
-bool CompressBlock(int action, void* workArea, const std::uint8_t* source,
-                   std::size_t sourceLength, std::uint8_t* destination,
-                   std::size_t destinationSize, std::size_t& producedLength);
+bool CompressBlock(int action, void* workArea, const uint8_t* source,
+                   size_t sourceLength, uint8_t* destination,
+                   size_t destinationSize, size_t& producedLength);
 
 // The most bytes a compressed block of storedSize bytes can decode to: every item a
 // copy of 18 bytes, two bytes each, after a control word per 16 items.
-std::size_t Lzrw3aDecodedLimit(std::size_t storedSize);
+size_t Lzrw3aDecodedLimit(size_t storedSize);

@@ -32,44 +32,44 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
 
     // True when [offset, offset + length) lies inside the file.
-    bool Holds(std::uint64_t offset, std::uint64_t length) const {
-        std::uint64_t size = std::uint64_t(size_);
+    bool Holds(uint64_t offset, uint64_t length) const {
+        uint64_t size = uint64_t(size_);
         return offset <= size && length <= size - offset;
     }
 
     // Reads exactly length bytes at offset; false when they are not all there. Positional
     // reads leave the stream untouched and cost one system call each, which keeps mounting
     // (one size word per entry) fast.
-    bool ReadAt(std::uint64_t offset, void* destination, std::size_t length) {
+    bool ReadAt(uint64_t offset, void* destination, size_t length) {
         return file_ && Holds(offset, length) && os::ReadAt(file_, offset, destination, length);
     }
 
 private:
     std::FILE* file_ = nullptr;
-    std::int64_t size_ = 0;
+    int64_t size_ = 0;
 };
 
-inline constexpr std::size_t kRecord103 = 60;
-inline constexpr std::size_t kName103 = 48;
-inline constexpr std::size_t kRecord210 = 264;
-inline constexpr std::size_t kName210 = 260;
-inline constexpr std::size_t kNodeHeader = 12;
-inline constexpr std::size_t kDataHeader = 9;
-inline constexpr std::uint32_t kMaxEntrySize = 0x7FFFFFFF;
+inline constexpr size_t kRecord103 = 60;
+inline constexpr size_t kName103 = 48;
+inline constexpr size_t kRecord210 = 264;
+inline constexpr size_t kName210 = 260;
+inline constexpr size_t kNodeHeader = 12;
+inline constexpr size_t kDataHeader = 9;
+inline constexpr uint32_t kMaxEntrySize = 0x7FFFFFFF;
 // Deflate cannot expand beyond about 1032 to 1.
-inline constexpr std::uint64_t kGzipMaxRatio = 1032;
+inline constexpr uint64_t kGzipMaxRatio = 1032;
 
 using bytes::Le32;
 
 // The zero-terminated name in a fixed-width record field.
-std::string NameInField(const std::uint8_t* field, std::size_t width);
+std::string NameInField(const uint8_t* field, size_t width);
 // Entry and directory names match ignoring ASCII case.
 inline bool SameName(const std::string& a, const std::string& b) {
     return bytes::EqualIgnoringAsciiCase(a, b);
 }
-std::unique_ptr<std::uint8_t[]> NewBuffer(std::size_t size);
+std::unique_ptr<uint8_t[]> NewBuffer(size_t size);
 // Decodes an LZRW3-A block into a new buffer that must come out exactly decodedSize long.
-std::unique_ptr<std::uint8_t[]> DecodeLzrw3a(const std::uint8_t* stored, std::size_t storedSize,
-                                             std::uint32_t decodedSize);
+std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize,
+                                             uint32_t decodedSize);
 // A size word as handed out: 0 when it is too large to be one.
-std::int32_t SizeField(std::uint32_t value);
+int32_t SizeField(uint32_t value);

@@ -8,20 +8,20 @@
 namespace {
 
 struct Record103 {
-    std::uint64_t dataOffset = 0;
+    uint64_t dataOffset = 0;
     std::string name;
-    std::uint32_t storedSize = 0;
-    std::uint32_t decodedSize = 0;
+    uint32_t storedSize = 0;
+    uint32_t decodedSize = 0;
     int method = 0;
 };
 
-bool ReadRecord103(PackFileReader& file, std::int32_t index, Record103& record) {
-    std::uint8_t word[4];
-    if (!file.ReadAt(12 + 4 * std::uint64_t(index), word, 4)) {
+bool ReadRecord103(PackFileReader& file, int32_t index, Record103& record) {
+    uint8_t word[4];
+    if (!file.ReadAt(12 + 4 * uint64_t(index), word, 4)) {
         return false;
     }
-    std::uint64_t offset = Le32(word);
-    std::uint8_t raw[kRecord103];
+    uint64_t offset = Le32(word);
+    uint8_t raw[kRecord103];
     if (!file.ReadAt(offset, raw, kRecord103)) {
         return false;
     }
@@ -34,11 +34,11 @@ bool ReadRecord103(PackFileReader& file, std::int32_t index, Record103& record) 
 }
 
 // The entry's bytes, or null when they cannot be read or decoded to decodedSize bytes.
-std::unique_ptr<std::uint8_t[]> LoadData103(PackFileReader& file, const Record103& record) {
+std::unique_ptr<uint8_t[]> LoadData103(PackFileReader& file, const Record103& record) {
     if (record.decodedSize > kMaxEntrySize) {
         return nullptr;
     }
-    if (record.method == PackMethodPlain) {
+    if (record.method == kPackMethodPlain) {
         if (!file.Holds(record.dataOffset, record.decodedSize)) {
             return nullptr;
         }
@@ -48,7 +48,7 @@ std::unique_ptr<std::uint8_t[]> LoadData103(PackFileReader& file, const Record10
         }
         return data;
     }
-    if (record.method == PackMethodLzrw3a) {
+    if (record.method == kPackMethodLzrw3a) {
         if (!file.Holds(record.dataOffset, record.storedSize) ||
             record.decodedSize > Lzrw3aDecodedLimit(record.storedSize)) {
             return nullptr;
@@ -65,25 +65,25 @@ std::unique_ptr<std::uint8_t[]> LoadData103(PackFileReader& file, const Record10
 } // namespace
 
 bool ResourcePack::Mount103(PackFileReader& file) {
-    std::uint8_t header[12];
+    uint8_t header[12];
     if (!file.ReadAt(0, header, sizeof header)) {
         openError_ = "header cut short";
         return false;
     }
-    std::int32_t count = std::int32_t(Le32(header + 8));
-    if (count < 0 || !file.Holds(12, 4 * std::uint64_t(count))) {
+    int32_t count = int32_t(Le32(header + 8));
+    if (count < 0 || !file.Holds(12, 4 * uint64_t(count))) {
         openError_ = "entry table runs past the end of the file";
         return false;
     }
     count_ = count;
-    data_.resize(std::size_t(count));
-    names_.resize(std::size_t(count));
-    sizes_.assign(std::size_t(count), 0);
+    data_.resize(size_t(count));
+    names_.resize(size_t(count));
+    sizes_.assign(size_t(count), 0);
     return true;
 }
 
-bool ResourcePack::Read103(PackFileReader& file, std::int32_t index, bool setSize) {
-    std::size_t i = std::size_t(index);
+bool ResourcePack::Read103(PackFileReader& file, int32_t index, bool setSize) {
+    size_t i = size_t(index);
     data_[i].reset();
     if (setSize) {
         names_[i].reset();
@@ -96,7 +96,7 @@ bool ResourcePack::Read103(PackFileReader& file, std::int32_t index, bool setSiz
     names_[i] = record.name;
     if (setSize) {
         sizes_[i] = SizeField(record.decodedSize);
-    } else if (sizes_[i] != 0 && std::uint32_t(sizes_[i]) != record.decodedSize) {
+    } else if (sizes_[i] != 0 && uint32_t(sizes_[i]) != record.decodedSize) {
         // The size already handed out must never exceed the data.
         return false;
     }
@@ -104,32 +104,32 @@ bool ResourcePack::Read103(PackFileReader& file, std::int32_t index, bool setSiz
     return data_[i] != nullptr;
 }
 
-std::int32_t ResourcePack::Find103(const std::string& wanted) {
+int32_t ResourcePack::Find103(const std::string& wanted) {
     if (count_ == 0) {
         return -1;
     }
     PackFileReader file(fileName_);
     Record103 record;
-    for (std::int32_t i = 0; i < count_; ++i) {
+    for (int32_t i = 0; i < count_; ++i) {
         if (!ReadRecord103(file, i, record) || !SameName(record.name, wanted)) {
             continue;
         }
-        data_[std::size_t(i)].reset();
-        names_[std::size_t(i)] = record.name;
-        sizes_[std::size_t(i)] = SizeField(record.decodedSize);
-        data_[std::size_t(i)] = LoadData103(file, record);
+        data_[size_t(i)].reset();
+        names_[size_t(i)] = record.name;
+        sizes_[size_t(i)] = SizeField(record.decodedSize);
+        data_[size_t(i)] = LoadData103(file, record);
         return i;
     }
     return -1;
 }
 
-std::int32_t ResourcePack::LoadEntry103(std::int32_t index) {
+int32_t ResourcePack::LoadEntry103(int32_t index) {
     if (count_ == 0) {
         return -1;
     }
     if (index == AllEntries) {
         PackFileReader file(fileName_);
-        for (std::int32_t i = 0; i < count_; ++i) {
+        for (int32_t i = 0; i < count_; ++i) {
             Read103(file, i, true);
         }
         return AllEntries;
@@ -142,7 +142,7 @@ std::int32_t ResourcePack::LoadEntry103(std::int32_t index) {
     return index;
 }
 
-bool ResourcePack::Describe103(PackFileReader& file, std::int32_t index, EntryInfo& info) const {
+bool ResourcePack::Describe103(PackFileReader& file, int32_t index, EntryInfo& info) const {
     Record103 record;
     if (!ReadRecord103(file, index, record)) {
         return false;

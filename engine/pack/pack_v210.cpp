@@ -7,46 +7,46 @@
 #include "engine/pack/pack_file_reader.h"
 
 bool ResourcePack::Mount210(PackFileReader& file) {
-    std::uint8_t header[20];
+    uint8_t header[20];
     if (!file.ReadAt(0, header, sizeof header)) {
         openError_ = "header cut short";
         return false;
     }
-    std::int32_t count = std::int32_t(Le32(header + 16));
-    if (count < 0 || !file.Holds(20, kRecord210 * std::uint64_t(count))) {
+    int32_t count = int32_t(Le32(header + 16));
+    if (count < 0 || !file.Holds(20, kRecord210 * uint64_t(count))) {
         openError_ = "file count larger than the directory can hold";
         return false;
     }
     count_ = count;
-    entries_.resize(std::size_t(count));
-    names_.resize(std::size_t(count));
-    sizes_.assign(std::size_t(count), 0);
+    entries_.resize(size_t(count));
+    names_.resize(size_t(count));
+    sizes_.assign(size_t(count), 0);
 
-    std::uint64_t position = 20;
-    std::int32_t next = 0;
-    std::vector<std::uint8_t> records;
+    uint64_t position = 20;
+    int32_t next = 0;
+    std::vector<uint8_t> records;
 
     // Reads the node at `position` as a child of `parent`; -1 when it is damaged.
     auto readNode = [&](int parent) -> int {
-        std::uint8_t node[kNodeHeader];
+        uint8_t node[kNodeHeader];
         if (!file.ReadAt(position, node, sizeof node)) {
             openError_ = "directory cut short";
             return -1;
         }
         position += kNodeHeader;
-        std::uint32_t subdirs = Le32(node + 4);
-        std::uint32_t files = Le32(node + 8);
-        std::uint64_t recordBytes = (std::uint64_t(subdirs) + files) * kRecord210;
+        uint32_t subdirs = Le32(node + 4);
+        uint32_t files = Le32(node + 8);
+        uint64_t recordBytes = (uint64_t(subdirs) + files) * kRecord210;
         // Every child node needs at least its own header after the records.
-        if (!file.Holds(position, recordBytes + std::uint64_t(subdirs) * kNodeHeader)) {
+        if (!file.Holds(position, recordBytes + uint64_t(subdirs) * kNodeHeader)) {
             openError_ = "directory cut short";
             return -1;
         }
-        if (files > std::uint32_t(count - next)) {
+        if (files > uint32_t(count - next)) {
             openError_ = "directory holds more files than the header says";
             return -1;
         }
-        records.resize(std::size_t(recordBytes));
+        records.resize(size_t(recordBytes));
         if (!file.ReadAt(position, records.data(), records.size())) {
             openError_ = "directory cut short";
             return -1;
@@ -63,29 +63,29 @@ bool ResourcePack::Mount210(PackFileReader& file) {
         dir.firstEntry = next;
         dir.subdirNames.reserve(subdirs);
         dir.subdirWords.reserve(subdirs);
-        const std::uint8_t* record = records.data();
-        for (std::uint32_t s = 0; s < subdirs; ++s, record += kRecord210) {
+        const uint8_t* record = records.data();
+        for (uint32_t s = 0; s < subdirs; ++s, record += kRecord210) {
             dir.subdirNames.push_back(NameInField(record, kName210));
             dir.subdirWords.push_back(Le32(record + kName210));
         }
         dir.fileNames.reserve(files);
         dir.fileOffsets.reserve(files);
         dir.fileData.resize(files);
-        for (std::uint32_t f = 0; f < files; ++f, record += kRecord210) {
-            std::uint32_t offset = Le32(record + kName210);
+        for (uint32_t f = 0; f < files; ++f, record += kRecord210) {
+            uint32_t offset = Le32(record + kName210);
             dir.fileNames.push_back(NameInField(record, kName210));
             dir.fileOffsets.push_back(offset);
-            entries_[std::size_t(next)] = {index, f};
-            names_[std::size_t(next)] = dir.fileNames.back();
+            entries_[size_t(next)] = {index, f};
+            names_[size_t(next)] = dir.fileNames.back();
             // A data record beyond the end leaves the entry with size 0; it never loads.
-            std::uint8_t word[4];
+            uint8_t word[4];
             if (file.ReadAt(offset, word, 4)) {
-                sizes_[std::size_t(next)] = SizeField(Le32(word));
+                sizes_[size_t(next)] = SizeField(Le32(word));
             }
             ++next;
         }
         if (parent >= 0) {
-            directories_[std::size_t(parent)].children.push_back(index);
+            directories_[size_t(parent)].children.push_back(index);
         }
         return index;
     };
@@ -96,12 +96,12 @@ bool ResourcePack::Mount210(PackFileReader& file) {
     // Depth first without recursion: a hostile pack may nest directories very deeply.
     struct Pending {
         int directory;
-        std::uint32_t nextChild;
+        uint32_t nextChild;
     };
     std::vector<Pending> stack{{0, 0}};
     while (!stack.empty()) {
         Pending& top = stack.back();
-        if (top.nextChild >= directories_[std::size_t(top.directory)].subdirCount) {
+        if (top.nextChild >= directories_[size_t(top.directory)].subdirCount) {
             stack.pop_back();
             continue;
         }
@@ -119,26 +119,26 @@ bool ResourcePack::Mount210(PackFileReader& file) {
     return true;
 }
 
-bool ResourcePack::Load210(PackFileReader& file, int directory, std::uint32_t position) {
-    PackDirectory& dir = directories_[std::size_t(directory)];
-    std::uint64_t offset = dir.fileOffsets[position];
-    std::uint8_t header[kDataHeader];
+bool ResourcePack::Load210(PackFileReader& file, int directory, uint32_t position) {
+    PackDirectory& dir = directories_[size_t(directory)];
+    uint64_t offset = dir.fileOffsets[position];
+    uint8_t header[kDataHeader];
     if (!file.ReadAt(offset, header, sizeof header)) {
         return false;
     }
-    std::uint32_t decodedSize = Le32(header);
-    std::uint32_t storedSize = Le32(header + 4);
+    uint32_t decodedSize = Le32(header);
+    uint32_t storedSize = Le32(header + 4);
     int method = header[8];
-    std::int32_t known = sizes_[std::size_t(dir.firstEntry) + position];
+    int32_t known = sizes_[size_t(dir.firstEntry) + position];
     // The size handed out with the data must never exceed the data.
-    if (decodedSize > kMaxEntrySize || (known != 0 && std::uint32_t(known) != decodedSize) ||
+    if (decodedSize > kMaxEntrySize || (known != 0 && uint32_t(known) != decodedSize) ||
         !file.Holds(offset + kDataHeader, storedSize)) {
         return false;
     }
-    bool plausible = (method == PackMethodPlain && storedSize == decodedSize) ||
-                     (method == PackMethodLzrw3a &&
+    bool plausible = (method == kPackMethodPlain && storedSize == decodedSize) ||
+                     (method == kPackMethodLzrw3a &&
                       decodedSize <= Lzrw3aDecodedLimit(storedSize)) ||
-                     (method == PackMethodGzip && decodedSize <= storedSize * kGzipMaxRatio);
+                     (method == kPackMethodGzip && decodedSize <= storedSize * kGzipMaxRatio);
     if (!plausible) {
         return false;
     }
@@ -146,13 +146,13 @@ bool ResourcePack::Load210(PackFileReader& file, int directory, std::uint32_t po
     if (!stored || !file.ReadAt(offset + kDataHeader, stored.get(), storedSize)) {
         return false;
     }
-    std::unique_ptr<std::uint8_t[]> data;
-    if (method == PackMethodPlain) {
+    std::unique_ptr<uint8_t[]> data;
+    if (method == kPackMethodPlain) {
         data = std::move(stored);
-    } else if (method == PackMethodLzrw3a) {
+    } else if (method == kPackMethodLzrw3a) {
         data = DecodeLzrw3a(stored.get(), storedSize, decodedSize);
     } else {
-        std::size_t produced = 0;
+        size_t produced = 0;
         data = GunzipMemory(stored.get(), storedSize, produced, decodedSize);
         if (produced != decodedSize) {
             data.reset();
@@ -165,7 +165,7 @@ bool ResourcePack::Load210(PackFileReader& file, int directory, std::uint32_t po
     return true;
 }
 
-int ResourcePack::FindFile210(const std::string& path, std::uint32_t& position) const {
+int ResourcePack::FindFile210(const std::string& path, uint32_t& position) const {
     std::string name = path;
     if (!name.empty() && name.front() == '\\') {
         name.erase(0, 1);
@@ -174,13 +174,13 @@ int ResourcePack::FindFile210(const std::string& path, std::uint32_t& position) 
         name.pop_back();
     }
     int dir = 0;
-    std::size_t start = 0;
-    for (std::size_t slash = name.find('\\'); slash != std::string::npos;
+    size_t start = 0;
+    for (size_t slash = name.find('\\'); slash != std::string::npos;
          slash = name.find('\\', start)) {
         std::string part = name.substr(start, slash - start);
-        const PackDirectory& current = directories_[std::size_t(dir)];
+        const PackDirectory& current = directories_[size_t(dir)];
         int found = -1;
-        for (std::size_t s = 0; s < current.children.size(); ++s) {
+        for (size_t s = 0; s < current.children.size(); ++s) {
             if (SameName(current.subdirNames[s], part)) {
                 found = current.children[s];
                 break;
@@ -193,8 +193,8 @@ int ResourcePack::FindFile210(const std::string& path, std::uint32_t& position) 
         start = slash + 1;
     }
     std::string last = name.substr(start);
-    const PackDirectory& current = directories_[std::size_t(dir)];
-    for (std::uint32_t f = 0; f < current.fileNames.size(); ++f) {
+    const PackDirectory& current = directories_[size_t(dir)];
+    for (uint32_t f = 0; f < current.fileNames.size(); ++f) {
         if (SameName(current.fileNames[f], last)) {
             position = f;
             return dir;
@@ -203,24 +203,24 @@ int ResourcePack::FindFile210(const std::string& path, std::uint32_t& position) 
     return -1;
 }
 
-std::int32_t ResourcePack::Find210(const std::string& path) {
-    std::uint32_t position = 0;
+int32_t ResourcePack::Find210(const std::string& path) {
+    uint32_t position = 0;
     int dir = FindFile210(path, position);
     if (dir < 0) {
         return -1;
     }
-    if (!directories_[std::size_t(dir)].fileData[position]) {
+    if (!directories_[size_t(dir)].fileData[position]) {
         PackFileReader file(fileName_);
         Load210(file, dir, position);
     }
-    return directories_[std::size_t(dir)].firstEntry + std::int32_t(position);
+    return directories_[size_t(dir)].firstEntry + int32_t(position);
 }
 
-std::int32_t ResourcePack::LoadEntry210(std::int32_t index) {
+int32_t ResourcePack::LoadEntry210(int32_t index) {
     if (index == AllEntries) {
         PackFileReader file(fileName_);
-        for (std::size_t d = 0; d < directories_.size(); ++d) {
-            for (std::uint32_t f = 0; f < directories_[d].fileCount; ++f) {
+        for (size_t d = 0; d < directories_.size(); ++d) {
+            for (uint32_t f = 0; f < directories_[d].fileCount; ++f) {
                 if (!directories_[d].fileData[f]) {
                     Load210(file, int(d), f);
                 }
@@ -231,18 +231,18 @@ std::int32_t ResourcePack::LoadEntry210(std::int32_t index) {
     if (index < 0 || index >= count_) {
         return -1;
     }
-    EntryPlace place = entries_[std::size_t(index)];
-    if (!directories_[std::size_t(place.directory)].fileData[place.file]) {
+    EntryPlace place = entries_[size_t(index)];
+    if (!directories_[size_t(place.directory)].fileData[place.file]) {
         PackFileReader file(fileName_);
         Load210(file, place.directory, place.file);
     }
     return index;
 }
 
-bool ResourcePack::Describe210(PackFileReader& file, std::int32_t index, EntryInfo& info) const {
-    EntryPlace place = entries_[std::size_t(index)];
-    const PackDirectory* dir = &directories_[std::size_t(place.directory)];
-    std::uint8_t header[kDataHeader];
+bool ResourcePack::Describe210(PackFileReader& file, int32_t index, EntryInfo& info) const {
+    EntryPlace place = entries_[size_t(index)];
+    const PackDirectory* dir = &directories_[size_t(place.directory)];
+    uint8_t header[kDataHeader];
     if (!file.ReadAt(dir->fileOffsets[place.file], header, sizeof header)) {
         return false;
     }
@@ -250,15 +250,15 @@ bool ResourcePack::Describe210(PackFileReader& file, std::int32_t index, EntryIn
     info.storedSize = Le32(header + 4);
     info.method = header[8];
     info.path = dir->fileNames[place.file];
-    for (int at = place.directory; directories_[std::size_t(at)].parent >= 0;) {
-        const PackDirectory& parent = directories_[std::size_t(directories_[std::size_t(at)].parent)];
-        for (std::size_t s = 0; s < parent.children.size(); ++s) {
+    for (int at = place.directory; directories_[size_t(at)].parent >= 0;) {
+        const PackDirectory& parent = directories_[size_t(directories_[size_t(at)].parent)];
+        for (size_t s = 0; s < parent.children.size(); ++s) {
             if (parent.children[s] == at) {
                 info.path = parent.subdirNames[s] + "\\" + info.path;
                 break;
             }
         }
-        at = directories_[std::size_t(at)].parent;
+        at = directories_[size_t(at)].parent;
     }
     return true;
 }

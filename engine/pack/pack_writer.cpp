@@ -11,21 +11,21 @@
 
 namespace {
 
-constexpr std::size_t kName103 = 48;
-constexpr std::size_t kName210 = 260;
-constexpr std::size_t kRecord210 = 264;
-constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFu;
+constexpr size_t kName103 = 48;
+constexpr size_t kName210 = 260;
+constexpr size_t kRecord210 = 264;
+constexpr uint64_t kMaxOffset = 0xFFFFFFFFu;
 
 using bytes::PutLe32;
 using bytes::SetLe32;
 
-void PutName(std::vector<std::uint8_t>& out, const std::string& name, std::size_t width) {
-    std::size_t at = out.size();
+void PutName(std::vector<uint8_t>& out, const std::string& name, size_t width) {
+    size_t at = out.size();
     out.resize(at + width, 0);
     std::memcpy(out.data() + at, name.data(), name.size());
 }
 
-bool CheckName(const std::string& name, std::size_t width, bool allowBackslash,
+bool CheckName(const std::string& name, size_t width, bool allowBackslash,
                std::string& error) {
     if (name.empty()) {
         error = "empty entry name";
@@ -43,11 +43,11 @@ bool CheckName(const std::string& name, std::size_t width, bool allowBackslash,
     return true;
 }
 
-bool Lzrw3aEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
-    std::vector<std::uint8_t> work(CompressWorkAreaSize);
-    out.resize(bytes.size() + CompressOverrun);
-    std::size_t produced = 0;
-    if (!CompressBlock(CompressAction, work.data(), bytes.data(), bytes.size(), out.data(),
+bool Lzrw3aEncode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> work(kCompressWorkAreaSize);
+    out.resize(bytes.size() + kCompressOverrun);
+    size_t produced = 0;
+    if (!CompressBlock(kCompressAction, work.data(), bytes.data(), bytes.size(), out.data(),
                        out.size(), produced)) {
         return false;
     }
@@ -55,8 +55,8 @@ bool Lzrw3aEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8
     return true;
 }
 
-bool GzipEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
-    std::size_t produced = 0;
+bool GzipEncode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
+    size_t produced = 0;
     auto packed = GzipMemory(bytes.data(), bytes.size(), produced);
     if (!packed) {
         return false;
@@ -67,36 +67,36 @@ bool GzipEncode(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t
 
 } // namespace
 
-bool EncodePackEntry(const std::vector<std::uint8_t>& bytes, int method, int version,
-                     std::vector<std::uint8_t>& stored, int& chosenMethod, std::string& error) {
+bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version,
+                     std::vector<uint8_t>& stored, int& chosenMethod, std::string& error) {
     if (bytes.size() > 0x7FFFFFFF) {
         error = "entry larger than 2 GiB";
         return false;
     }
-    if (method == PackMethodGzip && version == 103) {
+    if (method == kPackMethodGzip && version == 103) {
         error = "version 1.03 has no gzip entries";
         return false;
     }
-    if (method == PackMethodPlain) {
+    if (method == kPackMethodPlain) {
         stored = bytes;
-        chosenMethod = PackMethodPlain;
+        chosenMethod = kPackMethodPlain;
         return true;
     }
-    if (method == PackMethodLzrw3a || method == PackMethodGzip) {
-        bool ok = method == PackMethodLzrw3a ? Lzrw3aEncode(bytes, stored) : GzipEncode(bytes, stored);
+    if (method == kPackMethodLzrw3a || method == kPackMethodGzip) {
+        bool ok = method == kPackMethodLzrw3a ? Lzrw3aEncode(bytes, stored) : GzipEncode(bytes, stored);
         if (!ok) {
-            error = method == PackMethodLzrw3a ? "LZRW3-A compression failed"
+            error = method == kPackMethodLzrw3a ? "LZRW3-A compression failed"
                                                : "gzip compression failed";
             return false;
         }
         chosenMethod = method;
         return true;
     }
-    if (method != PackMethodAuto) {
+    if (method != kPackMethodAuto) {
         error = "unknown storage method";
         return false;
     }
-    std::vector<std::uint8_t> lz, gz;
+    std::vector<uint8_t> lz, gz;
     if (!Lzrw3aEncode(bytes, lz)) {
         error = "LZRW3-A compression failed";
         return false;
@@ -106,21 +106,21 @@ bool EncodePackEntry(const std::vector<std::uint8_t>& bytes, int method, int ver
         return false;
     }
     bool gzipWins = version != 103 && gz.size() < lz.size();
-    std::size_t best = gzipWins ? gz.size() : lz.size();
+    size_t best = gzipWins ? gz.size() : lz.size();
     if (best >= bytes.size()) {
         stored = bytes;
-        chosenMethod = PackMethodPlain;
+        chosenMethod = kPackMethodPlain;
     } else if (gzipWins) {
         stored = std::move(gz);
-        chosenMethod = PackMethodGzip;
+        chosenMethod = kPackMethodGzip;
     } else {
         stored = std::move(lz);
-        chosenMethod = PackMethodLzrw3a;
+        chosenMethod = kPackMethodLzrw3a;
     }
     return true;
 }
 
-bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<std::uint8_t>& pack,
+bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<uint8_t>& pack,
                   std::string& error) {
     pack.clear();
     if (files.size() > 0x7FFFFFFF) {
@@ -128,15 +128,15 @@ bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<std::uin
         return false;
     }
     pack.insert(pack.end(), {'V', 'P', 'A', 'K', '1', '.', '0', '3'});
-    PutLe32(pack, std::uint32_t(files.size()));
-    std::size_t table = pack.size();
+    PutLe32(pack, uint32_t(files.size()));
+    size_t table = pack.size();
     pack.resize(table + 4 * files.size(), 0);
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         const PackSourceFile& file = files[i];
         if (!CheckName(file.name, kName103, true, error)) {
             return false;
         }
-        std::vector<std::uint8_t> stored;
+        std::vector<uint8_t> stored;
         int method = 0;
         if (!EncodePackEntry(file.bytes, file.method, 103, stored, method, error)) {
             error += ": " + file.name;
@@ -146,11 +146,11 @@ bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<std::uin
             error = "pack larger than 4 GiB";
             return false;
         }
-        SetLe32(pack, table + 4 * i, std::uint32_t(pack.size()));
+        SetLe32(pack, table + 4 * i, uint32_t(pack.size()));
         PutName(pack, file.name, kName103);
-        PutLe32(pack, std::uint32_t(stored.size()));
-        PutLe32(pack, std::uint32_t(file.bytes.size()));
-        pack.insert(pack.end(), {std::uint8_t(method), 0, 0, 0});
+        PutLe32(pack, uint32_t(stored.size()));
+        PutLe32(pack, uint32_t(file.bytes.size()));
+        pack.insert(pack.end(), {uint8_t(method), 0, 0, 0});
         pack.insert(pack.end(), stored.begin(), stored.end());
     }
     return true;
@@ -160,8 +160,8 @@ namespace {
 
 struct Layout210 {
     std::vector<const PackSourceDirectory*> order;  // depth first, as the reader numbers
-    std::size_t directoryBytes = 0;
-    std::size_t fileCount = 0;
+    size_t directoryBytes = 0;
+    size_t fileCount = 0;
 };
 
 bool Lay(const PackSourceDirectory& dir, Layout210& layout, std::string& error) {
@@ -181,11 +181,11 @@ bool Lay(const PackSourceDirectory& dir, Layout210& layout, std::string& error) 
     return true;
 }
 
-void PutNode(const PackSourceDirectory& dir, std::vector<std::uint8_t>& pack,
-             std::vector<std::size_t>& offsetSlots) {
+void PutNode(const PackSourceDirectory& dir, std::vector<uint8_t>& pack,
+             std::vector<size_t>& offsetSlots) {
     PutLe32(pack, 0);
-    PutLe32(pack, std::uint32_t(dir.directories.size()));
-    PutLe32(pack, std::uint32_t(dir.files.size()));
+    PutLe32(pack, uint32_t(dir.directories.size()));
+    PutLe32(pack, uint32_t(dir.files.size()));
     for (const PackSourceDirectory& child : dir.directories) {
         PutName(pack, child.name, kName210);
         PutLe32(pack, 0);
@@ -202,7 +202,7 @@ void PutNode(const PackSourceDirectory& dir, std::vector<std::uint8_t>& pack,
 
 } // namespace
 
-bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pack,
+bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack,
                   std::string& error) {
     pack.clear();
     Layout210 layout;
@@ -214,15 +214,15 @@ bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pa
         return false;
     }
     pack.insert(pack.end(), {'V', 'P', 'A', 'K', '2', '.', '1', '0', 0, 0, 0, 0, 0, 0, 0, 0});
-    PutLe32(pack, std::uint32_t(layout.fileCount));
+    PutLe32(pack, uint32_t(layout.fileCount));
     pack.reserve(20 + layout.directoryBytes);
-    std::vector<std::size_t> offsetSlots;
+    std::vector<size_t> offsetSlots;
     PutNode(root, pack, offsetSlots);
     // Data records follow the directory block, in entry order.
-    std::size_t entry = 0;
+    size_t entry = 0;
     for (const PackSourceDirectory* dir : layout.order) {
         for (const PackSourceFile& file : dir->files) {
-            std::vector<std::uint8_t> stored;
+            std::vector<uint8_t> stored;
             int method = 0;
             if (!EncodePackEntry(file.bytes, file.method, 210, stored, method, error)) {
                 error += ": " + file.name;
@@ -232,17 +232,17 @@ bool BuildPack210(const PackSourceDirectory& root, std::vector<std::uint8_t>& pa
                 error = "pack larger than 4 GiB";
                 return false;
             }
-            SetLe32(pack, offsetSlots[entry++], std::uint32_t(pack.size()));
-            PutLe32(pack, std::uint32_t(file.bytes.size()));
-            PutLe32(pack, std::uint32_t(stored.size()));
-            pack.push_back(std::uint8_t(method));
+            SetLe32(pack, offsetSlots[entry++], uint32_t(pack.size()));
+            PutLe32(pack, uint32_t(file.bytes.size()));
+            PutLe32(pack, uint32_t(stored.size()));
+            pack.push_back(uint8_t(method));
             pack.insert(pack.end(), stored.begin(), stored.end());
         }
     }
     return true;
 }
 
-bool WritePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+bool WritePackFile(const std::string& path, const std::vector<uint8_t>& bytes,
                    std::string& error) {
     std::string temp = path + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");

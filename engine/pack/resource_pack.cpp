@@ -8,28 +8,28 @@
 #include "engine/pack/pack_file_reader.h"
 #include "platform/os/last_error.h"
 
-std::string NameInField(const std::uint8_t* field, std::size_t width) {
+std::string NameInField(const uint8_t* field, size_t width) {
     const char* text = reinterpret_cast<const char*>(field);
     return std::string(text, strnlen(text, width));
 }
 
-std::unique_ptr<std::uint8_t[]> NewBuffer(std::size_t size) {
+std::unique_ptr<uint8_t[]> NewBuffer(size_t size) {
     // A loaded empty entry still has a buffer, so that "loaded" and "none" differ.
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]);
 }
 
-std::unique_ptr<std::uint8_t[]> DecodeLzrw3a(const std::uint8_t* stored, std::size_t storedSize,
-                                             std::uint32_t decodedSize) {
+std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize,
+                                             uint32_t decodedSize) {
     if (decodedSize > Lzrw3aDecodedLimit(storedSize)) {
         return nullptr;
     }
     auto out = NewBuffer(decodedSize);
-    std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[CompressWorkAreaSize]);
+    std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[kCompressWorkAreaSize]);
     if (!out || !work) {
         return nullptr;
     }
-    std::size_t produced = 0;
-    if (!CompressBlock(DecompressAction, work.get(), stored, storedSize, out.get(), decodedSize,
+    size_t produced = 0;
+    if (!CompressBlock(kDecompressAction, work.get(), stored, storedSize, out.get(), decodedSize,
                        produced) ||
         produced != decodedSize) {
         return nullptr;
@@ -37,8 +37,8 @@ std::unique_ptr<std::uint8_t[]> DecodeLzrw3a(const std::uint8_t* stored, std::si
     return out;
 }
 
-std::int32_t SizeField(std::uint32_t value) {
-    return value > kMaxEntrySize ? 0 : std::int32_t(value);
+int32_t SizeField(uint32_t value) {
+    return value > kMaxEntrySize ? 0 : int32_t(value);
 }
 
 void ResourcePack::Release() {
@@ -62,7 +62,7 @@ void ResourcePack::Open(const String& fileName) {
         openError_ = os::WithLastError("cannot open the file");
         return;
     }
-    std::uint8_t signature[8];
+    uint8_t signature[8];
     if (!file.ReadAt(0, signature, 8) || std::memcmp(signature, "VPAK", 4) != 0) {
         openError_ = "not a VPAK pack";
         return;
@@ -86,7 +86,7 @@ void ResourcePack::Open(const String& fileName) {
     fileName_ = name;
 }
 
-std::int32_t ResourcePack::FindEntry(const String& name) {
+int32_t ResourcePack::FindEntry(const String& name) {
     if (!IsMounted()) {
         return -1;
     }
@@ -99,7 +99,7 @@ std::int32_t ResourcePack::FindEntry(const String& name) {
     return -1;
 }
 
-std::int32_t ResourcePack::LoadEntry(std::int32_t index) {
+int32_t ResourcePack::LoadEntry(int32_t index) {
     if (!IsMounted()) {
         return -1;
     }
@@ -112,36 +112,36 @@ std::int32_t ResourcePack::LoadEntry(std::int32_t index) {
     return -1;
 }
 
-const std::uint8_t* ResourcePack::GetEntryData(std::int32_t index) {
+const uint8_t* ResourcePack::GetEntryData(int32_t index) {
     if (!IsMounted() || count_ == 0 || index < 0 || index >= count_) {
         return nullptr;
     }
     if (version_ == 103) {
-        if (!data_[std::size_t(index)]) {
+        if (!data_[size_t(index)]) {
             PackFileReader file(fileName_);
             Read103(file, index, false);
         }
-        return data_[std::size_t(index)].get();
+        return data_[size_t(index)].get();
     }
-    EntryPlace place = entries_[std::size_t(index)];
-    return directories_[std::size_t(place.directory)].fileData[place.file].get();
+    EntryPlace place = entries_[size_t(index)];
+    return directories_[size_t(place.directory)].fileData[place.file].get();
 }
 
-String ResourcePack::GetEntryName(std::int32_t index) const {
-    if (!IsMounted() || index < 0 || index >= count_ || !names_[std::size_t(index)]) {
+String ResourcePack::GetEntryName(int32_t index) const {
+    if (!IsMounted() || index < 0 || index >= count_ || !names_[size_t(index)]) {
         return String();
     }
-    return String(names_[std::size_t(index)]->c_str());
+    return String(names_[size_t(index)]->c_str());
 }
 
-std::int32_t ResourcePack::GetEntrySize(std::int32_t index) const {
+int32_t ResourcePack::GetEntrySize(int32_t index) const {
     if (!IsMounted() || index < 0 || index >= count_) {
         return 0;
     }
-    return sizes_[std::size_t(index)];
+    return sizes_[size_t(index)];
 }
 
-void ResourcePack::FreeEntryData(std::int32_t index) {
+void ResourcePack::FreeEntryData(int32_t index) {
     if (!IsMounted() || count_ == 0) {
         return;
     }
@@ -164,16 +164,16 @@ void ResourcePack::FreeEntryData(std::int32_t index) {
         return;
     }
     if (version_ == 103) {
-        data_[std::size_t(index)].reset();
-        names_[std::size_t(index)].reset();
-        sizes_[std::size_t(index)] = 0;
+        data_[size_t(index)].reset();
+        names_[size_t(index)].reset();
+        sizes_[size_t(index)] = 0;
         return;
     }
-    EntryPlace place = entries_[std::size_t(index)];
-    directories_[std::size_t(place.directory)].fileData[place.file].reset();
+    EntryPlace place = entries_[size_t(index)];
+    directories_[size_t(place.directory)].fileData[place.file].reset();
 }
 
-bool ResourcePack::DescribeEntry(std::int32_t index, EntryInfo& info) const {
+bool ResourcePack::DescribeEntry(int32_t index, EntryInfo& info) const {
     if (!IsMounted() || index < 0 || index >= count_) {
         return false;
     }

@@ -10,27 +10,27 @@
 class PackFileReader;
 
 // Stands for every entry in LoadEntry and FreeEntryData.
-constexpr std::int32_t AllEntries = 2147483647;
+constexpr int32_t AllEntries = 2147483647;
 
 // Storage methods of a pack entry.
-constexpr int PackMethodPlain = 0;
-constexpr int PackMethodLzrw3a = 1;
-constexpr int PackMethodGzip = 2;
+constexpr int kPackMethodPlain = 0;
+constexpr int kPackMethodLzrw3a = 1;
+constexpr int kPackMethodGzip = 2;
 
 // One directory node of a "2.10" pack. Nodes live in ResourcePack::directories in the
 // order they are read (depth first), so the tree is walked and freed without recursion.
 struct PackDirectory {
-    std::uint32_t nodeWord = 12;
+    uint32_t nodeWord = 12;
     int parent = -1;                      // index in directories; -1 for the root
     std::vector<int> children;            // indices in directories, in file order
     std::vector<std::string> subdirNames;  // same order as children
-    std::vector<std::uint32_t> subdirWords;
+    std::vector<uint32_t> subdirWords;
     std::vector<std::string> fileNames;    // in file order
-    std::vector<std::uint32_t> fileOffsets;
-    std::vector<std::unique_ptr<std::uint8_t[]>> fileData;  // null until loaded
+    std::vector<uint32_t> fileOffsets;
+    std::vector<std::unique_ptr<uint8_t[]>> fileData;  // null until loaded
     int firstEntry = 0;                   // entry index of the first file
-    std::uint32_t subdirCount = 0;
-    std::uint32_t fileCount = 0;
+    uint32_t subdirCount = 0;
+    uint32_t fileCount = 0;
 };
 
 // A mounted resource pack ("VPAK", versions "1.03" and "2.10"). The pack file is opened
@@ -46,16 +46,16 @@ public:
     // damaged leaves the object unmounted; OpenError() then says why.
     void Open(const String& fileName);
 
-    std::int32_t FindEntry(const String& name);   // index, or -1
-    std::int32_t LoadEntry(std::int32_t index);   // index (or AllEntries), or -1
-    const std::uint8_t* GetEntryData(std::int32_t index);  // null when not readable
-    String GetEntryName(std::int32_t index) const;         // "" when unknown
-    std::int32_t GetEntrySize(std::int32_t index) const;   // decoded size, or 0
-    void FreeEntryData(std::int32_t index);
+    int32_t FindEntry(const String& name);   // index, or -1
+    int32_t LoadEntry(int32_t index);   // index (or AllEntries), or -1
+    const uint8_t* GetEntryData(int32_t index);  // null when not readable
+    String GetEntryName(int32_t index) const;         // "" when unknown
+    int32_t GetEntrySize(int32_t index) const;   // decoded size, or 0
+    void FreeEntryData(int32_t index);
 
     bool IsMounted() const { return !fileName_.empty(); }
     int Version() const { return version_; }     // 0, 103 or 210
-    std::int32_t Count() const { return count_; }
+    int32_t Count() const { return count_; }
     const std::string& FileName() const { return fileName_; }
     const std::string& OpenError() const { return openError_; }
     const std::vector<PackDirectory>& Directories() const { return directories_; }
@@ -65,39 +65,39 @@ public:
     // record cannot be read.
     struct EntryInfo {
         std::string path;
-        std::uint32_t decodedSize = 0;
-        std::uint32_t storedSize = 0;
+        uint32_t decodedSize = 0;
+        uint32_t storedSize = 0;
         int method = 0;
     };
-    bool DescribeEntry(std::int32_t index, EntryInfo& info) const;
+    bool DescribeEntry(int32_t index, EntryInfo& info) const;
 
     // "2.10": where entry i lives (directory index, file position).
     struct EntryPlace {
         int directory = -1;
-        std::uint32_t file = 0;
+        uint32_t file = 0;
     };
 
 private:
     void Release();
     bool Mount103(PackFileReader& file);
     bool Mount210(PackFileReader& file);
-    bool Read103(PackFileReader& file, std::int32_t index, bool setSize);
-    bool Load210(PackFileReader& file, int directory, std::uint32_t position);
-    int FindFile210(const std::string& path, std::uint32_t& position) const;
-    std::int32_t Find103(const std::string& wanted);
-    std::int32_t Find210(const std::string& path);
-    std::int32_t LoadEntry103(std::int32_t index);
-    std::int32_t LoadEntry210(std::int32_t index);
-    bool Describe103(PackFileReader& file, std::int32_t index, EntryInfo& info) const;
-    bool Describe210(PackFileReader& file, std::int32_t index, EntryInfo& info) const;
+    bool Read103(PackFileReader& file, int32_t index, bool setSize);
+    bool Load210(PackFileReader& file, int directory, uint32_t position);
+    int FindFile210(const std::string& path, uint32_t& position) const;
+    int32_t Find103(const std::string& wanted);
+    int32_t Find210(const std::string& path);
+    int32_t LoadEntry103(int32_t index);
+    int32_t LoadEntry210(int32_t index);
+    bool Describe103(PackFileReader& file, int32_t index, EntryInfo& info) const;
+    bool Describe210(PackFileReader& file, int32_t index, EntryInfo& info) const;
 
     int version_ = 0;
     std::string fileName_;
     std::string openError_;
-    std::int32_t count_ = 0;
+    int32_t count_ = 0;
     std::vector<EntryPlace> entries_;                         // "2.10"
-    std::vector<std::unique_ptr<std::uint8_t[]>> data_;       // "1.03"
+    std::vector<std::unique_ptr<uint8_t[]>> data_;       // "1.03"
     std::vector<std::optional<std::string>> names_;
-    std::vector<std::int32_t> sizes_;
+    std::vector<int32_t> sizes_;
     std::vector<PackDirectory> directories_;                  // "2.10": [0] is the root
 };

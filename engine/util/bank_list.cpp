@@ -8,39 +8,39 @@
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> NewZeroBlock(std::uint32_t size) {
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]());
+std::unique_ptr<uint8_t[]> NewZeroBlock(uint32_t size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]());
 }
 
 // Where a value of `width` bytes at `offset` lies wholly inside the bank, its address.
-std::uint8_t* Field(int bank, int offset, std::uint32_t width) {
+uint8_t* Field(int bank, int offset, uint32_t width) {
     Bank* b = FindBank(bank);
-    if (!b || offset < 0 || std::uint64_t(offset) + width > b->size) {
+    if (!b || offset < 0 || uint64_t(offset) + width > b->size) {
         return nullptr;
     }
     return b->data.get() + offset;
 }
 
-std::uint32_t LoadLE(const std::uint8_t* p, int width) {
-    std::uint32_t v = 0;
+uint32_t LoadLE(const uint8_t* p, int width) {
+    uint32_t v = 0;
     for (int i = width - 1; i >= 0; --i) {
         v = (v << 8) | p[i];
     }
     return v;
 }
 
-void StoreLE(std::uint8_t* p, std::uint32_t v, int width) {
+void StoreLE(uint8_t* p, uint32_t v, int width) {
     for (int i = 0; i < width; ++i) {
-        p[i] = std::uint8_t(v >> (8 * i));
+        p[i] = uint8_t(v >> (8 * i));
     }
 }
 
 // Bytes from `offset` to the end of the bank, or -1 when offset is outside it.
-std::int64_t RoomAfter(const Bank& b, int offset) {
-    if (offset < 0 || std::uint32_t(offset) > b.size) {
+int64_t RoomAfter(const Bank& b, int offset) {
+    if (offset < 0 || uint32_t(offset) > b.size) {
         return -1;
     }
-    return std::int64_t(b.size) - offset;
+    return int64_t(b.size) - offset;
 }
 
 } // namespace
@@ -54,10 +54,10 @@ void FreeBankList() {
 
 Bank* FindBank(int bank) {
     auto& banks = gUtil.banks;
-    if (bank < 1 || std::size_t(bank) > banks.size()) {
+    if (bank < 1 || size_t(bank) > banks.size()) {
         return nullptr;
     }
-    return banks[std::size_t(bank) - 1].get();
+    return banks[size_t(bank) - 1].get();
 }
 
 int CreateBank(int size) {
@@ -65,13 +65,13 @@ int CreateBank(int size) {
     if (!bank) {
         return 0;
     }
-    bank->size = std::uint32_t(std::max(size, 0));
+    bank->size = uint32_t(std::max(size, 0));
     bank->data = NewZeroBlock(bank->size);
     if (!bank->data) {
         return 0;
     }
     auto& banks = gUtil.banks;
-    for (std::size_t i = 0; i < banks.size(); ++i) {
+    for (size_t i = 0; i < banks.size(); ++i) {
         if (!banks[i]) {
             banks[i] = std::move(bank);
             return int(i) + 1;
@@ -87,7 +87,7 @@ int CreateBank(int size) {
 
 void FreeBank(int bank) {
     if (FindBank(bank)) {
-        gUtil.banks[std::size_t(bank) - 1].reset();
+        gUtil.banks[size_t(bank) - 1].reset();
     }
 }
 
@@ -101,7 +101,7 @@ void ResizeBank(int bank, int size) {
     if (!b) {
         return;
     }
-    std::uint32_t newSize = std::uint32_t(std::max(size, 0));
+    uint32_t newSize = uint32_t(std::max(size, 0));
     auto block = NewZeroBlock(newSize);
     if (!block) {
         return;  // out of memory: the bank keeps its old block
@@ -116,12 +116,12 @@ void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destina
     Bank* src = FindBank(sourceBank);
     Bank* dst = FindBank(destinationBank);
     if (!src || !dst || count <= 0 || sourceOffset < 0 || destinationOffset < 0 ||
-        std::uint32_t(sourceOffset) >= src->size || std::uint32_t(destinationOffset) >= dst->size) {
+        uint32_t(sourceOffset) >= src->size || uint32_t(destinationOffset) >= dst->size) {
         return;
     }
-    std::uint32_t n = std::uint32_t(count);
-    n = std::min(n, src->size - std::uint32_t(sourceOffset));
-    n = std::min(n, dst->size - std::uint32_t(destinationOffset));
+    uint32_t n = uint32_t(count);
+    n = std::min(n, src->size - uint32_t(sourceOffset));
+    n = std::min(n, dst->size - uint32_t(destinationOffset));
     if (src == dst && sourceOffset == destinationOffset) {
         return;
     }
@@ -130,22 +130,22 @@ void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destina
 }
 
 int PeekByte(int bank, int offset) {
-    const std::uint8_t* p = Field(bank, offset, 1);
+    const uint8_t* p = Field(bank, offset, 1);
     return p ? *p : 0;
 }
 
 int PeekShort(int bank, int offset) {
-    const std::uint8_t* p = Field(bank, offset, 2);
+    const uint8_t* p = Field(bank, offset, 2);
     return p ? int(LoadLE(p, 2)) : 0;
 }
 
-std::int32_t PeekInt(int bank, int offset) {
-    const std::uint8_t* p = Field(bank, offset, 4);
-    return p ? std::int32_t(LoadLE(p, 4)) : 0;
+int32_t PeekInt(int bank, int offset) {
+    const uint8_t* p = Field(bank, offset, 4);
+    return p ? int32_t(LoadLE(p, 4)) : 0;
 }
 
 float PeekFloat(int bank, int offset) {
-    const std::uint8_t* p = Field(bank, offset, 4);
+    const uint8_t* p = Field(bank, offset, 4);
     if (!p) {
         return 0.0f;
     }
@@ -155,25 +155,25 @@ float PeekFloat(int bank, int offset) {
 }
 
 void PokeByte(int bank, int offset, int value) {
-    if (std::uint8_t* p = Field(bank, offset, 1)) {
-        *p = std::uint8_t(value);
+    if (uint8_t* p = Field(bank, offset, 1)) {
+        *p = uint8_t(value);
     }
 }
 
 void PokeShort(int bank, int offset, int value) {
-    if (std::uint8_t* p = Field(bank, offset, 2)) {
-        StoreLE(p, std::uint32_t(value), 2);
+    if (uint8_t* p = Field(bank, offset, 2)) {
+        StoreLE(p, uint32_t(value), 2);
     }
 }
 
-void PokeInt(int bank, int offset, std::int32_t value) {
-    if (std::uint8_t* p = Field(bank, offset, 4)) {
-        StoreLE(p, std::uint32_t(value), 4);
+void PokeInt(int bank, int offset, int32_t value) {
+    if (uint8_t* p = Field(bank, offset, 4)) {
+        StoreLE(p, uint32_t(value), 4);
     }
 }
 
 void PokeFloat(int bank, int offset, float value) {
-    if (std::uint8_t* p = Field(bank, offset, 4)) {
+    if (uint8_t* p = Field(bank, offset, 4)) {
         std::memcpy(p, &value, 4);
     }
 }
@@ -183,9 +183,9 @@ void PokeMemory(int bank, int offset, const void* source, int count) {
     if (!b || !source || count <= 0) {
         return;
     }
-    std::int64_t room = RoomAfter(*b, offset);
+    int64_t room = RoomAfter(*b, offset);
     if (room > 0) {
-        std::memcpy(b->data.get() + offset, source, std::size_t(std::min<std::int64_t>(count, room)));
+        std::memcpy(b->data.get() + offset, source, size_t(std::min<int64_t>(count, room)));
     }
 }
 
@@ -194,9 +194,9 @@ void PeekMemory(int bank, int offset, void* destination, int count) {
     if (!b || !destination || count <= 0) {
         return;
     }
-    std::int64_t room = RoomAfter(*b, offset);
+    int64_t room = RoomAfter(*b, offset);
     if (room > 0) {
-        std::memcpy(destination, b->data.get() + offset, std::size_t(std::min<std::int64_t>(count, room)));
+        std::memcpy(destination, b->data.get() + offset, size_t(std::min<int64_t>(count, room)));
     }
 }
 

@@ -17,11 +17,11 @@ void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destina
 
 int PeekByte(int bank, int offset);           // 0..255
 int PeekShort(int bank, int offset);          // 0..65535
-std::int32_t PeekInt(int bank, int offset);
+int32_t PeekInt(int bank, int offset);
 float PeekFloat(int bank, int offset);
 void PokeByte(int bank, int offset, int value);
 void PokeShort(int bank, int offset, int value);
-void PokeInt(int bank, int offset, std::int32_t value);
+void PokeInt(int bank, int offset, int32_t value);
 void PokeFloat(int bank, int offset, float value);
 
 // Copy up to count bytes between the bank at offset and outside memory; the count is

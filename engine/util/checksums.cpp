@@ -7,24 +7,24 @@
 #include "engine/util/bank_list.h"
 #include "engine/util/file_table.h"
 
-std::uint32_t CrcString(const String& text) {
-    return std::uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(text.Text()), uInt(text.Length())));
+uint32_t CrcString(const String& text) {
+    return uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(text.Text()), uInt(text.Length())));
 }
 
-std::uint32_t CrcBank(int bank) {
+uint32_t CrcBank(int bank) {
     return CrcBankPart(bank, GetBankSize(bank));
 }
 
-std::uint32_t CrcBankPart(int bank, int count) {
+uint32_t CrcBankPart(int bank, int count) {
     const void* data = GetBankAddress(bank);
     count = std::clamp(count, 0, GetBankSize(bank));
     if (!data || count == 0) {
         return 0;
     }
-    return std::uint32_t(crc32(0L, static_cast<const Bytef*>(data), uInt(count)));
+    return uint32_t(crc32(0L, static_cast<const Bytef*>(data), uInt(count)));
 }
 
-std::uint32_t CrcFile(const String& path) {
+uint32_t CrcFile(const String& path) {
     int handle = OpenFileRead(path);
     if (handle == 0) {
         return 0;
@@ -36,10 +36,10 @@ std::uint32_t CrcFile(const String& path) {
     for (int left = GetOpenFileSize(handle); left > 0;) {
         int chunk = std::min<int>(left, int(sizeof buffer));
         int got = ReadBytes(buffer, handle, 0, chunk);
-        std::memset(buffer + got, 0, std::size_t(chunk - got));
+        std::memset(buffer + got, 0, size_t(chunk - got));
         crc = crc32(crc, buffer, uInt(chunk));
         left -= chunk;
     }
     CloseFile(handle);
-    return std::uint32_t(crc);
+    return uint32_t(crc);
 }

@@ -29,22 +29,22 @@ std::FILE* ForWriting(FileSlot& slot) {
 }
 
 // Reads up to `width` bytes (the rest stay 0) and counts what was read.
-std::uint32_t ReadLittleEndian(int handle, int width) {
+uint32_t ReadLittleEndian(int handle, int width) {
     FileSlot* slot = FindOpenFile(handle);
     if (!slot) {
         return 0;
     }
     unsigned char bytes[4] = {};
-    std::size_t got = std::fread(bytes, 1, std::size_t(width), ForReading(*slot));
-    AdvancePosition(*slot, std::int64_t(got));
-    std::uint32_t v = 0;
+    size_t got = std::fread(bytes, 1, size_t(width), ForReading(*slot));
+    AdvancePosition(*slot, int64_t(got));
+    uint32_t v = 0;
     for (int i = width - 1; i >= 0; --i) {
         v = (v << 8) | bytes[i];
     }
     return v;
 }
 
-void WriteLittleEndian(int handle, std::uint32_t value, int width) {
+void WriteLittleEndian(int handle, uint32_t value, int width) {
     FileSlot* slot = FindOpenFile(handle);
     if (!slot) {
         return;
@@ -53,14 +53,14 @@ void WriteLittleEndian(int handle, std::uint32_t value, int width) {
     for (int i = 0; i < width; ++i) {
         bytes[i] = static_cast<unsigned char>(value >> (8 * i));
     }
-    std::size_t put = std::fwrite(bytes, 1, std::size_t(width), ForWriting(*slot));
-    AdvancePosition(*slot, std::int64_t(put));
+    size_t put = std::fwrite(bytes, 1, size_t(width), ForWriting(*slot));
+    AdvancePosition(*slot, int64_t(put));
 }
 
 // The bank's bytes from offset, at most count of them; nullptr when there are none.
-std::uint8_t* BankRange(int bank, int offset, int& count) {
+uint8_t* BankRange(int bank, int offset, int& count) {
     int size = GetBankSize(bank);
-    auto* data = static_cast<std::uint8_t*>(GetBankAddress(bank));
+    auto* data = static_cast<uint8_t*>(GetBankAddress(bank));
     if (!data || offset < 0 || offset >= size || count <= 0) {
         return nullptr;
     }
@@ -84,10 +84,10 @@ int ReadByte(int handle) {
 
 int ReadShort(int handle) { return int(ReadLittleEndian(handle, 2)); }
 
-std::int32_t ReadInt(int handle) { return std::int32_t(ReadLittleEndian(handle, 4)); }
+int32_t ReadInt(int handle) { return int32_t(ReadLittleEndian(handle, 4)); }
 
 float ReadFloat(int handle) {
-    std::uint32_t bits = ReadLittleEndian(handle, 4);
+    uint32_t bits = ReadLittleEndian(handle, 4);
     float v;
     std::memcpy(&v, &bits, 4);
     return v;
@@ -104,7 +104,7 @@ String ReadString(int handle) {
     while ((c = std::fgetc(f)) != EOF && c != 0) {
         text += char(c);
     }
-    AdvancePosition(*slot, std::int64_t(text.size()) + 1);
+    AdvancePosition(*slot, int64_t(text.size()) + 1);
     return String(text.c_str());
 }
 
@@ -119,7 +119,7 @@ String ReadLine(int handle) {
     while ((c = std::fgetc(f)) != EOF && c != 13 && c != 10) {
         line += char(c);
     }
-    std::int64_t ending = 1;  // counted at the end of the file too
+    int64_t ending = 1;  // counted at the end of the file too
     if (c == 13) {
         int after = std::fgetc(f);
         if (after == 10) {
@@ -128,7 +128,7 @@ String ReadLine(int handle) {
             std::ungetc(after, f);
         }
     }
-    AdvancePosition(*slot, std::int64_t(line.size()) + ending);
+    AdvancePosition(*slot, int64_t(line.size()) + ending);
     return String(line.c_str());
 }
 
@@ -137,14 +137,14 @@ int ReadBytes(void* memory, int handle, int offset, int count) {
     if (!slot || !memory || offset < 0 || count <= 0) {
         return 0;
     }
-    std::size_t got = std::fread(static_cast<char*>(memory) + offset, 1, std::size_t(count),
+    size_t got = std::fread(static_cast<char*>(memory) + offset, 1, size_t(count),
                                  ForReading(*slot));
-    AdvancePosition(*slot, std::int64_t(got));
+    AdvancePosition(*slot, int64_t(got));
     return int(got);
 }
 
 int ReadBank(int bank, int handle, int offset, int count) {
-    std::uint8_t* data = BankRange(bank, offset, count);
+    uint8_t* data = BankRange(bank, offset, count);
     return data ? ReadBytes(data, handle, 0, count) : 0;
 }
 
@@ -157,12 +157,12 @@ void WriteByte(int handle, int value) {
     AdvancePosition(*slot, 1);
 }
 
-void WriteShort(int handle, int value) { WriteLittleEndian(handle, std::uint32_t(value), 2); }
+void WriteShort(int handle, int value) { WriteLittleEndian(handle, uint32_t(value), 2); }
 
-void WriteInt(int handle, std::int32_t value) { WriteLittleEndian(handle, std::uint32_t(value), 4); }
+void WriteInt(int handle, int32_t value) { WriteLittleEndian(handle, uint32_t(value), 4); }
 
 void WriteFloat(int handle, float value) {
-    std::uint32_t bits;
+    uint32_t bits;
     std::memcpy(&bits, &value, 4);
     WriteLittleEndian(handle, bits, 4);
 }
@@ -174,9 +174,9 @@ void WriteTextThen(int handle, const String& text, const char* ending, int endin
         return;
     }
     std::FILE* f = ForWriting(*slot);
-    std::size_t put = std::fwrite(text.Text(), 1, std::size_t(text.Length()), f);
-    std::fwrite(ending, 1, std::size_t(endingLength), f);
-    AdvancePosition(*slot, std::int64_t(put) + endingLength);  // the ending counts regardless
+    size_t put = std::fwrite(text.Text(), 1, size_t(text.Length()), f);
+    std::fwrite(ending, 1, size_t(endingLength), f);
+    AdvancePosition(*slot, int64_t(put) + endingLength);  // the ending counts regardless
 }
 } // namespace
 
@@ -189,14 +189,14 @@ int WriteBytes(const void* memory, int handle, int offset, int count) {
     if (!slot || !memory || offset < 0 || count <= 0) {
         return 0;
     }
-    std::size_t put = std::fwrite(static_cast<const char*>(memory) + offset, 1, std::size_t(count),
+    size_t put = std::fwrite(static_cast<const char*>(memory) + offset, 1, size_t(count),
                                   ForWriting(*slot));
-    AdvancePosition(*slot, std::int64_t(put));
+    AdvancePosition(*slot, int64_t(put));
     return int(put);
 }
 
 int WriteBank(int bank, int handle, int offset, int count) {
-    std::uint8_t* data = BankRange(bank, offset, count);
+    uint8_t* data = BankRange(bank, offset, count);
     return data ? WriteBytes(data, handle, 0, count) : 0;
 }
 
@@ -212,8 +212,8 @@ int SeekFile(int handle, int position) {
     }
     os::StreamSeek(slot->stream, position);  // a negative position fails and stays put
     slot->lastAccess = FileSlot::LastAccess::None;
-    std::int64_t reached = os::StreamTell(slot->stream);
-    slot->position = reached < 0 ? 0 : (reached > INT32_MAX ? INT32_MAX : std::int32_t(reached));
+    int64_t reached = os::StreamTell(slot->stream);
+    slot->position = reached < 0 ? 0 : (reached > INT32_MAX ? INT32_MAX : int32_t(reached));
     return slot->position;
 }
 
@@ -231,5 +231,5 @@ bool IsEndOfFile(int handle) {
 
 int GetBytesLeft(int handle) {
     FileSlot* slot = FindFileSlot(handle);
-    return slot ? int(std::int64_t(slot->size) - slot->position) : 0;
+    return slot ? int(int64_t(slot->size) - slot->position) : 0;
 }

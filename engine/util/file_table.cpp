@@ -20,24 +20,24 @@ FileTable& Table() {
     return *files;
 }
 
-std::int32_t StreamLength(std::FILE* stream) {
-    std::int64_t end = os::StreamLength(stream);
+int32_t StreamLength(std::FILE* stream) {
+    int64_t end = os::StreamLength(stream);
     if (end < 0) {
         return 0;
     }
-    return end > INT32_MAX ? INT32_MAX : std::int32_t(end);
+    return end > INT32_MAX ? INT32_MAX : int32_t(end);
 }
 
 int RegisterSlot(std::FILE* stream, const String& name, int kind, bool temporary) {
     FileTable& table = Table();
-    if (table.count >= FileTableSlots) {
+    if (table.count >= kFileTableSlots) {
         if (stream) {
             std::fclose(stream);
         }
         return 0;
     }
-    std::int32_t size = stream ? StreamLength(stream) : 0;
-    for (int i = 0; i < FileTableSlots; ++i) {
+    int32_t size = stream ? StreamLength(stream) : 0;
+    for (int i = 0; i < kFileTableSlots; ++i) {
         FileSlot& slot = table.slots[i];
         if (slot.used) {
             continue;
@@ -65,7 +65,7 @@ int OpenStream(const String& path, const char* mode, bool temporary) {
     if (!stream) {
         return 0;
     }
-    return RegisterSlot(stream, path, FileKindFile, temporary);
+    return RegisterSlot(stream, path, kFileKindFile, temporary);
 }
 
 void ClearSlot(FileSlot& slot) {
@@ -82,7 +82,7 @@ bool IsPlainFileName(const char* name) {
 
 FileSlot* FindUsedSlot(int handle) {
     auto& files = gUtil.files;
-    if (!files || handle < 1 || handle > FileTableSlots) {
+    if (!files || handle < 1 || handle > kFileTableSlots) {
         return nullptr;
     }
     FileSlot& slot = files->slots[handle - 1];
@@ -91,7 +91,7 @@ FileSlot* FindUsedSlot(int handle) {
 
 FileSlot* FindFileSlot(int handle) {
     FileSlot* slot = FindUsedSlot(handle);
-    return slot && slot->kind == FileKindFile ? slot : nullptr;
+    return slot && slot->kind == kFileKindFile ? slot : nullptr;
 }
 
 FileSlot* FindOpenFile(int handle) {
@@ -175,12 +175,12 @@ int OpenDir(const String& path) {
     if (os::GetPathType(path.Text()) != os::PathType::Directory) {
         return 0;
     }
-    return RegisterSlot(nullptr, path, FileKindDirectory, false);
+    return RegisterSlot(nullptr, path, kFileKindDirectory, false);
 }
 
 void CloseDir(int handle) {
     FileSlot* slot = FindUsedSlot(handle);
-    if (!slot || slot->kind != FileKindDirectory) {
+    if (!slot || slot->kind != kFileKindDirectory) {
         return;
     }
     ClearSlot(*slot);
@@ -189,7 +189,7 @@ void CloseDir(int handle) {
 
 String NextFile(int handle) {
     FileSlot* slot = FindUsedSlot(handle);
-    if (!slot || slot->kind != FileKindDirectory) {
+    if (!slot || slot->kind != kFileKindDirectory) {
         return String();
     }
     if (!slot->search) {

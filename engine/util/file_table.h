@@ -27,7 +27,7 @@ String GetFileName(int handle);
 // Reading.
 int ReadByte(int handle);                 // 0..255; past the end 0, and position still moves 1
 int ReadShort(int handle);                // 0..65535, little-endian
-std::int32_t ReadInt(int handle);         // little-endian
+int32_t ReadInt(int handle);         // little-endian
 float ReadFloat(int handle);
 String ReadString(int handle);            // up to a 0 byte or the end; position += length + 1
 String ReadLine(int handle);              // up to CR, LF, CR LF or the end
@@ -37,7 +37,7 @@ int ReadBank(int bank, int handle, int offset, int count);        // bytes read
 // Writing.
 void WriteByte(int handle, int value);
 void WriteShort(int handle, int value);
-void WriteInt(int handle, std::int32_t value);
+void WriteInt(int handle, int32_t value);
 void WriteFloat(int handle, float value);
 void WriteString(int handle, const String& text);   // the text and a 0 byte
 void WriteLine(int handle, const String& text);     // the text, CR and LF

@@ -4,14 +4,14 @@
 
 #include "engine/util/util_state.h"
 
-void SeedRandom(std::uint32_t seed) {
+void SeedRandom(uint32_t seed) {
     RandomGenerator& r = gUtil.random;
     r.engine.seed(seed);  // state[j] = 1812433253 * (s ^ (s >> 30)) + j, as MT19937 defines
     r.left = 1;
     r.seeded = true;
 }
 
-std::uint32_t Random32() {
+uint32_t Random32() {
     RandomGenerator& r = gUtil.random;
     if (--r.left == 0) {
         // std::mt19937 regenerates its 624 words on this same call; the counters mirror it.
@@ -22,26 +22,26 @@ std::uint32_t Random32() {
         r.next = 0;
     }
     ++r.next;
-    return static_cast<std::uint32_t>(r.engine());
+    return static_cast<uint32_t>(r.engine());
 }
 
 double RandomUnit() {
     return static_cast<double>(Random32()) * (1.0 / 4294967296.0);
 }
 
-std::uint32_t RandomInt(std::uint32_t n) {
+uint32_t RandomInt(uint32_t n) {
     return n == 0 ? 0 : Random32() % n;
 }
 
-std::int32_t RandomRange(std::int32_t a, std::int32_t b) {
-    std::int32_t lo = std::min(a, b);
-    std::int32_t hi = std::max(a, b);
+int32_t RandomRange(int32_t a, int32_t b) {
+    int32_t lo = std::min(a, b);
+    int32_t hi = std::max(a, b);
     if (lo == hi) {
         return lo;
     }
     // Unsigned arithmetic: the span of the widest range does not fit a signed 32-bit value.
-    std::uint32_t span = static_cast<std::uint32_t>(hi) - static_cast<std::uint32_t>(lo);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lo) + Random32() % span);
+    uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+    return static_cast<int32_t>(static_cast<uint32_t>(lo) + Random32() % span);
 }
 
 float RandomFloat(float x) {

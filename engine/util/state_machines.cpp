@@ -8,10 +8,10 @@ namespace {
 
 StateMachine* FindMachine(int machine) {
     auto& machines = gUtil.machines;
-    if (machine < 1 || std::size_t(machine) > machines.size()) {
+    if (machine < 1 || size_t(machine) > machines.size()) {
         return nullptr;
     }
-    return machines[std::size_t(machine) - 1].get();
+    return machines[size_t(machine) - 1].get();
 }
 
 } // namespace
@@ -28,7 +28,7 @@ int CreateStateMachine(const char* initialState) {
         auto machine = std::make_unique<StateMachine>();
         machine->current = initialState;
         auto& machines = gUtil.machines;
-        for (std::size_t i = 0; i < machines.size(); ++i) {
+        for (size_t i = 0; i < machines.size(); ++i) {
             if (!machines[i]) {
                 machines[i] = std::move(machine);
                 return int(i) + 1;
@@ -53,8 +53,8 @@ int AddMachineState(int machine, const char* state, int capacity) {
         MachineState s;
         s.name = state;
         s.capacity = capacity < 1 ? 1 : capacity;
-        s.inputs.assign(std::size_t(s.capacity), 0);
-        s.next.assign(std::size_t(s.capacity), nullptr);
+        s.inputs.assign(size_t(s.capacity), 0);
+        s.next.assign(size_t(s.capacity), nullptr);
         m->states.emplace(state, std::move(s));
     } catch (const std::bad_alloc&) {
         return 0;
@@ -62,7 +62,7 @@ int AddMachineState(int machine, const char* state, int capacity) {
     return 1;
 }
 
-void AddMachineTransition(int machine, const char* state, std::int32_t input, const char* nextState) {
+void AddMachineTransition(int machine, const char* state, int32_t input, const char* nextState) {
     StateMachine* m = FindMachine(machine);
     if (!m) {
         return;
@@ -73,9 +73,9 @@ void AddMachineTransition(int machine, const char* state, std::int32_t input, co
     }
     MachineState& s = it->second;
     for (int i = 0; i < s.capacity; ++i) {
-        if (!s.next[std::size_t(i)]) {
-            s.inputs[std::size_t(i)] = input;
-            s.next[std::size_t(i)] = nextState;
+        if (!s.next[size_t(i)]) {
+            s.inputs[size_t(i)] = input;
+            s.next[size_t(i)] = nextState;
             return;
         }
     }
@@ -92,7 +92,7 @@ void SetMachineState(int machine, const char* state) {
     }
 }
 
-const char* FeedMachineInput(int machine, std::int32_t input) {
+const char* FeedMachineInput(int machine, int32_t input) {
     StateMachine* m = FindMachine(machine);
     if (!m || !m->current) {
         return nullptr;
@@ -103,9 +103,9 @@ const char* FeedMachineInput(int machine, std::int32_t input) {
         return nullptr;
     }
     const MachineState& s = it->second;
-    for (int i = 0; i < s.capacity && s.next[std::size_t(i)]; ++i) {
-        if (s.inputs[std::size_t(i)] == input) {
-            m->current = s.next[std::size_t(i)];
+    for (int i = 0; i < s.capacity && s.next[size_t(i)]; ++i) {
+        if (s.inputs[size_t(i)] == input) {
+            m->current = s.next[size_t(i)];
             break;
         }
     }

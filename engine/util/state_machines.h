@@ -10,7 +10,7 @@ void FreeStateMachineList();   // frees every machine and state
 
 int CreateStateMachine(const char* initialState);
 int AddMachineState(int machine, const char* state, int capacity);   // non-zero when done
-void AddMachineTransition(int machine, const char* state, std::int32_t input, const char* nextState);
+void AddMachineTransition(int machine, const char* state, int32_t input, const char* nextState);
 const char* GetMachineState(int machine);
 void SetMachineState(int machine, const char* state);
-const char* FeedMachineInput(int machine, std::int32_t input);
+const char* FeedMachineInput(int machine, int32_t input);

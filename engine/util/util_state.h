@@ -17,19 +17,19 @@
 // 624 words (when `left` reaches 0) can be seen from outside.
 struct RandomGenerator {
     std::mt19937 engine;
-    std::uint32_t left = 1;
-    std::uint32_t next = 0;
+    uint32_t left = 1;
+    uint32_t next = 0;
     bool seeded = false;
 };
 
-enum : int { FileKindFile = 1, FileKindDirectory = 2 };
+enum : int { kFileKindFile = 1, kFileKindDirectory = 2 };
 
 struct FileSlot {
     bool used = false;
     std::FILE* stream = nullptr;
     String name;
-    std::int32_t position = 0;
-    std::int32_t size = 0;
+    int32_t position = 0;
+    int32_t size = 0;
     int kind = 0;
     std::unique_ptr<os::DirectoryReader> search;
     bool temporary = false;
@@ -37,22 +37,22 @@ struct FileSlot {
     enum class LastAccess { None, Read, Write } lastAccess = LastAccess::None;
 };
 
-constexpr int FileTableSlots = 256;
+constexpr int kFileTableSlots = 256;
 
 struct FileTable {
     int count = 0;
-    std::array<FileSlot, FileTableSlots> slots;
+    std::array<FileSlot, kFileTableSlots> slots;
 };
 
 struct Bank {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t size = 0;
 };
 
 struct MachineState {
     const char* name = nullptr;
     int capacity = 1;
-    std::vector<std::int32_t> inputs;
+    std::vector<int32_t> inputs;
     std::vector<const char*> next;  // a slot is used when its next-state name is set
 };
 

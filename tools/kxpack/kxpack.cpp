@@ -57,18 +57,18 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 int ParseMethod(const std::string& text) {
-    if (text == "plain") return PackMethodPlain;
-    if (text == "lzrw3a") return PackMethodLzrw3a;
-    if (text == "gzip") return PackMethodGzip;
-    if (text == "auto") return PackMethodAuto;
+    if (text == "plain") return kPackMethodPlain;
+    if (text == "lzrw3a") return kPackMethodLzrw3a;
+    if (text == "gzip") return kPackMethodGzip;
+    if (text == "auto") return kPackMethodAuto;
     return -2;
 }
 
 const char* MethodName(int method) {
     switch (method) {
-    case PackMethodPlain: return "plain";
-    case PackMethodLzrw3a: return "lzrw3a";
-    case PackMethodGzip: return "gzip";
+    case kPackMethodPlain: return "plain";
+    case kPackMethodLzrw3a: return "lzrw3a";
+    case kPackMethodGzip: return "gzip";
     default: return "unknown";
     }
 }
@@ -170,7 +170,7 @@ private:
 
 int Create(std::vector<std::string> args) {
     int version = 210;
-    int method = PackMethodAuto;
+    int method = kPackMethodAuto;
     std::size_t i = 0;
     for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
         if (i + 1 >= args.size()) {
@@ -194,7 +194,7 @@ int Create(std::vector<std::string> args) {
     if (args.size() - i < 2) {
         Fail("create needs a pack and at least one path");
     }
-    if (version == 103 && method == PackMethodGzip) {
+    if (version == 103 && method == kPackMethodGzip) {
         Fail("version 1.03 has no gzip entries");
     }
     std::string packPath = args[i++];
@@ -207,7 +207,7 @@ int Create(std::vector<std::string> args) {
             entryMethod = ParseMethod(path.substr(0, colon));
             path = path.substr(colon + 1);
         }
-        if (version == 103 && entryMethod == PackMethodGzip) {
+        if (version == 103 && entryMethod == kPackMethodGzip) {
             Fail("version 1.03 has no gzip entries: " + path);
         }
         builder.Add(path, entryMethod);

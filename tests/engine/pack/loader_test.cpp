@@ -59,28 +59,28 @@ protected:
 
         PackSourceDirectory root;
         root.files = {
-            {"pic.png", png, PackMethodPlain},
-            {"sheet.png", sheet, PackMethodLzrw3a},
-            {"ZV_Shot.wav", wav, PackMethodGzip},
-            {"data.bin", TextBytes(std::string("bank\0bytes", 10)), PackMethodPlain},
-            {"font.txt", TextBytes("Verdana, 20"), PackMethodPlain},
-            {"bare.txt", TextBytes("17"), PackMethodPlain},
-            {"zero.txt", TextBytes(std::string("Courier, 15\0junk 99", 19)), PackMethodPlain},
-            {"junk.png", TextBytes("not a picture at all"), PackMethodPlain},
-            {"huge.txt", TextBytes("Impact, 99999999999"), PackMethodPlain},
-            {"least.txt", TextBytes("Ghost, -2147483648"), PackMethodPlain},
-            {"clip.avi", TextBytes("RIFF....AVI "), PackMethodPlain},
-            {"../escape.wav", wav, PackMethodPlain},
-            {"a/../../escape2.wav", wav, PackMethodPlain},
+            {"pic.png", png, kPackMethodPlain},
+            {"sheet.png", sheet, kPackMethodLzrw3a},
+            {"ZV_Shot.wav", wav, kPackMethodGzip},
+            {"data.bin", TextBytes(std::string("bank\0bytes", 10)), kPackMethodPlain},
+            {"font.txt", TextBytes("Verdana, 20"), kPackMethodPlain},
+            {"bare.txt", TextBytes("17"), kPackMethodPlain},
+            {"zero.txt", TextBytes(std::string("Courier, 15\0junk 99", 19)), kPackMethodPlain},
+            {"junk.png", TextBytes("not a picture at all"), kPackMethodPlain},
+            {"huge.txt", TextBytes("Impact, 99999999999"), kPackMethodPlain},
+            {"least.txt", TextBytes("Ghost, -2147483648"), kPackMethodPlain},
+            {"clip.avi", TextBytes("RIFF....AVI "), kPackMethodPlain},
+            {"../escape.wav", wav, kPackMethodPlain},
+            {"a/../../escape2.wav", wav, kPackMethodPlain},
         };
         if (audiotest::HaveTool("oggenc")) {
             std::string w = audiotest::WriteFile(dir.file("tone.wav"), wav);
             if (audiotest::RunTool("oggenc -Q -o " + dir.file("tone.ogg") + " " + w))
-                root.files.push_back({"tune.ogg", audiotest::ReadFile(dir.file("tone.ogg")), PackMethodPlain});
+                root.files.push_back({"tune.ogg", audiotest::ReadFile(dir.file("tone.ogg")), kPackMethodPlain});
         }
         PackSourceDirectory sub;
         sub.name = "sounds";
-        sub.files = {{"inner.wav", wav, PackMethodPlain}};
+        sub.files = {{"inner.wav", wav, kPackMethodPlain}};
         root.directories = {sub};
         Bytes bytes;
         std::string error;

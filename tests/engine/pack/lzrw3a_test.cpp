@@ -25,10 +25,10 @@ void PutCopy(Bytes& block, unsigned index, unsigned length) {
 }
 
 Bytes Compress(const Bytes& input) {
-    std::vector<std::uint8_t> work(CompressWorkAreaSize);
-    Bytes out(input.size() + CompressOverrun);
+    std::vector<std::uint8_t> work(kCompressWorkAreaSize);
+    Bytes out(input.size() + kCompressOverrun);
     std::size_t produced = 0;
-    EXPECT_TRUE(CompressBlock(CompressAction, work.data(), input.data(), input.size(),
+    EXPECT_TRUE(CompressBlock(kCompressAction, work.data(), input.data(), input.size(),
                               out.data(), out.size(), produced));
     out.resize(produced);
     return out;
@@ -36,10 +36,10 @@ Bytes Compress(const Bytes& input) {
 
 // Decodes into a buffer of exactly `size` bytes; false when the block is refused.
 bool Decompress(const Bytes& block, std::size_t size, Bytes& out) {
-    std::vector<std::uint8_t> work(CompressWorkAreaSize);
+    std::vector<std::uint8_t> work(kCompressWorkAreaSize);
     out.assign(size, 0);
     std::size_t produced = 0;
-    bool ok = CompressBlock(DecompressAction, work.data(), block.data(), block.size(),
+    bool ok = CompressBlock(kDecompressAction, work.data(), block.data(), block.size(),
                             out.data(), out.size(), produced);
     out.resize(produced);
     return ok;
@@ -134,7 +134,7 @@ TEST(Lzrw3a, RoundTripsAcrossGroupAndTailBoundaries) {
     for (std::size_t n : {1u, 2u, 17u, 18u, 19u, 287u, 288u, 289u, 305u, 4096u, 70000u}) {
         for (const Bytes& input : {text(n), noise(n), runs(n)}) {
             Bytes block = Compress(input);
-            ASSERT_LE(block.size(), input.size() + CompressOverrun);
+            ASSERT_LE(block.size(), input.size() + kCompressOverrun);
             Bytes out;
             ASSERT_TRUE(Decompress(block, input.size(), out)) << n;
             ASSERT_EQ(out, input) << n;
@@ -174,7 +174,7 @@ TEST(Lzrw3a, ShortDecodeReportsTheLengthReached) {
 }
 
 TEST(Lzrw3a, UnknownActionDoesNothing) {
-    std::vector<std::uint8_t> work(CompressWorkAreaSize);
+    std::vector<std::uint8_t> work(kCompressWorkAreaSize);
     Bytes in{1, 2, 3}, out(64, 0xAA);
     std::size_t produced = 99;
     EXPECT_FALSE(CompressBlock(3, work.data(), in.data(), in.size(), out.data(), out.size(), produced));

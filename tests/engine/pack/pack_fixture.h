@@ -15,7 +15,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 inline PackSourceFile File(const std::string& name, const std::string& content,
-                           int method = PackMethodPlain) {
+                           int method = kPackMethodPlain) {
     return PackSourceFile{name, Text(content), method};
 }
 

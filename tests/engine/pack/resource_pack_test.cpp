@@ -41,9 +41,9 @@ std::vector<std::pair<std::string, Bytes>> SampleContents() {
 TEST(ResourcePack, RoundTripsEveryVersionAndMethod) {
     kxtest::TempDir dir;
     struct Case { int version; int method; };
-    Case cases[] = {{103, PackMethodPlain}, {103, PackMethodLzrw3a}, {103, PackMethodAuto},
-                    {210, PackMethodPlain}, {210, PackMethodLzrw3a}, {210, PackMethodGzip},
-                    {210, PackMethodAuto}};
+    Case cases[] = {{103, kPackMethodPlain}, {103, kPackMethodLzrw3a}, {103, kPackMethodAuto},
+                    {210, kPackMethodPlain}, {210, kPackMethodLzrw3a}, {210, kPackMethodGzip},
+                    {210, kPackMethodAuto}};
     auto contents = SampleContents();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " method " << c.method);
@@ -80,9 +80,9 @@ class Tree210 : public testing::Test {
 protected:
     void SetUp() override {
         PackSourceDirectory inner{"inner", {File("deep.bin", "deep")}, {}};
-        PackSourceDirectory sub{"sub", {File("ZV_Shot.wav", "sub shot", PackMethodLzrw3a)}, {inner}};
+        PackSourceDirectory sub{"sub", {File("ZV_Shot.wav", "sub shot", kPackMethodLzrw3a)}, {inner}};
         PackSourceDirectory sub2{"sub", {File("only2.txt", "unreachable")}, {}};
-        PackSourceDirectory other{"Other", {File("last.txt", "last", PackMethodGzip)}, {}};
+        PackSourceDirectory other{"Other", {File("last.txt", "last", kPackMethodGzip)}, {}};
         PackSourceDirectory root{"",
                                  {File("ZV_Shot.wav", "root shot"), File("dup.txt", "first"),
                                   File("dup.txt", "second")},
@@ -173,7 +173,7 @@ class Flat103 : public testing::Test {
 protected:
     void SetUp() override {
         path = dir.file("flat.zpk");
-        Save(path, Pack103({File("ZV_Shot.wav", "shot", PackMethodLzrw3a),
+        Save(path, Pack103({File("ZV_Shot.wav", "shot", kPackMethodLzrw3a),
                             File("a\\b.txt", "backslash is part of the name"),
                             File("ZV_Shot.wav", "second")}));
         pack.Open(path.c_str());
@@ -286,13 +286,13 @@ TEST(ResourcePack, DamagedPacksAreUnreadableNotGarbage) {
     auto setByte = [](Bytes b, std::size_t at, std::uint8_t v) { b[at] = v; return b; };
     auto grow = [](Bytes b, std::size_t at, int by) { SetLe32(b, at, Le32(b, at) + by); return b; };
 
-    Bytes plain210 = pack210(PackMethodPlain), lz210 = pack210(PackMethodLzrw3a);
-    Bytes gz210 = pack210(PackMethodGzip);
-    Bytes plain103 = pack103(PackMethodPlain), lz103 = pack103(PackMethodLzrw3a);
+    Bytes plain210 = pack210(kPackMethodPlain), lz210 = pack210(kPackMethodLzrw3a);
+    Bytes gz210 = pack210(kPackMethodGzip);
+    Bytes plain103 = pack103(kPackMethodPlain), lz103 = pack103(kPackMethodLzrw3a);
     ASSERT_EQ(Le32(lz210, 292), 296u);
-    ASSERT_EQ(lz210[304], PackMethodLzrw3a);
-    ASSERT_EQ(gz210[304], PackMethodGzip);
-    ASSERT_EQ(lz103[72], PackMethodLzrw3a);
+    ASSERT_EQ(lz210[304], kPackMethodLzrw3a);
+    ASSERT_EQ(gz210[304], kPackMethodGzip);
+    ASSERT_EQ(lz103[72], kPackMethodLzrw3a);
 
     struct Case { const char* what; Bytes bytes; bool mounts; };
     Case cases[] = {

@@ -289,12 +289,12 @@ TEST_F(VideoTest, FilesThatPlayNothingAreRefusedAndUnknownHandlesDoNothing) {
 
 TEST_F(VideoTest, PackVideosLeaveNoFileBehindOnceFreed) {
     Bytes gif = NumberedGif({10, 10});
-    std::vector<PackSourceFile> files = {{"anim.gif", gif, PackMethodPlain},
-                                         {"junk.avi", Bytes{'R', 'I', 'F', 'F'}, PackMethodPlain}};
+    std::vector<PackSourceFile> files = {{"anim.gif", gif, kPackMethodPlain},
+                                         {"junk.avi", Bytes{'R', 'I', 'F', 'F'}, kPackMethodPlain}};
     bool haveAvi = videotest::HaveTool("ffmpeg");
     if (haveAvi) {
         ASSERT_TRUE(videotest::MakeAvi(dir.file("in.avi"), 64, 48, 5, 10, "-c:v mjpeg"));
-        files.push_back({"ZV_VideoIntro.avi", videotest::ReadAll(dir.file("in.avi")), PackMethodLzrw3a});
+        files.push_back({"ZV_VideoIntro.avi", videotest::ReadAll(dir.file("in.avi")), kPackMethodLzrw3a});
     }
     Bytes pack;
     std::string error;

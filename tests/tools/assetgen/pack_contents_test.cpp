@@ -26,21 +26,21 @@ TEST(AssetPack, HoldsEveryGameAssetAtTheRootWithItsStorageMethod) {
         int method;  // -1: LZRW3-A or gzip
     };
     const Expect expected[] = {
-        {"ZV_intro.jpg", PackMethodPlain},        {"ZV_mainmenu.png", PackMethodPlain},
-        {"ZV_MenuItems.png", PackMethodPlain},    {"ZV_Mouse.png", PackMethodPlain},
-        {"ZV_instructions.jpg", PackMethodPlain}, {"ZV_Credits.png", PackMethodPlain},
-        {"ZV_hiscore.jpg", PackMethodPlain},      {"ZV_outro.png", PackMethodPlain},
-        {"ZV_Background0.jpg", PackMethodPlain},  {"zv_background1.jpg", PackMethodPlain},
-        {"zv_background2.jpg", PackMethodPlain},  {"ZV_KaDeformed.png", PackMethodPlain},
-        {"ZV_kasmall.png", PackMethodPlain},      {"ZV_sparo.png", PackMethodPlain},
-        {"ZV_sprites2.png", PackMethodPlain},     {"ZV_MotherShip.png", PackMethodPlain},
-        {"ZV_MotherNoel.png", PackMethodPlain},   {"ZV_explosion1.dds", -1},
-        {"ZV_explosion2.png", PackMethodPlain},   {"ZV_Shot.wav", -1},
+        {"ZV_intro.jpg", kPackMethodPlain},        {"ZV_mainmenu.png", kPackMethodPlain},
+        {"ZV_MenuItems.png", kPackMethodPlain},    {"ZV_Mouse.png", kPackMethodPlain},
+        {"ZV_instructions.jpg", kPackMethodPlain}, {"ZV_Credits.png", kPackMethodPlain},
+        {"ZV_hiscore.jpg", kPackMethodPlain},      {"ZV_outro.png", kPackMethodPlain},
+        {"ZV_Background0.jpg", kPackMethodPlain},  {"zv_background1.jpg", kPackMethodPlain},
+        {"zv_background2.jpg", kPackMethodPlain},  {"ZV_KaDeformed.png", kPackMethodPlain},
+        {"ZV_kasmall.png", kPackMethodPlain},      {"ZV_sparo.png", kPackMethodPlain},
+        {"ZV_sprites2.png", kPackMethodPlain},     {"ZV_MotherShip.png", kPackMethodPlain},
+        {"ZV_MotherNoel.png", kPackMethodPlain},   {"ZV_explosion1.dds", -1},
+        {"ZV_explosion2.png", kPackMethodPlain},   {"ZV_Shot.wav", -1},
         {"ZV_MechDie.wav", -1},                   {"ZV_PlayerDie.wav", -1},
         {"ZV_MotherDie.wav", -1},                 {"ZV_MotherFart.wav", -1},
         {"ZV_MotherFall.wav", -1},                {"ZV_MenuClick.wav", -1},
-        {"ZV_Hiscore.wav", -1},                   {"ZV_Music.mp3", PackMethodPlain},
-        {"ZV_VideoIntro.avi", PackMethodPlain},
+        {"ZV_Hiscore.wav", -1},                   {"ZV_Music.mp3", kPackMethodPlain},
+        {"ZV_VideoIntro.avi", kPackMethodPlain},
     };
     ResourcePack& pack = BuiltPack();
     ASSERT_TRUE(pack.IsMounted()) << pack.OpenError();
@@ -54,9 +54,9 @@ TEST(AssetPack, HoldsEveryGameAssetAtTheRootWithItsStorageMethod) {
         ResourcePack::EntryInfo info;
         ASSERT_TRUE(pack.DescribeEntry(index, info));
         EXPECT_EQ(info.path, e.name);  // exact case, no directory
-        if (e.method == -1) EXPECT_NE(info.method, PackMethodPlain);
+        if (e.method == -1) EXPECT_NE(info.method, kPackMethodPlain);
         else EXPECT_EQ(info.method, e.method);
-        gzipEntries += info.method == PackMethodGzip;
+        gzipEntries += info.method == kPackMethodGzip;
         EXPECT_FALSE(Entry(e.name).empty());
     }
     EXPECT_GE(gzipEntries, 1);

@@ -186,7 +186,7 @@ TEST_F(Kxpack, RefusesWhatItCannotDo) {
 }
 
 TEST_F(Kxpack, ExtractRefusesNamesThatLeaveTheDirectory) {
-    auto file = [](const std::string& name) { return PackSourceFile{name, {'x'}, PackMethodPlain}; };
+    auto file = [](const std::string& name) { return PackSourceFile{name, {'x'}, kPackMethodPlain}; };
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> packs;
     for (const char* name : {"..\\evil.txt", "\\abs.txt", "C:evil.txt", "a\\..\\..\\b.txt",
                              "../slash.txt", "a\\\\b.txt", "."}) {
@@ -217,8 +217,8 @@ TEST_F(Kxpack, VerifyNamesTheFirstBadEntry) {
     std::string error;
     std::string t = Text(2000);
     PackSourceDirectory root{"",
-                             {{"good.txt", {t.begin(), t.end()}, PackMethodLzrw3a},
-                              {"bad.txt", {t.begin(), t.end()}, PackMethodLzrw3a}},
+                             {{"good.txt", {t.begin(), t.end()}, kPackMethodLzrw3a},
+                              {"bad.txt", {t.begin(), t.end()}, kPackMethodLzrw3a}},
                              {}};
     ASSERT_TRUE(BuildPack210(root, bytes, error)) << error;
     // The second data record is the last one; raise its decoded size by one.
