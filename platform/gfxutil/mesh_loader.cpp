@@ -6,9 +6,17 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace gfxutil {
 namespace {
@@ -106,7 +114,11 @@ std::string CheckBinaryX(const uint8_t* p, size_t size) {
             i += size_t(n) * floatSize;
             break;
         default:
-            break;  // punctuation and keywords carry no data
+            // Punctuation and keywords carry no data; anything else is not a token, and
+            // assimp would read the bytes after it as a count.
+            if (!((token >= 0x0a && token <= 0x14) || token == 0x1f || (token >= 0x28 && token <= 0x34)))
+                return "not a binary .x token";
+            break;
         }
     }
     return "";
@@ -220,6 +232,154 @@ bool ConvertPart(const aiMesh* mesh, MeshPart& part, bool& missingNormal) {
     return !part.indices.empty();
 }
 
+// assimp itself, in this process.
+bool ParseWithAssimp(const void* data, size_t size, MeshFileFormat format, MeshData& out, std::string& why) {
+    Assimp::Importer importer;
+    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, 65535);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    // Undoes assimp's conversion to right-handed space, so positions, winding and
+    // texture coordinates stay as the file has them.
+    const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices |
+                           aiProcess_SplitLargeMeshes | aiProcess_SortByPType | aiProcess_ConvertToLeftHanded;
+    const aiScene* scene = importer.ReadFileFromMemory(data, size, flags, Hint(format));
+    if (!scene) {
+        why = importer.GetErrorString();
+        return false;
+    }
+    if (!scene->HasMeshes()) {
+        why = "the file holds no mesh";
+        return false;
+    }
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) out.materials.push_back(ConvertMaterial(scene->mMaterials[i]));
+    bool missingNormal = false;
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        MeshPart part;
+        if (!ConvertPart(scene->mMeshes[i], part, missingNormal)) continue;
+        if (part.material >= out.materials.size()) part.material = 0;
+        out.parts.push_back(std::move(part));
+    }
+    if (out.parts.empty()) {
+        why = "the file holds no triangles";
+        return false;
+    }
+    if (out.materials.empty()) out.materials.emplace_back();
+    if (missingNormal) {
+        for (MeshPart& part : out.parts) ComputeNormals(part);
+        out.normalsGenerated = true;
+    }
+    return true;
+}
+
+// The parse result as bytes for the pipe from the reader process, and back. The reading
+// side checks every length against what arrived.
+struct Blob {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    void Put(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+    void Put32(uint32_t v) { Put(&v, 4); }
+    bool Get(void* p, size_t n) {
+        if (n > bytes.size() - at) return false;
+        std::memcpy(p, bytes.data() + at, n);
+        at += n;
+        return true;
+    }
+    bool Get32(uint32_t& v) { return Get(&v, 4); }
+};
+
+void Serialise(bool ok, const MeshData& d, const std::string& why, Blob& b) {
+    b.Put32(ok ? 1 : 0);
+    b.Put32(uint32_t(why.size()));
+    b.Put(why.data(), why.size());
+    b.Put32(uint32_t(d.materials.size()));
+    for (const MeshMaterial& m : d.materials) {
+        b.Put(m.diffuse, 16);
+        b.Put(m.specular, 16);
+        b.Put(m.emissive, 16);
+        b.Put(&m.power, 4);
+        b.Put32(uint32_t(m.textureFile.size()));
+        b.Put(m.textureFile.data(), m.textureFile.size());
+    }
+    b.Put32(uint32_t(d.parts.size()));
+    for (const MeshPart& p : d.parts) {
+        b.Put32(p.material);
+        b.Put32(uint32_t(p.vertices.size()));
+        b.Put(p.vertices.data(), p.vertices.size() * sizeof(MeshPartVertex));
+        b.Put32(uint32_t(p.indices.size()));
+        b.Put(p.indices.data(), p.indices.size() * sizeof(uint16_t));
+    }
+    b.Put32(d.normalsGenerated ? 1 : 0);
+}
+
+bool Deserialise(Blob& b, bool& ok, MeshData& d, std::string& why) {
+    uint32_t flag = 0, n = 0;
+    if (!b.Get32(flag) || !b.Get32(n) || n > b.bytes.size()) return false;
+    ok = flag == 1;
+    why.resize(n);
+    if (!b.Get(why.data(), n) || !b.Get32(n) || n > b.bytes.size()) return false;
+    d.materials.resize(n);
+    for (MeshMaterial& m : d.materials) {
+        uint32_t len = 0;
+        if (!b.Get(m.diffuse, 16) || !b.Get(m.specular, 16) || !b.Get(m.emissive, 16) || !b.Get(&m.power, 4) ||
+            !b.Get32(len) || len > b.bytes.size())
+            return false;
+        m.textureFile.resize(len);
+        if (!b.Get(m.textureFile.data(), len)) return false;
+    }
+    if (!b.Get32(n) || n > b.bytes.size()) return false;
+    d.parts.resize(n);
+    for (MeshPart& p : d.parts) {
+        uint32_t count = 0;
+        if (!b.Get32(p.material) || p.material >= d.materials.size() || !b.Get32(count) || count > 65536) return false;
+        p.vertices.resize(count);
+        if (!b.Get(p.vertices.data(), size_t(count) * sizeof(MeshPartVertex)) || !b.Get32(count) ||
+            count > b.bytes.size())
+            return false;
+        p.indices.resize(count);
+        if (!b.Get(p.indices.data(), size_t(count) * sizeof(uint16_t))) return false;
+        for (uint16_t i : p.indices)
+            if (i >= p.vertices.size()) return false;
+    }
+    return b.Get32(flag) && (d.normalsGenerated = flag == 1, true);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The reader process may not grow more than 1 GB past what it started with, so a count
+// that asks for more fails inside assimp rather than exhausting the machine.
+void LimitReaderMemory() {
+    if (kSanitized) return;  // the sanitizers reserve address space of their own
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    if (pages <= 0) return;
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, MeshData& out,
@@ -237,31 +397,51 @@ bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, Me
         if (!hostile.empty()) return fail(hostile);
     }
 
-    Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, 65535);
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    // Undoes assimp's conversion to right-handed space, so positions, winding and
-    // texture coordinates stay as the file has them.
-    const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_PreTransformVertices |
-                           aiProcess_SplitLargeMeshes | aiProcess_SortByPType | aiProcess_ConvertToLeftHanded;
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, flags, Hint(format));
-    if (!scene) return fail(importer.GetErrorString());
-    if (!scene->HasMeshes()) return fail("the file holds no mesh");
-
-    for (unsigned i = 0; i < scene->mNumMaterials; ++i) out.materials.push_back(ConvertMaterial(scene->mMaterials[i]));
-    bool missingNormal = false;
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
-        MeshPart part;
-        if (!ConvertPart(scene->mMeshes[i], part, missingNormal)) continue;
-        if (part.material >= out.materials.size()) part.material = 0;
-        out.parts.push_back(std::move(part));
+    // assimp's readers are not hardened against every damaged file (some dereference
+    // null or size arrays from unchecked counts), so they run in a child process: a
+    // crash or a refused allocation there becomes a failed load here.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return fail("cannot start the mesh reader");
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return fail("cannot start the mesh reader");
     }
-    if (out.parts.empty()) return fail("the file holds no triangles");
-    if (out.materials.empty()) out.materials.emplace_back();
-    if (missingNormal) {
-        for (MeshPart& part : out.parts) ComputeNormals(part);
-        out.normalsGenerated = true;
+    if (pid == 0) {
+        close(fds[0]);
+        LimitReaderMemory();
+        MeshData parsed;
+        std::string why;
+        bool ok = false;
+        try {
+            ok = ParseWithAssimp(data, size, format, parsed, why);
+        } catch (...) {
+            ok = false;
+            why = "the mesh reader ran out of memory";
+        }
+        Blob blob;
+        Serialise(ok, parsed, why, blob);
+        _exit(WriteAll(fds[1], blob.bytes.data(), blob.bytes.size()) ? 0 : 1);
     }
+    close(fds[1]);
+    Blob blob;
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t n = read(fds[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        blob.bytes.insert(blob.bytes.end(), chunk, chunk + n);
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("the mesh reader stopped on this file");
+    bool ok = false;
+    std::string why;
+    if (!Deserialise(blob, ok, out, why)) return fail("the mesh reader's answer was cut short");
+    if (!ok) return fail(why);
     return true;
 }
 

@@ -154,6 +154,19 @@ struct BinaryX {
     }
 };
 
+TEST(MeshFile, AFileThatCrashesTheReaderIsAFailedLoad) {
+    // A damaged material list that makes assimp dereference null.
+    auto bytes = Fixture("assimp_crash.x");
+    MeshData mesh;
+    std::string why;
+    EXPECT_FALSE(gfxutil::LoadMeshFromMemory(bytes.data(), bytes.size(), MeshFileFormat::X, mesh, &why));
+    EXPECT_EQ(why, "the mesh reader stopped on this file");
+    EXPECT_TRUE(mesh.parts.empty());
+    // And the next file reads as usual.
+    auto good = Fixture("two_materials.x");
+    EXPECT_TRUE(gfxutil::LoadMeshFromMemory(good.data(), good.size(), MeshFileFormat::X, mesh, &why)) << why;
+}
+
 TEST(MeshFile, BinaryXReadsLikeText) {
     BinaryX x = BinaryX::Triangle();
     MeshData mesh;
@@ -184,6 +197,14 @@ TEST(MeshFile, BinaryTokensPastTheEndOrHugeCountsAreRefused) {
     lying.U32(1u << 30);
     EXPECT_FALSE(gfxutil::LoadMeshFromMemory(lying.bytes.data(), lying.bytes.size(), MeshFileFormat::X, mesh, &why));
     EXPECT_EQ(why, "a float list past the end of the file");
+    // A word that is no token: assimp would take the bytes after it as a count.
+    BinaryX stray;
+    stray.Name("Mesh");
+    stray.U16(10);
+    stray.U16(0);
+    stray.U32(0x34360000u);
+    EXPECT_FALSE(gfxutil::LoadMeshFromMemory(stray.bytes.data(), stray.bytes.size(), MeshFileFormat::X, mesh, &why));
+    EXPECT_EQ(why, "not a binary .x token");
     std::string zipped = "xof 0303tzip0032" + std::string(64, '\0');
     EXPECT_FALSE(Load(zipped, mesh, &why));
 }

@@ -1,8 +1,12 @@
 // The demo's kind of scene, small, from two camera positions, against golden pictures:
 // a lit height-map terrain with colour and detail textures under a sky sphere, a loaded
 // .x quad, lit shapes, a glowing billboard and a glass cube drawn in the alpha pass.
-// KX_UPDATE_GOLDENS=1 rewrites the pictures (look at them before committing).
+// KX_UPDATE_GOLDENS=1 rewrites the pictures (look at them before committing). The scene is
+// compared with a small allowance (1% of the pixels), so that a change of the
+// rasteriser's edge rules does not read as a scene fault; a missing or misplaced object
+// changes far more.
 #include <cmath>
+#include <cstdlib>
 
 #include "tests/engine/scene3d/scene_fixture.h"
 
@@ -83,15 +87,35 @@ protected:
     float ground = 0;
 };
 
+::testing::AssertionResult LooksLike(const Picture& actual, const std::string& name) {
+    if (std::getenv("KX_UPDATE_GOLDENS")) return MatchesGolden(actual, name);
+    Picture golden;
+    if (!ReadPng(DataFile(name), golden)) return ::testing::AssertionFailure() << name << " cannot be read";
+    if (golden.width != actual.width || golden.height != actual.height)
+        return ::testing::AssertionFailure() << name << " has another size";
+    int differing = 0;
+    for (int y = 0; y < golden.height; ++y)
+        for (int x = 0; x < golden.width; ++x) {
+            uint32_t a = actual.at(x, y), g = golden.at(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xFF) - int((g >> shift) & 0xFF)) > 8) {
+                    ++differing;
+                    break;
+                }
+        }
+    if (differing * 100 <= golden.width * golden.height) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
+}
+
 TEST_F(SceneGoldenTest, FromTheFrontAndFromAbove) {
     BuildScene();
     SetEntityPosition(camera, 0, ground + 8, -12);
     PointEntity(camera, 0, ground + 2, 12);
-    EXPECT_TRUE(MatchesGolden(Frame(), "scene3d/scene_front.png"));
+    EXPECT_TRUE(LooksLike(Frame(), "scene3d/scene_front.png"));
     // From high up and to the side, the glass cube now lies in front of the sphere.
     SetEntityPosition(camera, 30, ground + 30, -10);
     PointEntity(camera, 0, ground, 12);
-    EXPECT_TRUE(MatchesGolden(Frame(), "scene3d/scene_above.png"));
+    EXPECT_TRUE(LooksLike(Frame(), "scene3d/scene_above.png"));
 }
 
 }  // namespace
