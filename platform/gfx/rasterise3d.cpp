@@ -27,7 +27,12 @@ int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
 }
 int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
-int64_t Snap(float v) { return int64_t(std::llrint(double(v) * kSub3)); }
+// To the nearest 1/256 pixel (halves upward), without a library call per coordinate.
+int64_t Snap(float v) {
+  double d = double(v) * kSub3 + 0.5;
+  int64_t t = int64_t(d);
+  return t - (double(t) > d);
+}
 
 bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
   switch (func) {
@@ -313,14 +318,14 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
 void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, const int* active, int activeCount,
               Planes* p) {
   double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
-  double det = x1 * y2 - x2 * y1;
+  double inv = 1.0 / (x1 * y2 - x2 * y1);
   p->x0 = xs[0];
   p->y0 = ys[0];
   auto plane = [&](int k, double a0, double a1, double a2) {
     double d1 = a1 - a0, d2 = a2 - a0;
     p->v[k] = float(a0);
-    p->dx[k] = float((d1 * y2 - d2 * y1) / det);
-    p->dy[k] = float((d2 * x1 - d1 * x2) / det);
+    p->dx[k] = float((d1 * y2 - d2 * y1) * inv);
+    p->dy[k] = float((d2 * x1 - d1 * x2) * inv);
   };
   for (int j = 0; j < activeCount; ++j) {
     int k = active[j];
