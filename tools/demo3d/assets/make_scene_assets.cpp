@@ -124,8 +124,8 @@ gfxutil::Picture ColourMap(const std::vector<double>& h) {
             double n = Fbm(x / 512.0, y / 512.0, 32, 3, 51) - 0.5;
             double r = 0.80, g = 0.74, b = 0.52;  // sand
             if (e > 0.12) { r = Mix(0.80, 0.25, (e - 0.12) * 12); g = Mix(0.74, 0.52, (e - 0.12) * 12); b = Mix(0.52, 0.18, (e - 0.12) * 12); }
-            if (e > 0.45) { r = Mix(r, 0.45, (e - 0.45) * 6); g = Mix(g, 0.40, (e - 0.45) * 6); b = Mix(b, 0.36, (e - 0.45) * 6); }
-            if (slope > 0.6) { double t = (slope - 0.6) * 2; r = Mix(r, 0.42, t); g = Mix(g, 0.38, t); b = Mix(b, 0.34, t); }
+            if (e > 0.62) { r = Mix(r, 0.45, (e - 0.62) * 6); g = Mix(g, 0.40, (e - 0.62) * 6); b = Mix(b, 0.36, (e - 0.62) * 6); }
+            if (slope > 1.2) { double t = (slope - 1.2) * 2; r = Mix(r, 0.42, t); g = Mix(g, 0.38, t); b = Mix(b, 0.34, t); }
             if (e > 0.78) { double t = (e - 0.78) * 8; r = Mix(r, 0.95, t); g = Mix(g, 0.95, t); b = Mix(b, 0.98, t); }
             pic.Row(uint32_t(y))[x] = Rgb(r + n * 0.15, g + n * 0.15, b + n * 0.1);
         }
