@@ -44,8 +44,35 @@ Result Device::Impl::CreateBuffers() {
     front.assign(size_t(w) * h, 0xFF000000u);
     frontWidth = w;
     frontHeight = h;
+    frontFormat = kFormatA8R8G8B8;
   }
+  frontVersion = ~uint64_t(0);  // a new back buffer: its version says nothing about the front copy
   return kOk;
+}
+
+void Device::Impl::KeepFront(SurfaceStore* bb) {
+  uint32_t w = bb->width, h = bb->height;
+  bool direct = bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8;
+  // A back buffer unchanged since the last present is already the front copy.
+  if (direct && !bb->locked && bb->version == frontVersion && frontWidth == w && frontHeight == h) return;
+  front.resize(size_t(w) * h);
+  frontWidth = w;
+  frontHeight = h;
+  for (uint32_t y = 0; y < h; ++y) {
+    uint32_t* row = front.data() + size_t(y) * w;
+    if (direct) std::memcpy(row, bb->Row(y), size_t(w) * 4);
+    else RowToArgb(bb->format, bb->Row(y), row, w);
+  }
+  frontFormat = direct ? bb->format : kFormatA8R8G8B8;
+  frontVersion = bb->locked ? ~uint64_t(0) : bb->version;
+}
+
+const std::vector<uint32_t>& Device::Impl::FrontArgb() {
+  if (frontFormat == kFormatX8R8G8B8) {
+    for (uint32_t& p : front) p |= 0xFF000000u;
+    frontFormat = kFormatA8R8G8B8;
+  }
+  return front;
 }
 
 void Device::Impl::ReleaseBuffers() {
@@ -147,14 +174,16 @@ Result Device::EndScene() {
 Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
   if (impl_->UpdateLost() || impl_->lost) return kErrDeviceLost;
   SurfaceStore* bb = impl_->backBuffer->Store();
-  uint32_t w = bb->width, h = bb->height;
-  impl_->front.resize(size_t(w) * h);
-  impl_->frontWidth = w;
-  impl_->frontHeight = h;
-  for (uint32_t y = 0; y < h; ++y) RowToArgb(bb->format, bb->Row(y), impl_->front.data() + size_t(y) * w, w);
+  impl_->KeepFront(bb);
   if (!impl_->presenter && LiveWindow(impl_->window))
     impl_->presenter = CreatePresenter(impl_->window, impl_->pp.presentationInterval != kPresentIntervalImmediate);
-  PresentPicture(impl_->presenter, impl_->front.data(), w, h);
+  if (bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8) {
+    // The window takes the back buffer's own rows: one copy, no conversion.
+    PresentRows(impl_->presenter,
+                PictureRows{bb->pixels, bb->pitch, bb->width, bb->height, bb->format == kFormatX8R8G8B8});
+  } else {
+    PresentPicture(impl_->presenter, impl_->front.data(), impl_->frontWidth, impl_->frontHeight);
+  }
   return kOk;
 }
 

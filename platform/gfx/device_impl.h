@@ -118,8 +118,12 @@ struct Device::Impl {
   Surface* renderTarget = nullptr;  // holds a reference
   Surface* depthTarget = nullptr;   // holds a reference
 
-  std::vector<uint32_t> front;  // last presented picture, ARGB
+  // The last presented picture. A 32-bit back buffer is kept as its own rows (the cheapest
+  // copy), so an X8R8G8B8 picture gets its opaque alpha only when someone reads it.
+  std::vector<uint32_t> front;
   uint32_t frontWidth = 0, frontHeight = 0;
+  Format frontFormat = kFormatA8R8G8B8;  // A8R8G8B8 or X8R8G8B8
+  uint64_t frontVersion = ~uint64_t(0);  // back buffer version the front copy holds
 
   Viewport viewport{};
   uint32_t rs[kRenderStateCount]{};
@@ -146,6 +150,8 @@ struct Device::Impl {
   bool UpdateLost();  // true while lost
   Result CreateBuffers();
   void ReleaseBuffers();
+  void KeepFront(SurfaceStore* backBuffer);  // takes the presented picture as the front buffer
+  const std::vector<uint32_t>& FrontArgb();  // the front buffer as ARGB rows of frontWidth
 };
 
 // Texture-stage operation and its two arguments, for the colour or the alpha part.
@@ -226,5 +232,16 @@ void DrawPoints(const DrawSetup& setup, uint32_t count, const uint8_t* vertices,
 Presenter* CreatePresenter(os::Window* window, bool vsync);
 void DestroyPresenter(Presenter* presenter);
 void PresentPicture(Presenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height);
+
+// 32-bit rows, blue first, `pitch` bytes apart. With `opaque` the fourth byte is unused (an
+// X8R8G8B8 picture) and shows as opaque; otherwise it is the picture's alpha.
+struct PictureRows {
+  const uint8_t* pixels = nullptr;
+  int32_t pitch = 0;
+  uint32_t width = 0, height = 0;
+  bool opaque = false;
+};
+// Shows the rows as they lie, with no conversion where the window has their layout.
+void PresentRows(Presenter* presenter, const PictureRows& picture);
 
 }  // namespace gfx

@@ -127,8 +127,9 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
   if (!d->pixels || d->format != kFormatA8R8G8B8 || d->width < impl_->frontWidth ||
       d->height < impl_->frontHeight)
     return kErrInvalidCall;
+  const std::vector<uint32_t>& front = impl_->FrontArgb();
   for (uint32_t y = 0; y < impl_->frontHeight; ++y)
-    std::memcpy(d->Row(y), impl_->front.data() + size_t(y) * impl_->frontWidth, size_t(impl_->frontWidth) * 4);
+    std::memcpy(d->Row(y), front.data() + size_t(y) * impl_->frontWidth, size_t(impl_->frontWidth) * 4);
   ++d->version;
   return kOk;
 }

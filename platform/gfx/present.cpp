@@ -104,12 +104,16 @@ void DestroyPresenter(Presenter* p) {
     delete p;
 }
 
-void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
-    if (!p || !argb || width == 0 || height == 0) return;
+void PresentRows(Presenter* p, const PictureRows& picture) {
+    if (!p || !picture.pixels || picture.width == 0 || picture.height == 0) return;
     if (SDL_GetWindowFromID(p->windowId) != p->window) return;
     if (p->keepsToRefresh) p->pacer.WaitTurn();
-    if (p->gpu) GpuShow(p->gpu, argb, width, height);
-    else SurfaceShow(p->surface, argb, width, height);
+    if (p->gpu) GpuShow(p->gpu, picture);
+    else SurfaceShow(p->surface, picture);
+}
+
+void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
+    PresentRows(p, PictureRows{reinterpret_cast<const uint8_t*>(argb), int32_t(width * 4), width, height, false});
 }
 
 PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu : PresentPath::kSurface; }

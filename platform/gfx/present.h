@@ -26,7 +26,7 @@ struct GpuPresenter;
 // out to be a software one (SDL's own, or OpenGL on llvmpipe/softpipe) is given up again.
 GpuPresenter* CreateGpuPresenter(SDL_Window* window, bool vsync, bool acceptSoftware);
 void DestroyGpuPresenter(GpuPresenter* presenter, bool windowAlive);
-void GpuShow(GpuPresenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height);
+void GpuShow(GpuPresenter* presenter, const PictureRows& picture);
 bool GpuWaitsForRefresh(const GpuPresenter* presenter);
 bool GpuReadPicture(GpuPresenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);
 
@@ -34,8 +34,13 @@ bool GpuReadPicture(GpuPresenter* presenter, std::vector<uint32_t>* argb, int* w
 struct SurfacePresenter;
 SurfacePresenter* CreateSurfacePresenter(SDL_Window* window);  // null without a window buffer
 void DestroySurfacePresenter(SurfacePresenter* presenter);
-void SurfaceShow(SurfacePresenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height);
+void SurfaceShow(SurfacePresenter* presenter, const PictureRows& picture);
 bool SurfaceReadPicture(SurfacePresenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);
+
+// Nearest-pixel scaling of 32-bit rows `srcPitch` bytes apart into a `dstWidth` x `dstHeight`
+// rectangle, as ScalePicture below.
+void ScaleRows(const uint8_t* src, int32_t srcPitch, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst,
+               int32_t dstPitch, uint32_t dstWidth, uint32_t dstHeight);
 
 // Nearest-pixel scaling of a `srcWidth` x `srcHeight` ARGB picture into a `dstWidth` x
 // `dstHeight` rectangle: destination pixel x shows source pixel x * srcWidth / dstWidth, the

@@ -17,6 +17,7 @@ struct GpuPresenter {
     bool waitsForRefresh = false;
     SDL_Texture* texture = nullptr;
     uint32_t width = 0, height = 0;
+    uint32_t format = 0;  // the texture's pixel format
 };
 
 namespace {
@@ -80,19 +81,22 @@ void DestroyGpuPresenter(GpuPresenter* p, bool windowAlive) {
 
 bool GpuWaitsForRefresh(const GpuPresenter* p) { return p && p->waitsForRefresh; }
 
-void GpuShow(GpuPresenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
-    if (!p->texture || p->width != width || p->height != height) {
+void GpuShow(GpuPresenter* p, const PictureRows& picture) {
+    uint32_t width = picture.width, height = picture.height;
+    // An unused fourth byte is the texture's unused byte: the renderer never reads it.
+    uint32_t format = picture.opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    if (!p->texture || p->width != width || p->height != height || p->format != format) {
         if (p->texture) SDL_DestroyTexture(p->texture);
-        p->texture = SDL_CreateTexture(p->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       int(width), int(height));
+        p->texture = SDL_CreateTexture(p->renderer, format, SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
         p->width = width;
         p->height = height;
+        p->format = format;
         if (!p->texture) return;
         SDL_SetTextureBlendMode(p->texture, SDL_BLENDMODE_NONE);
         // Scaled smoothly when the window or screen is larger than the picture.
         SDL_SetTextureScaleMode(p->texture, SDL_ScaleModeLinear);
     }
-    SDL_UpdateTexture(p->texture, nullptr, argb, int(width * 4));
+    SDL_UpdateTexture(p->texture, nullptr, picture.pixels, picture.pitch);
     SDL_SetRenderDrawColor(p->renderer, 0, 0, 0, 255);
     SDL_RenderClear(p->renderer);
     // The same letterbox the window uses to map pointer positions back to picture pixels.

@@ -39,8 +39,8 @@ void FillBars(SDL_Surface* s, const os::Letterbox& box) {
 
 } // namespace
 
-void ScalePicture(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst, int32_t dstPitch,
-                  uint32_t dstWidth, uint32_t dstHeight) {
+void ScaleRows(const uint8_t* src, int32_t srcPitch, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst,
+               int32_t dstPitch, uint32_t dstWidth, uint32_t dstHeight) {
     if (!srcWidth || !srcHeight || !dstWidth || !dstHeight) return;
     thread_local std::vector<uint32_t> columns;
     columns.resize(dstWidth);
@@ -55,12 +55,18 @@ void ScalePicture(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, ui
             // Rows repeated by an enlargement are copies of the row above.
             std::memcpy(row, previous, size_t(dstWidth) * 4);
         } else {
-            const uint32_t* from = src + size_t(sy) * srcWidth;
+            const auto* from = reinterpret_cast<const uint32_t*>(src + int64_t(sy) * srcPitch);
             for (uint32_t x = 0; x < dstWidth; ++x) row[x] = from[columns[x]];
         }
         previous = row;
         previousSource = sy;
     }
+}
+
+void ScalePicture(const uint32_t* src, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst, int32_t dstPitch,
+                  uint32_t dstWidth, uint32_t dstHeight) {
+    ScaleRows(reinterpret_cast<const uint8_t*>(src), int32_t(srcWidth * 4), srcWidth, srcHeight, dst, dstPitch,
+              dstWidth, dstHeight);
 }
 
 SurfacePresenter* CreateSurfacePresenter(SDL_Window* window) {
@@ -77,11 +83,12 @@ SurfacePresenter* CreateSurfacePresenter(SDL_Window* window) {
 
 void DestroySurfacePresenter(SurfacePresenter* p) { delete p; }
 
-void SurfaceShow(SurfacePresenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
+void SurfaceShow(SurfacePresenter* p, const PictureRows& picture) {
     // Asked for every time: the window system makes a new buffer when the window is resized.
     SDL_Surface* s = SDL_GetWindowSurface(p->window);
     if (!s || s->w < 1 || s->h < 1) return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    uint32_t width = picture.width, height = picture.height;
     os::Letterbox box = os::FitLetterbox(s->w, s->h, int(width), int(height));
     if (box.width > 0 && box.height > 0) {
         FillBars(s, box);
@@ -89,23 +96,33 @@ void SurfaceShow(SurfacePresenter* p, const uint32_t* argb, uint32_t width, uint
         uint8_t* at = static_cast<uint8_t*>(s->pixels) + int64_t(box.y) * s->pitch +
                       int64_t(box.x) * s->format->BytesPerPixel;
         if (SameLayoutAsPicture(s->format)) {
+            // The one copy (or scaling) of the picture, straight into the window's buffer.
             if (same) {
                 for (uint32_t y = 0; y < height; ++y)
-                    std::memcpy(at + int64_t(y) * s->pitch, argb + size_t(y) * width, size_t(width) * 4);
+                    std::memcpy(at + int64_t(y) * s->pitch, picture.pixels + int64_t(y) * picture.pitch,
+                                size_t(width) * 4);
             } else {
-                ScalePicture(argb, width, height, reinterpret_cast<uint32_t*>(at), s->pitch, uint32_t(box.width),
-                             uint32_t(box.height));
+                ScaleRows(picture.pixels, picture.pitch, width, height, reinterpret_cast<uint32_t*>(at), s->pitch,
+                          uint32_t(box.width), uint32_t(box.height));
             }
+            // A window buffer with alpha must not show an unused byte as transparency.
+            if (picture.opaque && s->format->Amask)
+                for (int32_t y = 0; y < box.height; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(at + int64_t(y) * s->pitch);
+                    for (int32_t x = 0; x < box.width; ++x) row[x] |= s->format->Amask;
+                }
         } else {
-            const uint32_t* picture = argb;
+            const uint8_t* rows = picture.pixels;
+            int32_t pitch = picture.pitch;
             if (!same) {
                 p->scratch.resize(size_t(box.width) * box.height);
-                ScalePicture(argb, width, height, p->scratch.data(), box.width * 4, uint32_t(box.width),
-                             uint32_t(box.height));
-                picture = p->scratch.data();
+                ScaleRows(picture.pixels, picture.pitch, width, height, p->scratch.data(), box.width * 4,
+                          uint32_t(box.width), uint32_t(box.height));
+                rows = reinterpret_cast<const uint8_t*>(p->scratch.data());
+                pitch = box.width * 4;
             }
-            SDL_ConvertPixels(box.width, box.height, SDL_PIXELFORMAT_ARGB8888, picture, box.width * 4,
-                              s->format->format, at, s->pitch);
+            uint32_t from = picture.opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+            SDL_ConvertPixels(box.width, box.height, from, rows, pitch, s->format->format, at, s->pitch);
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
