@@ -124,7 +124,9 @@ void EnsureTweenDeclaration() {
         {0, 24, gfx::kDeclFloat2, 0, gfx::kDeclUsageTexCoord, 0},
         {1, 0, gfx::kDeclFloat3, 0, gfx::kDeclUsagePosition, 1},
         {1, 12, gfx::kDeclFloat3, 0, gfx::kDeclUsageNormal, 1},
-        {1, 24, gfx::kDeclFloat2, 0, gfx::kDeclUsageTexCoord, 1},
+        // The second texture set comes from stream 0 (offset 32): the device reads texture
+        // coordinates from stream 0 only, and both streams carry the same sets.
+        {0, 32, gfx::kDeclFloat2, 0, gfx::kDeclUsageTexCoord, 1},
         gfx::kDeclEnd,
     };
     Device()->CreateVertexDeclaration(elements, &World().tweenDeclaration);

@@ -247,6 +247,51 @@ TEST_F(ScenePassTest, BillboardFacesTheCameraAndLineUsesTheDrawColour) {
     EXPECT_EQ(Pixel(80, 60), 0x00FF00u);
 }
 
+TEST_F(ScenePassTest, TweenedCopyBlendsItsTwoStreams) {
+    int32_t cam = CreateCamera();
+    SetEntityPosition(cam, 0, 0, -5);
+    SetAmbientLight(255, 255, 255);
+    int32_t original = CreateCube(0);
+    int32_t copy = CopyEntity(original);
+    FreeEntity(original);
+    ScaleMesh(copy, 3, 3, 3);  // stream 0 grows; stream 1 keeps the unit cube
+    MeshOf(copy).SetColor(1, 1, 1);
+    Surface& s = *MeshOf(copy).surfaces[0];
+    s.tweenMode = 1;
+    ASSERT_NE(World().tweenDeclaration, nullptr);
+    RenderWorld();
+    RenderWorld();
+    // Column 115 sees the big cube's front face (x about 0.9 at 3.5 units away) but
+    // passes beside the unit cube (its edge lands near column 96).
+    const int x = 115;
+    for (float factor : {0.0f, 1.0f}) {
+        s.tweenFactor = factor;
+        ClearFrame();
+        DrawEntity(copy, 0);
+        EXPECT_EQ(Pixel(x, 60) != 0, factor == 0.0f) << factor;
+        EXPECT_NE(Pixel(80, 60), 0u) << factor;
+    }
+}
+
+TEST_F(ScenePassTest, UserPrimitivesDrawOnceAtTheirPlaceAndRefuseShortArrays) {
+    int32_t cam = CreateCamera();
+    SetEntityPosition(cam, 0, 0, -5);
+    SetAmbientLight(255, 255, 255);
+    RenderWorld();
+    uint32_t image = LoadImageFile(Solid("blue.png", 0xFF0000FFu).c_str());
+    const float positions[9] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
+    const float normals[9] = {0, 0, -1, 0, 0, -1, 0, 0, -1};
+    const float uv[6] = {0, 1, 0, 0, 1, 1};
+    ClearFrame();
+    DrawUserPrimitives(0.5f, 0.5f, 0, positions, normals, uv, gfx::kTriangleList, 3, 1, image, 0);
+    EXPECT_EQ(Pixel(78, 62), 0x0000FFu);  // near the triangle's right angle, moved up and right
+    EXPECT_EQ(Pixel(60, 80), 0u);
+    ClearFrame();
+    DrawUserPrimitives(0, 0, 0, positions, normals, uv, gfx::kTriangleList, 3, 2, image, 0);  // needs 6
+    DrawUserPrimitives(0, 0, 0, nullptr, normals, uv, gfx::kTriangleList, 3, 1, image, 0);
+    EXPECT_EQ(Pixel(75, 65), 0u);
+}
+
 TEST_F(ScenePassTest, DeviceLossPutsTheViewProjectionAndLightsBackAndMeshesStillDraw) {
     int32_t cam = CreateCamera();
     SetEntityPosition(cam, 0, 0, -3);
