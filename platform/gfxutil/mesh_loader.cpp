@@ -163,6 +163,9 @@ MeshMaterial ConvertMaterial(const aiMaterial* m) {
     if (m->GetTextureCount(aiTextureType_DIFFUSE) > 0 &&
         m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS) {
         out.textureFile.assign(name.C_Str());
+        // assimp's own placeholders ("$texture_dummy.bmp") and embedded textures ("*0")
+        // name no file.
+        if (!out.textureFile.empty() && (out.textureFile[0] == '$' || out.textureFile[0] == '*')) out.textureFile.clear();
         for (char& ch : out.textureFile)
             if (ch == '\\') ch = '/';
     }

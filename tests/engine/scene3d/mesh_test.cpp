@@ -51,6 +51,34 @@ TEST_F(MeshTest, UnknownUnreadableAndForeignFilesGiveMeshesWithoutSurfaces) {
     }
 }
 
+// A one-triangle .md2 file: header, texture coordinates, triangle, one frame, an empty
+// command list.
+std::string OneTriangleMd2() {
+    std::string b = "IDP2";
+    auto i32 = [&](int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto i16 = [&](int16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+    auto f32 = [&](float v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    const int32_t frameSize = 40 + 4 * 3;
+    for (int32_t v : {8, 64, 64, frameSize, 0, 3, 3, 1, 1, 1, 68, 68, 80, 92, 92 + frameSize, 96 + frameSize}) i32(v);
+    for (int16_t v : {0, 0, 0, 64, 64, 0}) i16(v);
+    for (int16_t v : {0, 1, 2, 0, 1, 2}) i16(v);
+    for (float v : {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f}) f32(v);
+    b += std::string("frame1") + std::string(10, '\0');
+    for (int v : {0, 0, 0, 0, 10, 0, 0, 0, 0, 10, 0, 0}) b += char(v);
+    i32(0);
+    return b;
+}
+
+TEST_F(MeshTest, Md2FilesLoadThroughTheSameReader) {
+    int32_t h = LoadMesh(WriteText("tri.MD2", OneTriangleMd2()).c_str(), 0);
+    Mesh& m = MeshOf(h);
+    ASSERT_EQ(m.surfaces.size(), 1u);
+    EXPECT_EQ(m.surfaces[0]->vertexCount, 3u);
+    EXPECT_EQ(m.surfaces[0]->primitiveCount, 1u);
+    EXPECT_EQ(m.surfaces[0]->textures[0], nullptr);  // no skin: assimp's placeholder is no file
+    EXPECT_NEAR(GetEntityRadius(h), 10.0f, 1e-4f);
+}
+
 const char kTexturedQuad[] = R"(xof 0303txt 0032
 Mesh Quad {
   4; 0.0;0.0;0.0;, 3.0;0.0;0.0;, 0.0;4.0;0.0;, 3.0;4.0;0.0;;
