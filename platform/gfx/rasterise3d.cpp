@@ -94,9 +94,13 @@ inline int32_t Log2Floor(float x) {
   return int32_t((bits >> 23) & 0xFF) - 127;
 }
 
-// The texel of one stage: level and filter from the squared footprint m2 (level-0 texels
-// per pixel, squared; negative: unknown, the most detailed level magnified).
-inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float v, float m2) {
+// The sampler and filter a footprint selects, as SampleStage chooses them.
+struct LevelChoice {
+  const Sampler* sm;
+  bool linear;
+};
+
+inline LevelChoice ChooseLevel(const Stage& st, const MipChain& mc, float m2) {
   const Sampler* sm = &mc.levels[mc.firstLevel];
   bool minified = m2 > 1.0f;
   if (mc.mipmapped && m2 > 0.0f) {
@@ -111,8 +115,14 @@ inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float 
     level = std::clamp(level + mc.firstLevel, mc.firstLevel, mc.count - 1);
     sm = &mc.levels[level];
   }
-  bool linear = (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear;
-  return SampleAt(*sm, ToUv(u), ToUv(v), linear, mc.masked);
+  return {sm, (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear};
+}
+
+// The texel of one stage: level and filter from the squared footprint m2 (level-0 texels
+// per pixel, squared; negative: unknown, the most detailed level magnified).
+inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float v, float m2) {
+  LevelChoice lc = ChooseLevel(st, mc, m2);
+  return SampleAt(*lc.sm, ToUv(u), ToUv(v), lc.linear, mc.masked);
 }
 
 // Per-pixel values of one primitive: each a plane over the screen.
@@ -259,6 +269,71 @@ bool FastSpanApplies(const Setup3D& s, const Needs& n) {
          d.target.inPlace && !d.blend.alphaTest;
 }
 
+// (a * (256 - f) + b * f + 128) >> 8 on 16-bit channels, LerpArgb's rounding.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+  const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, f)), _mm_mullo_epi16(b, f));
+  return _mm_srli_epi16(_mm_add_epi16(sum, k128), 8);
+}
+
+// One pixel's texel as four 16-bit channels in the low half, sampled as SampleAt samples:
+// on wrapped power-of-two levels the two texels of a row are one 64-bit load, the rows
+// blended first and then the columns.
+inline __m128i Texel16(const LevelChoice& lc, bool masked, float uf, float vf) {
+  const Sampler& sm = *lc.sm;
+  const __m128i zero = _mm_setzero_si128();
+  int64_t u = ToUv(uf), v = ToUv(vf);
+  uint32_t t;
+  if (masked) {
+    int32_t mw = sm.width - 1, mh = sm.height - 1;
+    if (!lc.linear) {
+      int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
+      int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
+      t = sm.texels[size_t(y) * sm.stride + x];
+    } else {
+      int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
+      int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
+      int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
+      int16_t fu = int16_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
+      int16_t fv = int16_t(uint32_t(tv >> (kUvShift - 8)) & 0xFF);
+      int32_t x0 = iu & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
+      const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
+      const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
+      __m128i top, bottom;  // (x0, x1) of each row
+      if (x0 != mw) {
+        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
+        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+      } else {
+        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
+        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
+      }
+      __m128i cols = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), _mm_set1_epi16(fv));
+      return Lerp16(cols, _mm_unpackhi_epi64(cols, cols), _mm_set1_epi16(fu));
+    }
+  } else {
+    t = lc.linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
+  }
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t)), zero);
+}
+
+// The depth comparison on four 32-bit lanes at once.
+inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
+  const __m128i all = _mm_set1_epi32(-1);
+  switch (func) {
+    case kCmpNever: return _mm_setzero_si128();
+    case kCmpLess: return _mm_cmplt_epi32(z, stored);
+    case kCmpEqual: return _mm_cmpeq_epi32(z, stored);
+    case kCmpLessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(z, stored), all);
+    case kCmpGreater: return _mm_cmpgt_epi32(z, stored);
+    case kCmpNotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(z, stored), all);
+    case kCmpGreaterEqual: return _mm_xor_si128(_mm_cmplt_epi32(z, stored), all);
+    default: return all;
+  }
+}
+
+// The direct span four pixels at a time. Values step pixel by pixel exactly as the general
+// span steps them, so every lane holds the bits the general span would; depth, the
+// reciprocal, the colour and the texel blend then run on all four lanes at once.
 void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0, int n, const float* val) {
   const DrawSetup& d = s.draw;
   const Stage& st = d.stages[0];
@@ -269,49 +344,106 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
   bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
   constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
   constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
-  float z = val[kZ], q = val[kQ], U = val[kU], V = val[kV];
-  const float dz = p.dx[kZ], dq = p.dx[kQ];
-  // Lanes b, g, r, a: the byte order of an ARGB word.
+  // Lanes z, q, U, V, stepped together; colour lanes b, g, r, a: the byte order of ARGB.
+  __m128 zquv = _mm_set_ps(val[kV], val[kU], val[kQ], val[kZ]);
+  const __m128 zquvStep = _mm_set_ps(p.dx[kV], p.dx[kU], p.dx[kQ], p.dx[kZ]);
   __m128 colour = _mm_set_ps(val[kAl], val[kR], val[kG], val[kB]);
   const __m128 colourStep = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
-  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps();
+  const __m128 depthScale = _mm_set1_ps(65535.0f);
   const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
-  const float dU = p.dx[kU], dV = p.dx[kV];
+  const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+  const float dU = p.dx[kU], dV = p.dx[kV], dq = p.dx[kQ];
   const float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
-  // The footprint changes slowly along a span: it is worked out for every fourth pixel
-  // and held for the next three.
+  // The footprint changes slowly along a span: it is worked out for every fourth drawn
+  // pixel and held in between, with the level it selects.
   float m2 = -1.0f;
+  LevelChoice level = ChooseLevel(st, mc, m2);
   int footprintAge = 4;
-  for (int i = 0; i < n; ++i, ++footprintAge) {
-    uint32_t zi = DepthValue(z);
-    if (!test || DepthPasses(s.depthFunc, zi, depthRow[i])) {
-      float w = 1.0f / q;
-      float u = U * w, v = V * w;
+  alignas(16) float us[4], vs[4], ws[4];
+  for (int i = 0; i < n; i += 4) {
+    int lanes = std::min(4, n - i);
+    __m128 l0 = zquv, l1 = _mm_add_ps(l0, zquvStep), l2 = _mm_add_ps(l1, zquvStep), l3 = _mm_add_ps(l2, zquvStep);
+    zquv = _mm_add_ps(l3, zquvStep);
+    __m128 c0 = colour, c1 = _mm_add_ps(c0, colourStep), c2 = _mm_add_ps(c1, colourStep),
+           c3 = _mm_add_ps(c2, colourStep);
+    colour = _mm_add_ps(c3, colourStep);
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // now z, q, U, V of the four pixels
+    __m128i valid = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lanes));
+    __m128i zi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(l0, zero4), one), depthScale), half));
+    __m128i stored = zero;
+    if (test) {
+      if (lanes == 4) {
+        stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
+      } else {
+        __m128i part = _mm_cvtsi32_si128(depthRow[i]);
+        if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
+        if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
+        stored = _mm_unpacklo_epi16(part, zero);
+      }
+    }
+    __m128i passMask = test ? _mm_and_si128(DepthPasses4(s.depthFunc, zi, stored), valid) : valid;
+    int passBits = _mm_movemask_ps(_mm_castsi128_ps(passMask));
+    if (passBits == 0) {
+      footprintAge += lanes;
+      continue;
+    }
+    __m128 w = _mm_div_ps(one, l1);
+    __m128 u = _mm_mul_ps(l2, w), v = _mm_mul_ps(l3, w);
+    _mm_store_ps(ws, w);
+    _mm_store_ps(us, u);
+    _mm_store_ps(vs, v);
+    __m128i tex[4];
+    for (int j = 0; j < 4; ++j, ++footprintAge) {
+      if (!(passBits >> j & 1)) {
+        tex[j] = zero;
+        continue;
+      }
       if (mc.lodNeeded && footprintAge >= 4) {
-        float dudx = (dU - u * dq) * w * sw, dvdx = (dV - v * dq) * w * sh;
-        float dudy = (p.dy[kU] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[kV] - v * p.dy[kQ]) * w * sh;
+        float wj = ws[j], uj = us[j], vj = vs[j];
+        float dudx = (dU - uj * dq) * wj * sw, dvdx = (dV - vj * dq) * wj * sh;
+        float dudy = (p.dy[kU] - uj * p.dy[kQ]) * wj * sw, dvdy = (p.dy[kV] - vj * p.dy[kQ]) * wj * sh;
         m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         if (!(m2 < 1e30f)) m2 = 1e30f;
         footprintAge = 0;
+        level = ChooseLevel(st, mc, m2);
       }
-      uint32_t texel = SampleStage(st, mc, u, v, m2);
-      // The four diffuse channels at once, rounded and held to 0..255 as Channel does,
-      // then multiplied into the texel with Mul8's rounding.
-      __m128i c32 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(colour, _mm_set1_ps(w)), half));
-      __m128i c16 = _mm_packs_epi32(c32, c32);
-      __m128i d16 = _mm_unpacklo_epi8(_mm_packus_epi16(c16, c16), zero);
-      __m128i t16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(texel)), zero);
-      __m128i x = _mm_add_epi16(_mm_mullo_epi16(t16, d16), k128);
-      x = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-      uint32_t result = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(x, x)));
-      row[i] = alphaModulate ? result : (result & 0x00FFFFFFu) | (texel & 0xFF000000u);
-      if (write) depthRow[i] = uint16_t(zi);
+      tex[j] = Texel16(level, mc.masked, us[j], vs[j]);
     }
-    z += dz;
-    q += dq;
-    colour = _mm_add_ps(colour, colourStep);
-    U += dU;
-    V += dV;
+    footprintAge -= 4 - lanes;
+    __m128i texLo = _mm_unpacklo_epi64(tex[0], tex[1]), texHi = _mm_unpacklo_epi64(tex[2], tex[3]);
+    __m128i texel = _mm_packus_epi16(texLo, texHi);
+    // The four diffuse colours rounded and held to 0..255 as Channel does, then
+    // multiplied into the texels with Mul8's rounding.
+    __m128i d0 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(w, w, 0x00)), half));
+    __m128i d1 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c1, _mm_shuffle_ps(w, w, 0x55)), half));
+    __m128i d2 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c2, _mm_shuffle_ps(w, w, 0xAA)), half));
+    __m128i d3 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c3, _mm_shuffle_ps(w, w, 0xFF)), half));
+    __m128i diffuse = _mm_packus_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+    __m128i xLo = _mm_add_epi16(_mm_mullo_epi16(texLo, _mm_unpacklo_epi8(diffuse, zero)), k128);
+    __m128i xHi = _mm_add_epi16(_mm_mullo_epi16(texHi, _mm_unpackhi_epi8(diffuse, zero)), k128);
+    xLo = _mm_srli_epi16(_mm_add_epi16(xLo, _mm_srli_epi16(xLo, 8)), 8);
+    xHi = _mm_srli_epi16(_mm_add_epi16(xHi, _mm_srli_epi16(xHi, 8)), 8);
+    __m128i result = _mm_packus_epi16(xLo, xHi);
+    if (!alphaModulate)
+      result = _mm_or_si128(_mm_andnot_si128(alphaMask, result), _mm_and_si128(alphaMask, texel));
+    if (passBits == 0xF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
+      if (write) {
+        __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
+        z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
+      }
+    } else {
+      alignas(16) uint32_t out[4], zo[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+      _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
+      for (int j = 0; j < lanes; ++j)
+        if (passBits >> j & 1) {
+          row[i + j] = out[j];
+          if (write) depthRow[i + j] = uint16_t(zo[j]);
+        }
+    }
   }
 }
 
