@@ -11,25 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/frame/entry.h"
-#include "engine/frame/screenshot.h"
-#include "engine/frame/frame_update.h"
-#include "engine/frame/timing.h"
-#include "engine/frame/window.h"
-#include "engine/graphics/device_setup.h"
-#include "engine/graphics/display_modes.h"
-#include "engine/graphics/image_drawing.h"
-#include "engine/graphics/images.h"
-#include "engine/graphics/pixel_access.h"
-#include "engine/audio/sound_functions.h"
-#include "engine/pack/pack_loaders.h"
-#include "engine/pack/pack_mount.h"
-#include "engine/text/fonts.h"
-#include "engine/graphics/primitives.h"
-#include "engine/graphics/render_states.h"
-#include "engine/graphics/scene.h"
-#include "engine/input/keyboard.h"
-#include "engine/video/video_list.h"
+#include "engine/kestrix.h"
 
 namespace {
 
