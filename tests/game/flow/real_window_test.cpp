@@ -127,16 +127,18 @@ struct Screen {
             }
         return n;
     }
-    // The play screen's "Score:" line, bright green at the bottom.
-    bool ShowsScore() const {
+    // Pixels of the play screen's "Score: N" line, bright green at the bottom: it grows
+    // with the number's digits.
+    int ScoreInk() const {
         int n = 0;
         for (int y = 565; y < 598; ++y)
-            for (int x = 330; x < 470; ++x) {
+            for (int x = 300; x < 520; ++x) {
                 const unsigned char* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * 800 + x) * 3;
                 n += p[1] >= 180 && p[0] < 120 && p[2] < 120;
             }
-        return n > 40;
+        return n;
     }
+    bool ShowsScore() const { return Valid() && ScoreInk() > 40; }
     // White lines of text centred above and in the middle of the screen: "G A M E  O V E R"
     // and "FINAL SCORE: ..." on the game-over screen, "Congratulations! ..." and "Please
     // Enter your name:" on the name entry (a wave intro has the middle one only).
@@ -171,13 +173,16 @@ private:
 };
 
 // Waits for the condition, looking every `everyMs`; false at the deadline.
-bool WaitFor(int seconds, const std::function<bool()>& condition, int everyMs = 200) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+bool WaitUntil(Clock::time_point deadline, const std::function<bool()>& condition, int everyMs = 200) {
     while (Clock::now() < deadline) {
         if (condition()) return true;
         Sleep(everyMs);
     }
     return false;
+}
+
+bool WaitFor(int seconds, const std::function<bool()>& condition, int everyMs = 200) {
+    return WaitUntil(Clock::now() + std::chrono::seconds(seconds), condition, everyMs);
 }
 
 TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
@@ -229,17 +234,21 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
     // the game to end; a score of 0 goes back to the menu without a name entry.
     bool nameEntry = false;
     const auto gamesFrom = Clock::now();
+    const auto gamesUntil = gamesFrom + std::chrono::seconds(55);
     int games = 0;
-    for (; !nameEntry && Clock::now() - gamesFrom < std::chrono::seconds(50); ++games) {
+    for (; !nameEntry && Clock::now() < gamesUntil - std::chrono::seconds(10); ++games) {
         player.MoveMouse(20, 20);
         Sleep(200);
         player.Hold("Down");
         player.Hold("Return");
         ASSERT_TRUE(WaitFor(10, [&] { return player.Look().ShowsScore(); })) << "the game did not start";
         int pass = 0;
-        const auto gameFrom = Clock::now();
-        const bool over = WaitFor(
-            40,
+        const int zeroInk = player.Look().ScoreInk();
+        bool scored = false;
+        // Fire, sweeping a little, until the score has a second digit; then stand still
+        // and let the cannon be hit.
+        const bool over = WaitUntil(
+            gamesUntil,
             [&] {
                 const Screen screen = player.Look();
                 if (!screen.Valid()) return false;
@@ -247,10 +256,11 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
                     nameEntry = !screen.ShowsScore();
                     return true;
                 }
-                // Then standing still, the cannon is soon hit.
-                if (Clock::now() - gameFrom > std::chrono::seconds(8)) return false;
-                const char* sweep[] = {"space", "Left", "space", "Right", "space", "Right", "space", "Left"};
-                player.Hold(sweep[pass++ % 8], 150);
+                scored = scored || (screen.ShowsScore() && screen.ScoreInk() > zeroInk + 15);
+                if (scored) return false;
+                const char* sweep[] = {"space", "space", "Left", "space", "space", "Right",
+                                       "space", "space", "Right", "space", "space", "Left"};
+                player.Hold(sweep[pass++ % 12], 150);
                 return false;
             },
             200);
