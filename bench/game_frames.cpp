@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
@@ -94,6 +95,7 @@ void BM_HeaviestGameplayFrame(benchmark::State& state) {
         BeginScene();
         DrawPlayScreen();
         EndFrame();
+        gBackground.scrollOffset += 1.0f;  // the wrapped background in two bands, as in play
     }
     EndGame();
 }
@@ -182,16 +184,22 @@ void BM_FireFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FireFrame)->Unit(benchmark::kMicrosecond);
 
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // 10,000 engine frames of a game (its wave intros included) on the virtual clock, the
 // cannon steered and firing by script and kept in the game with three lives.
-void BM_HeadlessGame10000Frames(benchmark::State& state) {
+void BM_HeadlessGame(benchmark::State& state) {
     Engine engine;
-    double wallSeconds = 0.0;
+    double wallSeconds = 0.0, cpuSeconds = 0.0;
     for (auto _ : state) {
         gGame = GameState{};
         SeedRandom(2026);
         static uint64_t gEndFrame;
-        gEndFrame = GetEngineFrame() + 10000;
+        gEndFrame = GetEngineFrame() + uint64_t(state.range(0));
         SetGameFrameObserver([](uint32_t pass) {
             const uint64_t next = GetEngineFrame() + 1;
             if (pass % 3 == 0) {
@@ -205,14 +213,19 @@ void BM_HeadlessGame10000Frames(benchmark::State& state) {
             if (GetEngineFrame() + 1 == gEndFrame) os::test::AddScriptEvent({next, os::test::EventKind::KeyDown, 27, 0});
         });
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         RunGame();
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ThreadCpuSeconds() - cpuStart;
         SetGameFrameObserver(nullptr);
         os::test::ClearScript();
     }
-    state.counters["times_real_time"] = double(state.iterations()) * 10000.0 / 30.0 / wallSeconds;
+    const double gameSeconds = double(state.iterations()) * double(state.range(0)) / 30.0;
+    state.counters["times_real_time"] = gameSeconds / wallSeconds;
+    // The same on the game thread's own CPU time: what a machine to itself would reach.
+    state.counters["times_real_time_cpu"] = gameSeconds / cpuSeconds;
 }
-BENCHMARK(BM_HeadlessGame10000Frames)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadlessGame)->Arg(300)->Arg(3000)->Arg(10000)->ArgName("frames")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

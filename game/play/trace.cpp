@@ -32,6 +32,7 @@ void TraceGamePass(uint32_t gameFrame) {
     FormatTraceLine(gameFrame, GetEngineFrame(), line, sizeof line);
     std::fputs(line, gTraceFile);
     std::fputc('\n', gTraceFile);
+    std::fflush(gTraceFile);  // whole lines on disk even if the program is killed
 }
 
 void FormatTraceLine(uint32_t gameFrame, uint64_t engineFrame, char* out, size_t size) {
