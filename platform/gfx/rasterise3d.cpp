@@ -331,34 +331,83 @@ inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
   }
 }
 
-// The direct span four pixels at a time. Values step pixel by pixel exactly as the general
-// span steps them, so every lane holds the bits the general span would; depth, the
-// reciprocal, the colour and the texel blend then run on all four lanes at once.
-void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0, int n, const float* val) {
+// What the direct span needs of a triangle, worked out once for all its rows.
+struct DirectSpanSetup {
+  const Stage* stage;
+  const MipChain* mips;
+  uint8_t* pixels;
+  int32_t pitch;
+  uint16_t* depth;
+  int32_t depthPitch;
+  bool test, write, alphaModulate;
+  uint32_t depthFunc;
+  LevelChoice firstLevel;  // the level while no footprint is known
+  float sw, sh;            // level-0 size
+  float dU, dV, dq, dUdy, dVdy, dqdy;
+  // Lanes z, q, U, V; colour lanes b, g, r, a: the byte order of ARGB.
+  __m128 zquv, zquvDx, zquvDy, colour, colourDx, colourDy;
+  float x0, y0;
+};
+
+constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
+constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
+
+DirectSpanSetup MakeDirectSpanSetup(const Setup3D& s, const Planes& p) {
   const DrawSetup& d = s.draw;
-  const Stage& st = d.stages[0];
-  const MipChain& mc = s.mips[0];
-  bool alphaModulate = st.alpha.op == kTopModulate;
-  uint32_t* row = reinterpret_cast<uint32_t*>(d.target.pixels + size_t(y) * d.target.pitch) + x0;
-  uint16_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch + x0 : nullptr;
-  bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
-  constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
-  constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
-  // Lanes z, q, U, V, stepped together; colour lanes b, g, r, a: the byte order of ARGB.
-  __m128 zquv = _mm_set_ps(val[kV], val[kU], val[kQ], val[kZ]);
-  const __m128 zquvStep = _mm_set_ps(p.dx[kV], p.dx[kU], p.dx[kQ], p.dx[kZ]);
-  __m128 colour = _mm_set_ps(val[kAl], val[kR], val[kG], val[kB]);
-  const __m128 colourStep = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
+  DirectSpanSetup ds;
+  ds.stage = &d.stages[0];
+  ds.mips = &s.mips[0];
+  ds.pixels = d.target.pixels;
+  ds.pitch = d.target.pitch;
+  ds.depth = s.depth;
+  ds.depthPitch = s.depthPitch;
+  ds.test = s.depthTest && s.depth;
+  ds.write = s.depthWrite && s.depth;
+  ds.alphaModulate = ds.stage->alpha.op == kTopModulate;
+  ds.depthFunc = s.depthFunc;
+  ds.firstLevel = ChooseLevel(*ds.stage, *ds.mips, -1.0f);
+  ds.sw = float(ds.mips->levels[ds.mips->firstLevel].width);
+  ds.sh = float(ds.mips->levels[ds.mips->firstLevel].height);
+  ds.dU = p.dx[kU];
+  ds.dV = p.dx[kV];
+  ds.dq = p.dx[kQ];
+  ds.dUdy = p.dy[kU];
+  ds.dVdy = p.dy[kV];
+  ds.dqdy = p.dy[kQ];
+  ds.zquv = _mm_set_ps(p.v[kV], p.v[kU], p.v[kQ], p.v[kZ]);
+  ds.zquvDx = _mm_set_ps(p.dx[kV], p.dx[kU], p.dx[kQ], p.dx[kZ]);
+  ds.zquvDy = _mm_set_ps(p.dy[kV], p.dy[kU], p.dy[kQ], p.dy[kZ]);
+  ds.colour = _mm_set_ps(p.v[kAl], p.v[kR], p.v[kG], p.v[kB]);
+  ds.colourDx = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
+  ds.colourDy = _mm_set_ps(p.dy[kAl], p.dy[kR], p.dy[kG], p.dy[kB]);
+  ds.x0 = p.x0;
+  ds.y0 = p.y0;
+  return ds;
+}
+
+// The direct span four pixels at a time. Values start where the general span starts them
+// and step pixel by pixel exactly as it steps them, so every lane holds the bits the
+// general span would; depth, the reciprocal, the colour and the texel blend then run on
+// all four lanes at once.
+void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) {
+  const Stage& st = *ds.stage;
+  const MipChain& mc = *ds.mips;
+  uint32_t* row = reinterpret_cast<uint32_t*>(ds.pixels + size_t(y) * ds.pitch) + x0;
+  uint16_t* depthRow = ds.depth ? ds.depth + size_t(y) * ds.depthPitch + x0 : nullptr;
+  const bool test = ds.test, write = ds.write;
+  // v + dx * fx + dy * fy, as the general span starts each value.
+  const __m128 fx = _mm_set1_ps(float(x0) - ds.x0), fy = _mm_set1_ps(float(y) - ds.y0);
+  __m128 zquv = _mm_add_ps(_mm_add_ps(ds.zquv, _mm_mul_ps(ds.zquvDx, fx)), _mm_mul_ps(ds.zquvDy, fy));
+  __m128 colour = _mm_add_ps(_mm_add_ps(ds.colour, _mm_mul_ps(ds.colourDx, fx)), _mm_mul_ps(ds.colourDy, fy));
+  const __m128 zquvStep = ds.zquvDx, colourStep = ds.colourDx;
   const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps();
   const __m128 depthScale = _mm_set1_ps(65535.0f);
   const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
   const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
-  const float dU = p.dx[kU], dV = p.dx[kV], dq = p.dx[kQ];
-  const float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
   // The footprint changes slowly along a span: it is worked out for every fourth drawn
   // pixel and held in between, with the level it selects.
   float m2 = -1.0f;
-  LevelChoice level = ChooseLevel(st, mc, m2);
+  LevelChoice level = ds.firstLevel;
   int footprintAge = 4;
   alignas(16) float us[4], vs[4], ws[4];
   for (int i = 0; i < n; i += 4) {
@@ -371,8 +420,9 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
     _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // now z, q, U, V of the four pixels
     __m128i valid = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lanes));
     __m128i zi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(l0, zero4), one), depthScale), half));
-    __m128i stored = zero;
+    __m128i passMask = valid;
     if (test) {
+      __m128i stored;
       if (lanes == 4) {
         stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
       } else {
@@ -381,8 +431,8 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
         if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
         stored = _mm_unpacklo_epi16(part, zero);
       }
+      passMask = _mm_and_si128(DepthPasses4(ds.depthFunc, zi, stored), valid);
     }
-    __m128i passMask = test ? _mm_and_si128(DepthPasses4(s.depthFunc, zi, stored), valid) : valid;
     int passBits = _mm_movemask_ps(_mm_castsi128_ps(passMask));
     if (passBits == 0) {
       footprintAge += lanes;
@@ -401,8 +451,8 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
       }
       if (mc.lodNeeded && footprintAge >= 4) {
         float wj = ws[j], uj = us[j], vj = vs[j];
-        float dudx = (dU - uj * dq) * wj * sw, dvdx = (dV - vj * dq) * wj * sh;
-        float dudy = (p.dy[kU] - uj * p.dy[kQ]) * wj * sw, dvdy = (p.dy[kV] - vj * p.dy[kQ]) * wj * sh;
+        float dudx = (ds.dU - uj * ds.dq) * wj * ds.sw, dvdx = (ds.dV - vj * ds.dq) * wj * ds.sh;
+        float dudy = (ds.dUdy - uj * ds.dqdy) * wj * ds.sw, dvdy = (ds.dVdy - vj * ds.dqdy) * wj * ds.sh;
         m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         if (!(m2 < 1e30f)) m2 = 1e30f;
         footprintAge = 0;
@@ -425,7 +475,7 @@ void DrawModulatedSpan(const Setup3D& s, const Planes& p, int64_t y, int64_t x0,
     xLo = _mm_srli_epi16(_mm_add_epi16(xLo, _mm_srli_epi16(xLo, 8)), 8);
     xHi = _mm_srli_epi16(_mm_add_epi16(xHi, _mm_srli_epi16(xHi, 8)), 8);
     __m128i result = _mm_packus_epi16(xLo, xHi);
-    if (!alphaModulate)
+    if (!ds.alphaModulate)
       result = _mm_or_si128(_mm_andnot_si128(alphaMask, result), _mm_and_si128(alphaMask, texel));
     if (passBits == 0xF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
@@ -558,6 +608,8 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
   Planes p;
   PlanesOf(v, xs, ys, active, activeCount, &p);
   bool fast = FastSpanApplies(s, need);
+  DirectSpanSetup direct;
+  if (fast) direct = MakeDirectSpanSetup(s, p);
 
   float val[4 + kAttrCount];
   for (int64_t y = y0; y <= y1; ++y) {
@@ -575,15 +627,16 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
       }
     }
     if (empty || xl > xr) continue;
+    if (fast) {
+      DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
+      continue;
+    }
     float fx = float(xl) - p.x0, fy = float(y) - p.y0;
     for (int j = 0; j < activeCount; ++j) {
       int k = active[j];
       val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
     }
-    if (fast)
-      DrawModulatedSpan(s, p, y, xl, int(xr - xl + 1), val);
-    else
-      DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
+    DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
   }
 }
 
