@@ -101,7 +101,7 @@ void BM_HeaviestGameplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaviestGameplayFrame)->Unit(benchmark::kMicrosecond);
 
-// The same composites with pixman: the background in two bands (the wrapped scroll), 22
+// The same composites with pixman: the background bilinear in two bands (the wrapped scroll), 22
 // sprites of 32x34 and one of 32x32 scaled to 50x50, 30 shots and 30 particles of 16x16
 // and 30 particles of 8x8 scaled to 20x20, all bilinear; the cannon 64x64 to 50x50; the
 // HUD's three life icons, four count icons, three rectangles and about 40 glyphs.
@@ -126,6 +126,13 @@ struct PixmanScreen {
         for (size_t i = 0; i < glyphPixels.size(); ++i) glyphPixels[i] = uint8_t(i * 37);
         dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, target.data(), kW * 4);
         background = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, backgroundPixels.data(), kW * 4);
+        // The device samples the background bilinearly half a texel off the pixel centres,
+        // as the Direct3D 9 rules it follows do: the same filtering here.
+        pixman_transform_t half;
+        pixman_transform_init_translate(&half, pixman_double_to_fixed(-0.5), pixman_double_to_fixed(-0.5));
+        pixman_image_set_transform(background, &half);
+        pixman_image_set_filter(background, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+        pixman_image_set_repeat(background, PIXMAN_REPEAT_NORMAL);
         sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, 64, 64, spritePixels.data(), 64 * 4);
         pixman_image_set_filter(sprite, PIXMAN_FILTER_BILINEAR, nullptr, 0);
         glyph = pixman_image_create_bits(PIXMAN_a8, 16, 20, reinterpret_cast<uint32_t*>(glyphPixels.data()), 16);
