@@ -342,6 +342,9 @@ struct DirectSpanSetup {
   bool test, write, alphaModulate;
   uint32_t depthFunc;
   LevelChoice firstLevel;  // the level while no footprint is known
+  // ChooseLevel's answer without its general cases: unbiased mips only.
+  bool mipmapped, biased, minLinear, magLinear;
+  int32_t levelFirst, levelLast;
   float sw, sh;            // level-0 size
   float dU, dV, dq, dUdy, dVdy, dqdy;
   // Lanes z, q, U, V; colour lanes b, g, r, a: the byte order of ARGB.
@@ -366,6 +369,12 @@ DirectSpanSetup MakeDirectSpanSetup(const Setup3D& s, const Planes& p) {
   ds.alphaModulate = ds.stage->alpha.op == kTopModulate;
   ds.depthFunc = s.depthFunc;
   ds.firstLevel = ChooseLevel(*ds.stage, *ds.mips, -1.0f);
+  ds.mipmapped = ds.mips->mipmapped;
+  ds.biased = ds.mips->lodBias != 0.0f;
+  ds.minLinear = ds.stage->sampler.minFilter >= kFilterLinear;
+  ds.magLinear = ds.stage->sampler.magFilter >= kFilterLinear;
+  ds.levelFirst = ds.mips->firstLevel;
+  ds.levelLast = ds.mips->count - 1;
   ds.sw = float(ds.mips->levels[ds.mips->firstLevel].width);
   ds.sh = float(ds.mips->levels[ds.mips->firstLevel].height);
   ds.dU = p.dx[kU];
@@ -456,7 +465,13 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
         m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
         if (!(m2 < 1e30f)) m2 = 1e30f;
         footprintAge = 0;
-        level = ChooseLevel(st, mc, m2);
+        if (ds.biased) {
+          level = ChooseLevel(st, mc, m2);
+        } else {
+          int32_t index = ds.levelFirst;
+          if (ds.mipmapped) index = std::clamp((Log2Floor(2.0f * m2) >> 1) + ds.levelFirst, ds.levelFirst, ds.levelLast);
+          level = {&mc.levels[index], m2 > 1.0f ? ds.minLinear : ds.magLinear};
+        }
       }
       tex[j] = Texel16(level, mc.masked, us[j], vs[j]);
     }
@@ -586,7 +601,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     e.dy = Y[j] - Y[i];
     e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
     e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
-    e.base = (double(e.ax) - e.slope * double(e.ay)) / double(kSub3);
+    e.base = (double(e.ax) - e.slope * double(e.ay)) * (1.0 / double(kSub3));  // exact: a power of two
   }
 
   float xs[3], ys[3];
