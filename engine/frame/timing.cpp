@@ -1,6 +1,6 @@
 #include "engine/frame/timing.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/frame/frame_state.h"
 #include "platform/os/clock.h"
 #include "platform/os/test_seam.h"
 
@@ -11,7 +11,7 @@ namespace {
 // the command must not see time move.
 template <class T>
 double RunTimer(int32_t command, T now, T& base, T& lastElapsed, T& stop, T advance, double ticksPerSecond) {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     switch (command) {
     case kTimerReset:
         base = now;
@@ -48,7 +48,7 @@ double RunTimer(int32_t command, T now, T& base, T& lastElapsed, T& stop, T adva
 }  // namespace
 
 double Timer(int32_t command) {
-    FrameState& f = gEngine.frame;
+    FrameState& f = gFrame;
     if (!f.counterAsked) {
         int64_t frequency = 0;
         f.counterAvailable = os::QueryPerformanceFrequency(&frequency) && frequency > 0 ? 1 : 0;
@@ -72,7 +72,7 @@ void ResetTimer() { Timer(kTimerReset); }
 
 double GetFrameTime() { return Timer(kTimerElapsedTime); }
 
-int32_t GetFPS() { return int32_t(gEngine.frame.framesPerSecond); }
+int32_t GetFPS() { return int32_t(gFrame.framesPerSecond); }
 
 uint32_t GetMilliseconds() { return os::Milliseconds(); }
 
@@ -82,7 +82,7 @@ namespace {
 
 // The clock reading taken by the last GetFrameTime, in the clock's nanoseconds.
 int64_t LastFrameTimeNs() {
-    const FrameState& f = gEngine.frame;
+    const FrameState& f = gFrame;
     if (f.counterAvailable) return int64_t(double(f.lastElapsedCount) * (1e9 / double(f.counterFrequency)));
     return int64_t(f.lastElapsedSeconds * 1e9);
 }
@@ -110,6 +110,6 @@ float WaitFrameTime(float seconds) {
 }
 
 void FramesPerSecondProc(os::Window*, uint32_t, uintptr_t, uint32_t) {
-    gEngine.frame.framesPerSecond = gEngine.frame.frameCounter;
-    gEngine.frame.frameCounter = 0;
+    gFrame.framesPerSecond = gFrame.frameCounter;
+    gFrame.frameCounter = 0;
 }

@@ -8,6 +8,13 @@
 
 // The engine's device; null before start-up and after shutdown.
 gfx::Device* EngineDevice();
+// The factory that made it (for its capabilities); null likewise.
+gfx::Factory* EngineFactory();
+// The format every image texture is made in.
+gfx::Format EngineTextureFormat();
+// The graphic mode's size in pixels (not the viewport's); 0 before a mode is set.
+uint32_t EngineModeWidth();
+uint32_t EngineModeHeight();
 // The draw colour (also the text colour), ARGB.
 uint32_t CurrentDrawColor();
 

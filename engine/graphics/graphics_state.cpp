@@ -6,6 +6,14 @@ GraphicsState gGraphics;
 
 gfx::Device* EngineDevice() { return gGraphics.device; }
 
+gfx::Factory* EngineFactory() { return gGraphics.direct3D; }
+
+gfx::Format EngineTextureFormat() { return gGraphics.textureFormat; }
+
+uint32_t EngineModeWidth() { return gGraphics.modeWidth; }
+
+uint32_t EngineModeHeight() { return gGraphics.modeHeight; }
+
 uint32_t CurrentDrawColor() { return gGraphics.drawColor; }
 
 DeviceCheck ResetDeviceIfLost() {

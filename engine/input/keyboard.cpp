@@ -1,6 +1,6 @@
 #include "engine/input/keyboard.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/input/input_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/input/input_devices.h"
 #include "engine/input/key_char_table.h"
@@ -14,10 +14,10 @@ constexpr uint32_t kAlt = 18;
 // The frame whose pump is running or whose rules are running now, never 0.
 uint64_t FrameStamp() { return os::FrameNumber() + 1; }
 
-bool QueueEmpty() { return gEngine.input.keyRead == gEngine.input.keyWrite; }
+bool QueueEmpty() { return gInput.keyRead == gInput.keyWrite; }
 
 uint8_t TakeQueuedKey() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     uint8_t key = static_cast<uint8_t>(in.keyQueue[in.keyRead] & 0xFF);
     in.keyRead = (in.keyRead + 1) & 255;
     return key;
@@ -26,7 +26,7 @@ uint8_t TakeQueuedKey() {
 } // namespace
 
 void OnKeyDown(uint32_t virtualKey) {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     in.keyState[virtualKey & 0xFF] = 1;
     in.keyDownFrame[virtualKey & 0xFF] = FrameStamp();
     // No check for a full ring: 256 unread key-downs make it look empty again.
@@ -35,17 +35,17 @@ void OnKeyDown(uint32_t virtualKey) {
 }
 
 void OnKeyUp(uint32_t virtualKey) {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     uint32_t key = virtualKey & 0xFF;
     // Released before anyone could look: keep the press for this frame's IsKeyHit.
     if (in.keyState[key] && in.keyDownFrame[key] == FrameStamp()) in.keyTapFrame[key] = FrameStamp();
     in.keyState[key] = 0;
 }
 
-int IsKeyDown(uint32_t key) { return gEngine.input.keyState[key & 0xFF]; }
+int IsKeyDown(uint32_t key) { return gInput.keyState[key & 0xFF]; }
 
 int IsKeyHit(uint32_t key) {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     key &= 0xFF;
     // A tap counts only in the frame it was pumped in; the next frame update lapses it.
     int hit = in.keyState[key] || in.keyTapFrame[key] == FrameStamp() ? 1 : 0;
@@ -57,11 +57,11 @@ int IsKeyHit(uint32_t key) {
 uint8_t GetKeyChar() {
     if (QueueEmpty()) return 0;
     uint8_t key = TakeQueuedKey();
-    return TranslateKeyChar(key, gEngine.input.keyState[kShift] != 0, gEngine.input.keyState[kAlt] != 0);
+    return TranslateKeyChar(key, gInput.keyState[kShift] != 0, gInput.keyState[kAlt] != 0);
 }
 
 void FlushKeys() {
-    InputState& in = gEngine.input;
+    InputState& in = gInput;
     for (int i = 0; i < 256; ++i) {
         in.keyState[i] = 0;
         in.keyQueue[i] = 0;

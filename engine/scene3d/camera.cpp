@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/entity_registry.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/render_switches.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-RenderWorldState& World() { return gEngine.scene3d.world; }
+RenderWorldState& World() { return gScene3D.world; }
 
 Camera* CameraAt(int32_t listIndex) {
     const auto& list = World().cameras;
@@ -70,7 +71,7 @@ void Camera::Update() {
     // The frustum is cut from the same projection the device draws with, after a pointing
     // as after any other update, so culling is never a frame behind the view.
     const gfx::Matrix projection = SceneProjection();
-    if (gfx::Device* device = gEngine.graphics.device) {
+    if (gfx::Device* device = EngineDevice()) {
         device->SetTransform(gfx::kTransformView, &matrix);
         device->SetTransform(gfx::kTransformProjection, &projection);
     }

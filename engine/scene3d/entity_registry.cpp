@@ -1,10 +1,10 @@
 #include "engine/scene3d/entity_registry.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
 
 namespace {
 
-EntityRegistry& Registry() { return gEngine.scene3d.entities; }
+EntityRegistry& Registry() { return gScene3D.entities; }
 
 }  // namespace
 

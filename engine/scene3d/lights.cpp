@@ -2,12 +2,13 @@
 
 #include <memory>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/entity_registry.h"
 
 namespace {
 
-RenderWorldState& World() { return gEngine.scene3d.world; }
+RenderWorldState& World() { return gScene3D.world; }
 
 Light* FindLight(int32_t handle) {
     Entity* e = FindEntity(handle);
@@ -15,7 +16,7 @@ Light* FindLight(int32_t handle) {
 }
 
 void Enable(int32_t index, int32_t on) {
-    if (gfx::Device* device = gEngine.graphics.device) device->LightEnable(uint32_t(index), on);
+    if (gfx::Device* device = EngineDevice()) device->LightEnable(uint32_t(index), on);
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void Light::Update() {
         Enable(lightIndex, 0);
         return;
     }
-    if (gfx::Device* device = gEngine.graphics.device) {
+    if (gfx::Device* device = EngineDevice()) {
         device->SetLight(uint32_t(lightIndex), &light);
         device->LightEnable(uint32_t(lightIndex), 1);
     }

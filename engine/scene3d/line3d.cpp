@@ -1,6 +1,6 @@
 #include "engine/scene3d/line3d.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/terrain_quadtree.h"
@@ -8,9 +8,9 @@
 
 void Draw3DLine(float x1, float y1, float z1, float x2, float y2, float z2) {
     BeginScene();
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return;
-    const uint32_t colour = gEngine.graphics.drawColor;
+    const uint32_t colour = CurrentDrawColor();
     const ColouredVertex line[2] = {{x1, y1, z1, colour, 0, 0, 0, 0}, {x2, y2, z2, colour, 0, 0, 0, 0}};
     const gfx::Matrix identity = gfxutil::MatrixIdentity();
     device->SetTransform(gfx::kTransformWorld, &identity);

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-RenderWorldState& World() { return gEngine.scene3d.world; }
+RenderWorldState& World() { return gScene3D.world; }
 
 int32_t Register(std::unique_ptr<Mesh> mesh, const String& name, int32_t parent) {
     return AddEntity(std::move(mesh), name, parent);
@@ -251,7 +252,7 @@ void DrawUserPrimitives(float x, float y, float z, const float* positions, const
     // Never more primitives than the vertices given can make.
     if (VerticesNeeded(primitiveType, uint64_t(primitiveCount)) > uint64_t(vertexCount)) return;
     BeginScene();
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return;
     std::vector<MeshVertex> vertices(static_cast<size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) {

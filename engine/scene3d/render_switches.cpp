@@ -1,6 +1,7 @@
 #include "engine/scene3d/render_switches.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "platform/gfxutil/matrix.h"
 
@@ -9,22 +10,22 @@ namespace {
 constexpr float kFieldOfView = 0.7853982f;  // pi / 4
 
 gfx::Matrix Perspective(float nearZ, float farZ) {
-    const GraphicsState& g = gEngine.graphics;
-    const float aspect = g.modeHeight ? float(g.modeWidth) / float(g.modeHeight) : 4.0f / 3.0f;
+    const uint32_t width = EngineModeWidth(), height = EngineModeHeight();
+    const float aspect = height ? float(width) / float(height) : 4.0f / 3.0f;
     return gfxutil::MatrixPerspectiveFovLH(kFieldOfView, aspect, nearZ, farZ);
 }
 
 }  // namespace
 
 void SetProjection(float nearZ, float farZ) {
-    RenderWorldState& w = gEngine.scene3d.world;
+    RenderWorldState& w = gScene3D.world;
     w.projection = Perspective(nearZ, farZ);
     w.projectionSet = true;
-    if (gfx::Device* device = gEngine.graphics.device) device->SetTransform(gfx::kTransformProjection, &w.projection);
+    if (gfx::Device* device = EngineDevice()) device->SetTransform(gfx::kTransformProjection, &w.projection);
 }
 
 gfx::Matrix SceneProjection() {
-    const RenderWorldState& w = gEngine.scene3d.world;
+    const RenderWorldState& w = gScene3D.world;
     // The screen size may change before the first SetProjection, so the default is made
     // from the mode of the moment.
     return w.projectionSet ? w.projection : Perspective(1.0f, 1000.0f);
@@ -42,7 +43,7 @@ void SetWireframe(int32_t flag) {
 
 void SetDither(int32_t flag) { SetRenderStateCached(gfx::kRsDitherEnable, flag ? 1 : 0); }
 
-void SetDepthTest(int32_t flag) { gEngine.scene3d.world.depthTest = flag ? 1 : 0; }
+void SetDepthTest(int32_t flag) { gScene3D.world.depthTest = flag ? 1 : 0; }
 
 void SetAmbientLight(int32_t r, int32_t g, int32_t b) {
     // Each channel is kept to a byte so that one cannot spill into its neighbour.

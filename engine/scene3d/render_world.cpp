@@ -1,6 +1,7 @@
 #include "engine/scene3d/render_world.h"
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/alpha_list.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/render_states.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-RenderWorldState& World() { return gEngine.scene3d.world; }
+RenderWorldState& World() { return gScene3D.world; }
 
 // Culls a mesh against the frustum (everything counts as in view without a camera), then
 // rebuilds its matrix.
@@ -34,7 +35,7 @@ void DrawMesh(Mesh& mesh, int32_t alphaNow) {
     if (!mesh.visible) return;
     mesh.RecordMotion();
     if (!mesh.inView) return;
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return;
     device->SetFVF(kMeshVertexFormat);
     device->SetTransform(gfx::kTransformWorld, &mesh.matrix);
@@ -65,7 +66,7 @@ void RenderWorld() {
     ChooseCamera();
     UpdateLights();
     const Frustum* frustum = CurrentCameraFrustum();
-    gEngine.scene3d.entities.slots.ForEach([frustum](int32_t, Entity& e) {
+    gScene3D.entities.slots.ForEach([frustum](int32_t, Entity& e) {
         if (e.kind == kEntityMesh) CullMesh(static_cast<Mesh&>(e), frustum);
     });
 }
@@ -75,7 +76,7 @@ void DrawEntity(int32_t handle, int32_t alphaNow) {
 }
 
 void DrawAlphaSurfaces() {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return;
     device->SetFVF(kMeshVertexFormat);
     for (const AlphaNode& node : World().alphaList) {
@@ -123,7 +124,7 @@ bool IsSphereInView(float x, float y, float z, float radius) {
 void DrawBillboard(float x, float y, float z, float size, uint32_t colour, uint32_t image, int32_t frame) {
     Camera* camera = CurrentCamera();
     BeginScene();
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!camera || !device) return;
     gfx::Matrix world = camera->world;
     world.m[3][0] = x;

@@ -9,3 +9,5 @@ struct Scene3DState {
     RenderWorldState world;
     EntityRegistry entities;
 };
+
+extern Scene3DState gScene3D;

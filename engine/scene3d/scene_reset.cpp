@@ -1,6 +1,7 @@
 // The scene's side of engine start-up, shutdown and device loss: lights, cameras and the
 // alpha list cleared with the default states, and the view put back after a reset.
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/lights.h"
@@ -10,7 +11,7 @@
 #include "engine/scene3d/texture_cache.h"
 
 void ResetScene3D() {
-    RenderWorldState& w = gEngine.scene3d.world;
+    RenderWorldState& w = gScene3D.world;
     for (int32_t& slot : w.lightSlots) slot = 0;
     w.lightCount = 0;
     w.cameras.clear();
@@ -23,7 +24,7 @@ void ResetScene3D() {
 void SaveCameraTransforms() {}
 
 void RestoreCameraTransforms() {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return;
     const gfx::Matrix projection = SceneProjection();
     device->SetTransform(gfx::kTransformProjection, &projection);
@@ -32,7 +33,7 @@ void RestoreCameraTransforms() {
 }
 
 void FreeRenderWorld() {
-    RenderWorldState& w = gEngine.scene3d.world;
+    RenderWorldState& w = gScene3D.world;
     FreeAllTerrains();
     ClearTextureCache();
     gfx::SafeRelease(w.tweenDeclaration);

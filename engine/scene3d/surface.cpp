@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/texture_cache.h"
@@ -12,8 +13,8 @@ namespace {
 // Buffers are only written by the engine (reading back is the software device's grace).
 constexpr uint32_t kUsageWriteOnly = 0x8;
 
-gfx::Device* Device() { return gEngine.graphics.device; }
-RenderWorldState& World() { return gEngine.scene3d.world; }
+gfx::Device* Device() { return EngineDevice(); }
+RenderWorldState& World() { return gScene3D.world; }
 
 gfx::VertexBuffer* NewVertexBuffer(const MeshVertex* vertices, uint32_t count) {
     gfx::Device* device = Device();
@@ -65,8 +66,8 @@ void SetBoundingSphere(Surface& s, const std::vector<MeshVertex>& vertices) {
 uint32_t DeviceTextureStages() {
     gfx::Caps caps{};
     // The device is asked through the factory that made it; two stages when unknown.
-    if (gEngine.graphics.direct3D &&
-        gfx::Succeeded(gEngine.graphics.direct3D->GetDeviceCaps(0, gfx::kDeviceHardware, &caps)) &&
+    if (EngineFactory() &&
+        gfx::Succeeded(EngineFactory()->GetDeviceCaps(0, gfx::kDeviceHardware, &caps)) &&
         caps.maxSimultaneousTextures >= 1)
         return caps.maxSimultaneousTextures < 2 ? caps.maxSimultaneousTextures : 2;
     return 2;

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/camera.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr uint32_t kUsageWriteOnly = 0x8;
 
-RenderWorldState& World() { return gEngine.scene3d.world; }
-gfx::Device* Device() { return gEngine.graphics.device; }
+RenderWorldState& World() { return gScene3D.world; }
+gfx::Device* Device() { return EngineDevice(); }
 
 template <typename F>
 void ForEachLeaf(TerrainNode& node, F&& f) {
@@ -83,7 +84,7 @@ gfx::Texture* LoadTerrainTexture(const String& file) {
     if (device && !path.empty() && gfxutil::ReadWholeFile(path, bytes))
         gfxutil::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), gfxutil::kDefault,
                                                  gfxutil::kDefault, gfxutil::kDefault, 0,
-                                                 gEngine.graphics.textureFormat, gfx::kPoolManaged,
+                                                 EngineTextureFormat(), gfx::kPoolManaged,
                                                  gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0, nullptr,
                                                  &texture);
     if (!texture) std::fprintf(stderr, "kestrix: cannot load terrain texture \"%s\"\n", file.Text());

@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/frame/engine_state.h"
+#include "engine/scene3d/scene3d_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/mesh.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
 
 namespace {
 
-TextureCache& Cache() { return gEngine.scene3d.world.textures; }
+TextureCache& Cache() { return gScene3D.world.textures; }
 
 gfx::Texture* LoadTexture(const std::string& fileName) {
-    gfx::Device* device = gEngine.graphics.device;
+    gfx::Device* device = EngineDevice();
     if (!device) return nullptr;
     std::string path = os::FindExistingPath(fileName);
     std::vector<uint8_t> bytes;
@@ -24,7 +25,7 @@ gfx::Texture* LoadTexture(const std::string& fileName) {
     gfx::Texture* texture = nullptr;
     gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(
         device, bytes.data(), bytes.size(), gfxutil::kDefault, gfxutil::kDefault, gfxutil::kDefault, 0,
-        gEngine.graphics.textureFormat, gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,
+        EngineTextureFormat(), gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,
         nullptr, &texture);
     if (gfx::Failed(r) || !texture) {
         std::fprintf(stderr, "kestrix: cannot decode texture \"%s\"\n", fileName.c_str());

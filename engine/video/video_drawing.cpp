@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "engine/frame/engine_state.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
@@ -8,7 +8,7 @@
 
 void DrawVideo(uint32_t handle, int32_t x, int32_t y) {
     ImageRecord* image = FindImage(handle);
-    if (!image || image->textures.empty() || !image->textures[0] || !gEngine.graphics.device) return;
+    if (!image || image->textures.empty() || !image->textures[0] || !EngineDevice()) return;
     BeginScene();
     float left = std::round(float(x) - image->hotSpotX);
     float top = std::round(float(y) - image->hotSpotY);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/frame/engine_state.h"
+#include "engine/video/video_state.h"
 #include "engine/frame/timing.h"
 #include "engine/video/avi_player.h"
 #include "engine/video/gif_player.h"
@@ -32,7 +32,7 @@ bool StartsWithGif(const String& fileName) {
 } // namespace
 
 uint32_t LoadVideo(const String& fileName, bool deleteOnFree) {
-    VideoState& s = gEngine.video;
+    VideoState& s = gVideo;
     if (StartsWithGif(fileName)) {
         GifVideo* gif = OpenGifVideo(fileName, deleteOnFree);
         if (!gif) return 0;
@@ -46,7 +46,7 @@ uint32_t LoadVideo(const String& fileName, bool deleteOnFree) {
 }
 
 bool UpdateVideo(uint32_t handle) {
-    VideoState& s = gEngine.video;
+    VideoState& s = gVideo;
     if (AviVideo* v = FindIn(s.avis, handle)) {
         uint32_t now = GetMilliseconds();
         return AdvanceVideo(v->timing, now, &v->msPerFrame, v->length, [v](uint32_t n) { ShowAviFrame(*v, n); });
@@ -60,14 +60,14 @@ bool UpdateVideo(uint32_t handle) {
 }
 
 uint32_t GetVideoFrame(uint32_t handle) {
-    VideoState& s = gEngine.video;
+    VideoState& s = gVideo;
     if (AviVideo* v = FindIn(s.avis, handle)) return v->timing.currentFrame;
     if (GifVideo* v = FindIn(s.gifs, handle)) return v->timing.currentFrame;
     return 0;
 }
 
 void FreeVideo(uint32_t handle) {
-    VideoState& s = gEngine.video;
+    VideoState& s = gVideo;
     if (AviVideo* v = FindIn(s.avis, handle)) {
         s.avis.erase(std::find(s.avis.begin(), s.avis.end(), v));
         ReleaseAviVideo(v);
@@ -80,7 +80,7 @@ void FreeVideo(uint32_t handle) {
 }
 
 void FreeAllVideos() {
-    VideoState& s = gEngine.video;
+    VideoState& s = gVideo;
     for (AviVideo* v : s.avis) ReleaseAviVideo(v);
     for (GifVideo* v : s.gifs) ReleaseGifVideo(v);
     s.avis.clear();

@@ -10,3 +10,5 @@ struct VideoState {
     std::vector<AviVideo*> avis;
     std::vector<GifVideo*> gifs;
 };
+
+extern VideoState gVideo;

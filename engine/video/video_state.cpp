@@ -1,0 +1,3 @@
+#include "engine/video/video_state.h"
+
+VideoState gVideo;
