@@ -113,7 +113,7 @@ struct Assembler {
     if (ca & cb & cc) return;  // all outside one plane
     if ((ca | cb | cc) == 0 && !wireframe && !points) {
       // Wholly inside: the screen vertices are the cached ones.
-      if (!CulledTriangle(s, va.screen, vb.screen, vc.screen)) RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen);
+      RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
       return;
     }
     ClipVertex poly[16] = {a, b, c};

@@ -106,7 +106,9 @@ int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity);
 uint32_t OutCode(const ClipVertex& v);
 ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v);
 
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// With `cull`, first dropped as CulledTriangle would drop it (the vertices snapped once).
+void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         bool cull = false);
 void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
 void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
 // Screen-space winding: positive is clockwise (y grows downward); culled as the states say.

@@ -279,10 +279,10 @@ inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
 // One pixel's texel as four 16-bit channels in the low half, sampled as SampleAt samples:
 // on wrapped power-of-two levels the two texels of a row are one 64-bit load, the rows
 // blended first and then the columns.
-inline __m128i Texel16(const LevelChoice& lc, bool masked, float uf, float vf) {
+// u and v are ToUv's fixed point.
+inline __m128i Texel16(const LevelChoice& lc, bool masked, int64_t u, int64_t v) {
   const Sampler& sm = *lc.sm;
   const __m128i zero = _mm_setzero_si128();
-  int64_t u = ToUv(uf), v = ToUv(vf);
   uint32_t t;
   if (masked) {
     int32_t mw = sm.width - 1, mh = sm.height - 1;
@@ -418,7 +418,9 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
   float m2 = -1.0f;
   LevelChoice level = ds.firstLevel;
   int footprintAge = 4;
-  alignas(16) float us[4], vs[4], ws[4];
+  alignas(16) float us[4], vs[4], ws[4], uFixed[4], vFixed[4];
+  const __m128 uvLimit = _mm_set1_ps(16384.0f), uvLimitNeg = _mm_set1_ps(-16384.0f);
+  const __m128 uvScale = _mm_set1_ps(16777216.0f);
   for (int i = 0; i < n; i += 4) {
     int lanes = std::min(4, n - i);
     __m128 l0 = zquv, l1 = _mm_add_ps(l0, zquvStep), l2 = _mm_add_ps(l1, zquvStep), l3 = _mm_add_ps(l2, zquvStep);
@@ -452,6 +454,10 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
     _mm_store_ps(ws, w);
     _mm_store_ps(us, u);
     _mm_store_ps(vs, v);
+    // ToUv on four lanes: held within +-2^14 (NaN kept, as the scalar comparisons keep
+    // it), then scaled; only the conversion to 64 bits is per pixel.
+    _mm_store_ps(uFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, u)), uvScale));
+    _mm_store_ps(vFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, v)), uvScale));
     __m128i tex[4];
     for (int j = 0; j < 4; ++j, ++footprintAge) {
       if (!(passBits >> j & 1)) {
@@ -473,7 +479,7 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
           level = {&mc.levels[index], m2 > 1.0f ? ds.minLinear : ds.magLinear};
         }
       }
-      tex[j] = Texel16(level, mc.masked, us[j], vs[j]);
+      tex[j] = Texel16(level, mc.masked, int64_t(uFixed[j]), int64_t(vFixed[j]));
     }
     footprintAge -= 4 - lanes;
     __m128i texLo = _mm_unpacklo_epi64(tex[0], tex[1]), texHi = _mm_unpacklo_epi64(tex[2], tex[3]);
@@ -565,7 +571,8 @@ bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex&
   return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
 }
 
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         bool cull) {
   const ScreenVertex* v[3] = {&a, &b, &c};
   int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -574,6 +581,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
   }
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return;
+  if (cull && ((s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0))) return;
   if (area < 0) {
     std::swap(v[1], v[2]);
     std::swap(X[1], X[2]);
