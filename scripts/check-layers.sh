@@ -7,7 +7,8 @@
 #     engine/pack and engine/util, and vorbisfile in engine/audio;
 #   - platform/ never includes engine/ or game/.
 # Tests, benchmarks, fuzz targets and the asset and pack tools (a demo's assets/ makers
-# included) are not held to these rules.
+# included) are not held to these rules, nor is the first rule held for the device-level
+# 3D demo.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -57,7 +58,10 @@ allowed_system_header() {  # $1 file, $2 header
 
 # A demo's assets/ folder holds programs that make its data files, tools like tools/assetgen.
 demo_sources() { sources tools/demo tools/demo3d tools/netchat | grep -v '^tools/[^/]*/assets/'; }
-mapfile -t engine_users < <(sources game; demo_sources)
+# The 3D demo's first part shows the device's own fixed-function pipeline (vertex and index
+# buffers, lights, depth) beneath the engine, so it reaches the device as the engine does.
+device_demo=tools/demo3d/main.cpp
+mapfile -t engine_users < <(sources game; demo_sources | grep -vx "$device_demo")
 mapfile -t above_platform < <(sources engine game; demo_sources)
 mapfile -t platform_files < <(sources platform)
 
