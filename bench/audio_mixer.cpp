@@ -116,8 +116,8 @@ struct ThreeMinuteMp3 {
         const std::string wav = (dir / "music.wav").string();
         const std::string mp3 = (dir / "music.mp3").string();
         const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + wav +
-                                "' synth 180 sine 220-880 sine 330 vol 0.4 && lame --quiet -b 128 '" +
-                                wav + "' '" + mp3 + "'";
+                                "' synth 180 sine 220-880 sine 330 vol 0.4 && lame --quiet -b 128 '" + wav + "' '" +
+                                mp3 + "'";
         if (std::system(cmd.c_str()) == 0) {
             path = mp3;
         }

@@ -117,7 +117,8 @@ void BM_WrappedBilinear640To800_Pixman(benchmark::State& state) {
     int offset = 1;
     for (auto _ : state) {
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(640.0 / kScreenW), pixman_double_to_fixed(480.0 / kScreenH));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(640.0 / kScreenW),
+                                    pixman_double_to_fixed(480.0 / kScreenH));
         pixman_transform_translate(&t, nullptr, pixman_int_to_fixed(-offset * 640 / kScreenW), 0);
         pixman_image_set_transform(src, &t);
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kScreenW, kScreenH);

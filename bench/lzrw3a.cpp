@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 #include "engine/pack/lzrw3a.h"
 
@@ -57,9 +57,8 @@ Bytes MakeBitmap() {
 }
 
 Bytes MakeText() {
-    static const char* words[] = {"wave", "enemy", "player", "score", "the", "fires", "dives",
-                                  "mothership", "and", "points", "of", "cannon", "shot",
-                                  "formation", "bonus", "lives"};
+    static const char* words[] = {"wave", "enemy",  "player", "score",  "the",  "fires",     "dives", "mothership",
+                                  "and",  "points", "of",     "cannon", "shot", "formation", "bonus", "lives"};
     std::mt19937 rng(2);
     std::string s;
     while (s.size() < 400000) {
@@ -95,8 +94,7 @@ const char* KindName(int kind) {
 Bytes Lzrw3aEncode(const Bytes& in) {
     Bytes work(kCompressWorkAreaSize), out(in.size() + kCompressOverrun);
     std::size_t produced = 0;
-    CompressBlock(kCompressAction, work.data(), in.data(), in.size(), out.data(), out.size(),
-                  produced);
+    CompressBlock(kCompressAction, work.data(), in.data(), in.size(), out.data(), out.size(), produced);
     out.resize(produced);
     return out;
 }
@@ -121,8 +119,8 @@ void BM_Lzrw3aDecode(benchmark::State& state) {
     Bytes work(kCompressWorkAreaSize), out(plain.size());
     for (auto _ : state) {
         std::size_t produced = 0;
-        bool ok = CompressBlock(kDecompressAction, work.data(), block.data(), block.size(),
-                                out.data(), out.size(), produced);
+        bool ok =
+            CompressBlock(kDecompressAction, work.data(), block.data(), block.size(), out.data(), out.size(), produced);
         if (!ok || produced != plain.size()) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -135,8 +133,7 @@ void BM_InflateLevel(benchmark::State& state, int level) {
     Bytes out(plain.size());
     for (auto _ : state) {
         uLongf size = uLongf(out.size());
-        if (uncompress(out.data(), &size, packed.data(), uLong(packed.size())) != Z_OK ||
-            size != plain.size())
+        if (uncompress(out.data(), &size, packed.data(), uLong(packed.size())) != Z_OK || size != plain.size())
             state.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -150,8 +147,7 @@ void BM_Lzrw3aEncode(benchmark::State& state) {
     Bytes work(kCompressWorkAreaSize), out(plain.size() + kCompressOverrun);
     std::size_t produced = 0;
     for (auto _ : state) {
-        CompressBlock(kCompressAction, work.data(), plain.data(), plain.size(), out.data(),
-                      out.size(), produced);
+        CompressBlock(kCompressAction, work.data(), plain.data(), plain.size(), out.data(), out.size(), produced);
         benchmark::DoNotOptimize(out.data());
     }
     Finish(state, plain, produced);
@@ -178,6 +174,6 @@ BENCHMARK(BM_Lzrw3aEncode)->DenseRange(0, 3);
 BENCHMARK(BM_Deflate6)->DenseRange(0, 3);
 BENCHMARK(BM_Deflate9)->DenseRange(0, 3);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/net/net_state.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
+#include "engine/net/net_state.h"
 #include "engine/net/network.h"
 #include "platform/peer/session.h"
 

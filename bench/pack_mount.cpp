@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/pack/pack_writer.h"
 #include "engine/pack/resource_pack.h"
@@ -24,7 +24,8 @@ public:
         auto file = [](int i) {
             std::string text(2000 + i * 10, char('a' + i % 26));
             return PackSourceFile{"ZV_entry" + std::to_string(i) + ".png",
-                                  {text.begin(), text.end()}, i % 2 ? kPackMethodLzrw3a : kPackMethodPlain};
+                                  {text.begin(), text.end()},
+                                  i % 2 ? kPackMethodLzrw3a : kPackMethodPlain};
         };
         for (int i = 0; i < 80; ++i) root.files.push_back(file(i));
         for (int d = 0; d < 2; ++d) {
@@ -75,6 +76,6 @@ void BM_FindAndLoadOneEntry(benchmark::State& state) {
 BENCHMARK(BM_Mount210With100Entries)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindAndLoadOneEntry)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -59,8 +59,7 @@ BENCHMARK(BM_DrawRectangleFilledBlended)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanFillRectanglesOver(benchmark::State& state) {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFF141E3Cu);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight,
-                                                      pixels.data(), kWidth * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
     // Premultiplied 16-bit channels of 0x80FF8040.
     pixman_color_t colour{0x8080, 0x4040, 0x2020, 0x8080};
     std::vector<pixman_rectangle16_t> rects;
@@ -75,6 +74,6 @@ void BM_PixmanFillRectanglesOver(benchmark::State& state) {
 }
 BENCHMARK(BM_PixmanFillRectanglesOver)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

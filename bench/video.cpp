@@ -171,8 +171,10 @@ struct Engine {
 void BM_MjpegFrameIntoTexture(benchmark::State& state) {
     static Engine engine;
     std::string path = os::PrivateTempDir() + "bench-intro.avi";
-    std::string command = "ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 30 "
-                          "-c:v mjpeg -q:v 3 '" + path + "' >/dev/null 2>&1";
+    std::string command =
+        "ffmpeg -nostdin -y -v error -f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 30 "
+        "-c:v mjpeg -q:v 3 '" +
+        path + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
         state.SkipWithError("ffmpeg could not make the video");
         return;
@@ -192,6 +194,6 @@ void BM_MjpegFrameIntoTexture(benchmark::State& state) {
 }
 BENCHMARK(BM_MjpegFrameIntoTexture)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

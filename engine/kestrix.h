@@ -62,13 +62,13 @@
 #include "engine/util/state_machines.h"
 
 // --- 3D scene: entities, meshes, cameras, lights, terrain ---
-#include "engine/scene3d/entity_functions.h"
-#include "engine/scene3d/mesh.h"
 #include "engine/scene3d/camera.h"
+#include "engine/scene3d/entity_functions.h"
 #include "engine/scene3d/lights.h"
+#include "engine/scene3d/line3d.h"
+#include "engine/scene3d/mesh.h"
 #include "engine/scene3d/render_switches.h"
 #include "engine/scene3d/render_world.h"
-#include "engine/scene3d/line3d.h"
 #include "engine/scene3d/terrain.h"
 
 // --- networking: peer sessions ---

@@ -19,16 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < size && i < 256; ++i) {
         std::uint8_t op = data[i];
         switch (op % 10) {
-            case 0: ReadByte(file); break;
-            case 1: ReadShort(file); break;
-            case 2: ReadInt(file); break;
-            case 3: ReadFloat(file); break;
-            case 4: ReadString(file); break;
-            case 5: ReadLine(file); break;
-            case 6: ReadBytes(buffer, file, op % 8, int(sizeof buffer) - op % 8); break;
-            case 7: ReadBank(bank, file, op % 20, op); break;
-            case 8: SeekFile(file, int(op) - 128); break;
-            case 9: WriteByte(file, op); break;
+        case 0: ReadByte(file); break;
+        case 1: ReadShort(file); break;
+        case 2: ReadInt(file); break;
+        case 3: ReadFloat(file); break;
+        case 4: ReadString(file); break;
+        case 5: ReadLine(file); break;
+        case 6: ReadBytes(buffer, file, op % 8, int(sizeof buffer) - op % 8); break;
+        case 7: ReadBank(bank, file, op % 20, op); break;
+        case 8: SeekFile(file, int(op) - 128); break;
+        case 9: WriteByte(file, op); break;
         }
         GetBytesLeft(file);
         IsEndOfFile(file);

@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* rest = data + 1;
         size_t n = size - 1;
         switch (data[0] & 3) {
-            case 0: gfxutil::DecodeBmp(rest, n, pic); break;
-            case 1: gfxutil::DecodeDds(rest, n, pic); break;
-            case 2: gfxutil::DecodePng(rest, n, pic); break;
-            default: gfxutil::DecodeJpeg(rest, n, pic); break;
+        case 0: gfxutil::DecodeBmp(rest, n, pic); break;
+        case 1: gfxutil::DecodeDds(rest, n, pic); break;
+        case 2: gfxutil::DecodePng(rest, n, pic); break;
+        default: gfxutil::DecodeJpeg(rest, n, pic); break;
         }
     }
     return 0;

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly sized heap buffers, so any write or read past them is caught.
     std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[decodedSize ? decodedSize : 1]);
     std::size_t produced = 0;
-    bool ok = CompressBlock(kDecompressAction, work.data(), data, size, out.get(), decodedSize,
-                            produced);
+    bool ok = CompressBlock(kDecompressAction, work.data(), data, size, out.get(), decodedSize, produced);
     if (produced > decodedSize) {
         std::abort();
     }
@@ -30,13 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[size + kCompressOverrun]);
     std::size_t blockSize = 0;
-    if (!CompressBlock(kCompressAction, work.data(), data, size, block.get(),
-                       size + kCompressOverrun, blockSize)) {
+    if (!CompressBlock(kCompressAction, work.data(), data, size, block.get(), size + kCompressOverrun, blockSize)) {
         std::abort();
     }
     std::unique_ptr<std::uint8_t[]> back(new std::uint8_t[size ? size : 1]);
-    if (!CompressBlock(kDecompressAction, work.data(), block.get(), blockSize, back.get(), size,
-                       produced) ||
+    if (!CompressBlock(kDecompressAction, work.data(), block.get(), blockSize, back.get(), size, produced) ||
         produced != size || (size && std::memcmp(back.get(), data, size) != 0)) {
         std::abort();
     }

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<int16_t> pcm;
-    if (sound::ConvertToPcm(chunks.format, chunks.formatSize, chunks.data, chunks.dataSize, &pcm) >= 0 &&
-        pcm.empty()) {
+    if (sound::ConvertToPcm(chunks.format, chunks.formatSize, chunks.data, chunks.dataSize, &pcm) >= 0 && pcm.empty()) {
         std::abort();  // success always carries samples
     }
     return 0;

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WaveChunks chunks;
     if (ReadRiffWave(data, size, &chunks)) {
         const uint8_t* end = data + size;
-        if (chunks.format < data || chunks.format + chunks.formatSize > end ||
-            chunks.data < data || chunks.data + chunks.dataSize > end || chunks.formatSize < 16) {
+        if (chunks.format < data || chunks.format + chunks.formatSize > end || chunks.data < data ||
+            chunks.data + chunks.dataSize > end || chunks.formatSize < 16) {
             std::abort();
         }
         // Touch the first and last byte of each chunk so ASan sees any overrun.

@@ -61,14 +61,12 @@ bool ReadRiffWave(const uint8_t* bytes, size_t size, WaveChunks* chunks) {
     }
 
     Chunk format{};
-    if (!FindChunk(bytes, riff.body + 4, riffEnd, "fmt ", &format) || !Fits(format, riffEnd) ||
-        format.length < 16) {
+    if (!FindChunk(bytes, riff.body + 4, riffEnd, "fmt ", &format) || !Fits(format, riffEnd) || format.length < 16) {
         return false;
     }
     const size_t afterFormat = format.body + format.length + (format.length & 1);
     Chunk data{};
-    if (afterFormat > riffEnd || !FindChunk(bytes, afterFormat, riffEnd, "data", &data) ||
-        !Fits(data, riffEnd)) {
+    if (afterFormat > riffEnd || !FindChunk(bytes, afterFormat, riffEnd, "data", &data) || !Fits(data, riffEnd)) {
         return false;
     }
     chunks->format = bytes + format.body;

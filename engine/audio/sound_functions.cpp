@@ -1,8 +1,8 @@
 #include "engine/audio/sound_functions.h"
 
+#include "engine/audio/audio_state.h"
 #include "engine/audio/sound.h"
 #include "engine/audio/sound_list.h"
-#include "engine/audio/audio_state.h"
 
 int LoadSoundFile(const String& path) {
     SoundList* list = gAudio.list;

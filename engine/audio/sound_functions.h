@@ -6,7 +6,7 @@
 
 int LoadSoundFile(const String& path);  // WAV, Ogg Vorbis or MP3, chosen by the path
 void FreeSound(int handle);
-int PlaySound(int handle);  // the handle, or 0 for an invalid one
+int PlaySound(int handle);   // the handle, or 0 for an invalid one
 void LoopSound(int handle);  // marks the sound to repeat; nothing clears the mark
 void StopSound(int handle);  // and rewinds
 void PauseSound(int handle);

@@ -1,7 +1,7 @@
 #include "engine/audio/sound_list.h"
 
-#include "engine/audio/sound.h"
 #include "engine/audio/audio_state.h"
+#include "engine/audio/sound.h"
 #include "platform/sound/device.h"
 
 namespace {

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_state.h"
 #include "engine/audio/riff_reader.h"
 #include "engine/audio/sound.h"
-#include "engine/audio/audio_state.h"
+#include "platform/bytes.h"
 #include "platform/os/files.h"
 #include "platform/sound/convert.h"
 #include "platform/sound/device.h"
 #include "platform/sound/ogg_file.h"
 #include "platform/stream/mp3_stream.h"
-#include "platform/bytes.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ sound::WaveFormat PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits) {
 }
 
 // Creates a static buffer on the engine's device and fills it; none without a device.
-std::unique_ptr<sound::Buffer> MakeFilledBuffer(uint32_t flags, const sound::WaveFormat& format,
-                                                const void* data, uint32_t bytes) {
+std::unique_ptr<sound::Buffer> MakeFilledBuffer(uint32_t flags, const sound::WaveFormat& format, const void* data,
+                                                uint32_t bytes) {
     sound::Device* device = gAudio.device;
     if (!device) {
         return nullptr;
@@ -73,8 +73,8 @@ std::unique_ptr<sound::Buffer> MakeFilledBuffer(uint32_t flags, const sound::Wav
 }  // namespace
 
 int32_t WavSound::Load(const String& path) {
-    constexpr uint32_t kFlags = sound::kBufferCtrlFrequency | sound::kBufferCtrlPan |
-                                sound::kBufferCtrlVolume | sound::kBufferCtrlPositionNotify;
+    constexpr uint32_t kFlags = sound::kBufferCtrlFrequency | sound::kBufferCtrlPan | sound::kBufferCtrlVolume |
+                                sound::kBufferCtrlPositionNotify;
     buffer.reset();
     std::vector<uint8_t> file;
     WaveChunks chunks;
@@ -86,8 +86,8 @@ int32_t WavSound::Load(const String& path) {
     uint32_t dataSize = chunks.dataSize;
     std::vector<int16_t> converted;
     if (format.formatTag != sound::kFormatPcm) {
-        int32_t result = sound::ConvertToPcm(chunks.format, chunks.formatSize, chunks.data,
-                                             chunks.dataSize, &converted);
+        int32_t result =
+            sound::ConvertToPcm(chunks.format, chunks.formatSize, chunks.data, chunks.dataSize, &converted);
         if (result < 0) {
             return result;
         }
@@ -116,18 +116,15 @@ int32_t OggSound::Load(const String& path) {
     int channels = 0;
     long rate = 0;
     const int64_t total = sound::OggPcmTotal(stream, -1);
-    if (sound::OggInfo(stream, -1, &channels, &rate) && channels >= 1 && channels <= 2 &&
-        rate > 0 && rate <= 0x7FFFFFFF && total > 0 &&
-        total <= static_cast<int64_t>(kMaxBufferBytes / 4)) {
-        const sound::WaveFormat format =
-            PcmFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), 16);
+    if (sound::OggInfo(stream, -1, &channels, &rate) && channels >= 1 && channels <= 2 && rate > 0 &&
+        rate <= 0x7FFFFFFF && total > 0 && total <= static_cast<int64_t>(kMaxBufferBytes / 4)) {
+        const sound::WaveFormat format = PcmFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), 16);
         const uint32_t predicted = static_cast<uint32_t>(total) * 2 * static_cast<uint32_t>(channels);
         std::vector<char> pcm(predicted);
         uint32_t position = 0;
         long last = 1;
         while (last != 0 && position < predicted) {
-            last = sound::OggRead(stream, pcm.data() + position,
-                                  static_cast<int>(predicted - position), 0, 2, 1);
+            last = sound::OggRead(stream, pcm.data() + position, static_cast<int>(predicted - position), 0, 2, 1);
             if (last < 0) {
                 break;  // a damaged page: keep what was decoded before it
             }

@@ -27,7 +27,7 @@ String JoinArguments(int argc, char** argv) {
     return String(line.c_str());
 }
 
-} // namespace
+}  // namespace
 
 int KestrixMain(int argc, char** argv, void (*gameMain)()) {
     FrameState& f = gFrame;

@@ -2,10 +2,10 @@
 
 #include "engine/audio/sound_list.h"
 #include "engine/frame/frame_state.h"
-#include "engine/graphics/graphics_internal.h"
 #include "engine/frame/test_run.h"
 #include "engine/frame/window_internal.h"
 #include "engine/graphics/device_setup.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
@@ -49,7 +49,7 @@ int32_t RestoreDevice() {
     }
 }
 
-} // namespace
+}  // namespace
 
 int32_t UpdateFrame() {
     FrameState& f = gFrame;

@@ -35,13 +35,13 @@ EventKind SeamKindOf(InputEventKind kind) {
 }
 
 void Tap(const os::test::ScriptEvent& event, void*) {
-    if (event.kind == EventKind::Minimise || event.kind == EventKind::Restore ||
-        event.kind == EventKind::FocusLost || event.kind == EventKind::FocusGained)
+    if (event.kind == EventKind::Minimise || event.kind == EventKind::Restore || event.kind == EventKind::FocusLost ||
+        event.kind == EventKind::FocusGained)
         return;
     if (gSink) gSink(InputEvent{event.frame, KindOf(event.kind), event.a, event.b});
 }
 
-} // namespace
+}  // namespace
 
 uint64_t GetEngineFrame() { return os::FrameNumber(); }
 

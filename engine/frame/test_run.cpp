@@ -5,7 +5,7 @@
 
 namespace {
 FrameHook gFrameHook;
-} // namespace
+}  // namespace
 
 void StartScriptedRun(const std::vector<os::test::ScriptEvent>& script, int64_t clockStepNs) {
     os::test::ResetSeam();

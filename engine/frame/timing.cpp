@@ -31,9 +31,7 @@ double RunTimer(int32_t command, T now, T& base, T& lastElapsed, T& stop, T adva
         lastElapsed = now;
         f.stopped = 1;
         return 0.0;
-    case kTimerAdvance:
-        stop += advance;
-        return 0.0;
+    case kTimerAdvance: stop += advance; return 0.0;
     case kTimerAbsoluteTime: return double(now) / ticksPerSecond;
     case kTimerApplicationTime: return double(now - base) / ticksPerSecond;
     case kTimerElapsedTime: {

@@ -13,8 +13,8 @@
 #include "platform/gfxutil/image_codecs.h"
 #include "platform/os/cursor.h"
 #include "platform/os/files.h"
-#include "platform/os/messages.h"
 #include "platform/os/last_error.h"
+#include "platform/os/messages.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void ApplyTitle() {
     if (gFrame.window) os::SetWindowTitle(gFrame.window, gFrame.title);
 }
 
-} // namespace
+}  // namespace
 
 os::Window* EngineWindow() { return gFrame.window; }
 
@@ -67,8 +67,8 @@ void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxB
         f.windowStyle = kFullScreenStyle;
     } else {
         f.windowWidth = width + 2 * os::GetSystemMetric(os::Metric::DialogFrameX);
-        f.windowHeight = height + os::GetSystemMetric(os::Metric::CaptionHeight) +
-                         2 * os::GetSystemMetric(os::Metric::DialogFrameY);
+        f.windowHeight =
+            height + os::GetSystemMetric(os::Metric::CaptionHeight) + 2 * os::GetSystemMetric(os::Metric::DialogFrameY);
         f.windowStyle = minMaxBoxes ? kWindowedStyle | kMinMaxBoxes : kWindowedStyle;
     }
 
@@ -77,7 +77,8 @@ void CreateDXWindow(int32_t width, int32_t height, int32_t mode, uint8_t minMaxB
     windowClass.proc = WindowProcedure;
     windowClass.style = kClassStyle;
     os::ClearLastError();
-    if (!os::RegisterWindowClass(windowClass)) RuntimeError(WithReason("CreateDXWindow : Cannot register window class"));
+    if (!os::RegisterWindowClass(windowClass))
+        RuntimeError(WithReason("CreateDXWindow : Cannot register window class"));
 
     int dl, dt, dr, db;
     os::GetDesktopRect(&dl, &dt, &dr, &db);
@@ -134,9 +135,7 @@ intptr_t WindowProcedure(os::Window* window, uint32_t message, uintptr_t wParam,
     case os::kMsgSetCursor: os::SetCursor(f.cursor); return 1;
     case os::kMsgKeyDown: OnKeyDown(uint32_t(wParam)); return 0;
     case os::kMsgKeyUp: OnKeyUp(uint32_t(wParam)); return 0;
-    case os::kMsgMouseMove:
-        OnMouseMove(uint32_t(lParam) & 0xFFFF, (uint32_t(lParam) >> 16) & 0xFFFF);
-        return 0;
+    case os::kMsgMouseMove: OnMouseMove(uint32_t(lParam) & 0xFFFF, (uint32_t(lParam) >> 16) & 0xFFFF); return 0;
     }
     return os::DefaultWindowProc(window, message, wParam, lParam);
 }
@@ -171,8 +170,8 @@ void SetWindowIconFile(const String& fileName) {
     uint32_t icon[kSide * kSide];
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            icon[y * kSide + x] = picture.Row(uint32_t(uint64_t(y) * picture.height / kSide))
-                                      [uint64_t(x) * picture.width / kSide];
+            icon[y * kSide + x] =
+                picture.Row(uint32_t(uint64_t(y) * picture.height / kSide))[uint64_t(x) * picture.width / kSide];
     os::SetWindowIconPixels(window, icon, kSide, kSide);
 }
 
@@ -183,14 +182,18 @@ void SetWindowIconResource(uint16_t id) {
 
 void ShowMouseCursor() {
     gFrame.cursor = os::ArrowCursor();
-    if (gFrame.window) os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
-    else os::SetCursor(gFrame.cursor);
+    if (gFrame.window)
+        os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
+    else
+        os::SetCursor(gFrame.cursor);
 }
 
 void HideMouseCursor() {
     gFrame.cursor = nullptr;
-    if (gFrame.window) os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
-    else os::SetCursor(nullptr);
+    if (gFrame.window)
+        os::SendMessage(gFrame.window, os::kMsgSetCursor, 0, 0);
+    else
+        os::SetCursor(nullptr);
 }
 
 String GetCommandLineArgs() { return gFrame.commandLine; }

@@ -5,7 +5,7 @@
 #include "platform/os/window.h"
 
 enum MessageStep : int32_t {
-    kNoMessage = 0,        // nothing waiting
+    kNoMessage = 0,  // nothing waiting
     kMessageDispatched = 1,
     kQuitMessage = 2,
 };

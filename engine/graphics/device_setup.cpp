@@ -4,12 +4,12 @@
 
 #include "engine/audio/sound_list.h"
 #include "engine/frame/debug_log.h"
-#include "engine/graphics/graphics_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/frame/runtime_error.h"
 #include "engine/frame/timing.h"
 #include "engine/frame/window_internal.h"
 #include "engine/graphics/display_modes_internal.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_list.h"
 #include "engine/graphics/images.h"
 #include "engine/graphics/mode_states.h"
@@ -35,8 +35,7 @@ void Step(const char* name) {
     if (gObserver) gObserver(name);
 }
 
-constexpr gfx::Format kTextureFormats[] = {gfx::kFormatA8R8G8B8, gfx::kFormatA4R4G4B4,
-                                           gfx::kFormatA1R5G5B5};
+constexpr gfx::Format kTextureFormats[] = {gfx::kFormatA8R8G8B8, gfx::kFormatA4R4G4B4, gfx::kFormatA1R5G5B5};
 
 void FillPresentParameters(os::Window* window, bool windowed, gfx::Format desktopFormat) {
     GraphicsState& g = gGraphics;
@@ -59,8 +58,7 @@ void FillPresentParameters(os::Window* window, bool windowed, gfx::Format deskto
 }
 
 // Runs the shared steps of both graphic-mode calls; false when the device was not made.
-bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
-                     uint8_t minMaxBoxes) {
+bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode, uint8_t minMaxBoxes) {
     if (mode != 1 && mode != 2) RuntimeError("Could not set graphic mode");
     SetWindowedFlag(mode != 1);
     CreateDXWindow(width, height, mode, minMaxBoxes);
@@ -69,14 +67,13 @@ bool OpenGraphicMode(int32_t width, int32_t height, int32_t depth, int32_t mode,
     return gfx::Succeeded(r);
 }
 
-} // namespace
+}  // namespace
 
 void test::SetStartupObserver(StartupObserver observer) { gObserver = observer; }
 
 String GraphicModeErrorText(int32_t width, int32_t height, int32_t depth) {
     std::string text = "Could not set graphic mode. This app requires a video card capable to enter " +
-                       std::to_string(width) + "x" + std::to_string(height) + " " +
-                       std::to_string(depth) +
+                       std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(depth) +
                        " mode. Make also sure you have DirectX9.0 correctly installed.";
     return String(text.c_str());
 }
@@ -98,8 +95,7 @@ bool SetGraphicMode3D(int32_t width, int32_t height, int32_t depth, int32_t mode
     return true;
 }
 
-gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int32_t depth,
-                         bool windowed) {
+gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int32_t depth, bool windowed) {
     GraphicsState& g = gGraphics;
     ShutdownEngine();
     // (No COM here: nothing on this platform needs per-thread initialisation.)
@@ -144,14 +140,14 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
 
     gfx::Caps caps{};
     g.direct3D->GetDeviceCaps(0, gfx::kDeviceHardware, &caps);
-    uint32_t behaviour = (caps.devCaps & gfx::kDevCapsHwTransformAndLight) &&
-                                 (caps.primitiveMiscCaps & gfx::kPrimMiscCapsClipTlVerts)
-                             ? gfx::kCreateHardwareVertexProcessing
-                             : gfx::kCreateSoftwareVertexProcessing;
+    uint32_t behaviour =
+        (caps.devCaps & gfx::kDevCapsHwTransformAndLight) && (caps.primitiveMiscCaps & gfx::kPrimMiscCapsClipTlVerts)
+            ? gfx::kCreateHardwareVertexProcessing
+            : gfx::kCreateSoftwareVertexProcessing;
 
     Step("CreateDevice");
-    if (gfx::Failed(g.direct3D->CreateDevice(0, gfx::kDeviceHardware, window, behaviour,
-                                             &g.presentParameters, &g.device)) ||
+    if (gfx::Failed(
+            g.direct3D->CreateDevice(0, gfx::kDeviceHardware, window, behaviour, &g.presentParameters, &g.device)) ||
         !g.device) {
         g.device = nullptr;
         return gfx::kErrFail;
@@ -175,8 +171,7 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
     Step("SetRenderTarget");
     SetRenderTarget(GetBackBufferHandle());
     Step("SetMousePosition");
-    SetMousePosition(static_cast<int32_t>(GetScreenWidth() >> 1),
-                     static_cast<int32_t>(GetScreenHeight() >> 1));
+    SetMousePosition(static_cast<int32_t>(GetScreenWidth() >> 1), static_cast<int32_t>(GetScreenHeight() >> 1));
     Step("SetupInput");
     SetupInput();
     Step("ResetTimer");
@@ -188,8 +183,8 @@ gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int3
 
 void Setup2DMode() {
     const GraphicsState& g = gGraphics;
-    SetModeStartStates(gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f),
-                       gfx::kFilterPoint, gfx::kFilterNone, gfx::kAddressClamp);
+    SetModeStartStates(gfxutil::MatrixOrthoLH(float(g.modeWidth), float(g.modeHeight), 1.0f, 100.0f), gfx::kFilterPoint,
+                       gfx::kFilterNone, gfx::kAddressClamp);
 
     SetRenderStateCached(gfx::kRsDitherEnable, 0);
     SetRenderStateCached(gfx::kRsZEnable, 0);

@@ -1,28 +1,24 @@
 #include "engine/graphics/display_modes_internal.h"
 
-#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/device_setup_internal.h"
+#include "engine/graphics/graphics_state.h"
 
 uint32_t FormatBits(gfx::Format format) {
     switch (format) {
     case gfx::kFormatA8R8G8B8:
-    case gfx::kFormatX8R8G8B8:
-        return 32;
+    case gfx::kFormatX8R8G8B8: return 32;
     case gfx::kFormatR5G6B5:
     case gfx::kFormatX1R5G5B5:
     case gfx::kFormatA1R5G5B5:
-    case gfx::kFormatA4R4G4B4:
-        return 16;
-    default:
-        return 0;
+    case gfx::kFormatA4R4G4B4: return 16;
+    default: return 0;
     }
 }
 
 void AddDisplayMode(std::vector<gfx::DisplayMode>& list, const gfx::DisplayMode& mode) {
     const uint32_t bits = FormatBits(mode.format);
     for (gfx::DisplayMode& entry : list) {
-        if (entry.width == mode.width && entry.height == mode.height &&
-            FormatBits(entry.format) == bits) {
+        if (entry.width == mode.width && entry.height == mode.height && FormatBits(entry.format) == bits) {
             if (mode.refreshRate > entry.refreshRate) entry.refreshRate = mode.refreshRate;
             return;
         }
@@ -68,7 +64,7 @@ const gfx::DisplayMode* ModeAt(uint32_t index) {
     return &g.displayModes[index];
 }
 
-} // namespace
+}  // namespace
 
 uint32_t GetDisplayModeWidth(uint32_t index) {
     const gfx::DisplayMode* mode = ModeAt(index);
@@ -90,14 +86,11 @@ uint32_t GetDisplayModeDepth(uint32_t index) {
     if (!mode) return 0;
     switch (mode->format) {
     case gfx::kFormatA8R8G8B8:
-    case gfx::kFormatX8R8G8B8:
-        return 32;
+    case gfx::kFormatX8R8G8B8: return 32;
     case gfx::kFormatR5G6B5:
     case gfx::kFormatX1R5G5B5:
-    case gfx::kFormatA1R5G5B5:
-        return 16;
-    default:
-        return 0;
+    case gfx::kFormatA1R5G5B5: return 16;
+    default: return 0;
     }
 }
 

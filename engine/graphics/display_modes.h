@@ -4,7 +4,7 @@
 #include "engine/text/kx_string.h"
 
 // Display queries.
-uint32_t GetScreenWidth();   // the viewport's, so they follow SetViewport
+uint32_t GetScreenWidth();  // the viewport's, so they follow SetViewport
 uint32_t GetScreenHeight();
 int32_t GetScreenDepth();
 uint32_t GetDisplayModeCount();

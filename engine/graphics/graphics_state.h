@@ -17,7 +17,7 @@ struct GraphicsState {
     gfx::Format textureFormat = gfx::kFormatUnknown;  // every image texture is made in it
     uint32_t modeWidth = 0;
     uint32_t modeHeight = 0;
-    int32_t screenDepth = 0;  // 16 or 32 as asked, whatever the back buffer really is
+    int32_t screenDepth = 0;                     // 16 or 32 as asked, whatever the back buffer really is
     std::vector<gfx::DisplayMode> displayModes;  // distinct (width, height, bits) of adapter 0
     uint32_t displayModeCount = 0;
     String adapterDescription;

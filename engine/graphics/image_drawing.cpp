@@ -1,7 +1,7 @@
 #include "engine/graphics/image_drawing.h"
 
-#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/display_modes.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/image_math.h"
 #include "engine/graphics/render_states.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/graphics/display_modes.h"
 #include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/pixel_access.h"
 #include "engine/graphics/scene.h"
-#include "engine/graphics/display_modes.h"
 #include "platform/gfxutil/render_to_surface.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
@@ -32,9 +32,9 @@ uint32_t LoadOneFrame(const void* data, size_t size, uint32_t mipFilter) {
     if (!Device() || !data || size == 0) return 0;
     gfxutil::ImageInfo info;
     gfx::Texture* texture = nullptr;
-    gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(
-        Device(), data, size, gfxutil::kDefault, gfxutil::kDefault, 0, 0, gGraphics.textureFormat,
-        gfx::kPoolManaged, gfxutil::kFilterNone, mipFilter, 0, &info, &texture);
+    gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(Device(), data, size, gfxutil::kDefault, gfxutil::kDefault,
+                                                             0, 0, gGraphics.textureFormat, gfx::kPoolManaged,
+                                                             gfxutil::kFilterNone, mipFilter, 0, &info, &texture);
     if (gfx::Failed(r)) return 0;
     ImageRecord* image = NewImageRecord(1);
     image->textures[0] = texture;
@@ -63,8 +63,8 @@ uint32_t LoadSheet(const void* data, size_t size, uint32_t sheetMipLevels, uint3
         int64_t left = int64_t(fw) * (i % columns), top = int64_t(fh) * (i / columns);
         gfx::Rect src{int32_t(left), int32_t(top), int32_t(left + fw), int32_t(top + fh)};
         gfx::Texture* frame = nullptr;
-        if (gfx::Failed(gfxutil::CreateTexture(Device(), fw, fh, 1, 0, gGraphics.textureFormat,
-                                               gfx::kPoolManaged, &frame)))
+        if (gfx::Failed(
+                gfxutil::CreateTexture(Device(), fw, fh, 1, 0, gGraphics.textureFormat, gfx::kPoolManaged, &frame)))
             continue;
         gfx::Surface* frameSurface = nullptr;
         frame->GetSurfaceLevel(0, &frameSurface);
@@ -151,8 +151,8 @@ bool CreateRenderTarget(ImageRecord* image, uint32_t width, uint32_t height) {
     gfx::Texture* texture = nullptr;
     if (gfx::Failed(gfxutil::CreateTexture(device, width, height, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8,
                                            gfx::kPoolDefault, &texture)) &&
-        gfx::Failed(gfxutil::CreateTexture(device, width, height, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolDefault,
-                                           &texture)))
+        gfx::Failed(
+            gfxutil::CreateTexture(device, width, height, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &texture)))
         return false;
     gfx::SafeRelease(image->textures[0]);
     image->textures[0] = texture;
@@ -265,9 +265,8 @@ uint32_t CopyImage(uint32_t handle) {
     }
     for (uint32_t i = 0; i < source->frameCount; ++i) {
         gfx::Texture* texture = nullptr;
-        if (!source->textures[i] || gfx::Failed(gfxutil::CreateTexture(Device(), w, h, 1, 0,
-                                                                        gGraphics.textureFormat,
-                                                                        gfx::kPoolManaged, &texture)))
+        if (!source->textures[i] || gfx::Failed(gfxutil::CreateTexture(Device(), w, h, 1, 0, gGraphics.textureFormat,
+                                                                       gfx::kPoolManaged, &texture)))
             continue;
         gfx::Surface *from = nullptr, *to = nullptr;
         source->textures[i]->GetSurfaceLevel(0, &from);
@@ -285,8 +284,7 @@ void FreeImage(uint32_t handle) {
     if (!image) return;
     ImageRegistry& reg = Registry();
     // Leaving the target set on a freed image would make later draws go nowhere.
-    if (gGraphics.renderTargetActive && gGraphics.currentTarget == handle)
-        SetRenderTarget(kBackBufferHandle);
+    if (gGraphics.renderTargetActive && gGraphics.currentTarget == handle) SetRenderTarget(kBackBufferHandle);
     reg.slots.Free(handle);
 }
 

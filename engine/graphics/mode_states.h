@@ -7,8 +7,7 @@
 // World at identity, the camera at the origin looking down +z with the given projection,
 // stage 0 modulating texture by diffuse in colour and alpha, and sampler 0 with the given
 // filters and addressing on both axes.
-void SetModeStartStates(const gfxutil::Matrix& projection, uint32_t minMagFilter, uint32_t mipFilter,
-                        uint32_t address);
+void SetModeStartStates(const gfxutil::Matrix& projection, uint32_t minMagFilter, uint32_t mipFilter, uint32_t address);
 // Closes any open scene, clears what clearFlags names to transparent black and presents
 // it, so the first frame of the mode starts from an empty screen.
 void PresentClearedScreen(uint32_t clearFlags);

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/display_modes.h"
+#include "engine/graphics/graphics_state.h"
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/images.h"
 #include "engine/graphics/primitives.h"
 #include "engine/graphics/scene.h"
-#include "platform/gfxutil/texture_util.h"
 #include "platform/bytes.h"
+#include "platform/gfxutil/texture_util.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ gfx::Texture* CurrentTexture(ImageRecord* image) {
 bool LockLevel0(gfx::Texture* texture, ImageRecord* into) {
     gfx::SurfaceDesc desc{};
     gfx::LockedRect locked{0, nullptr};
-    if (!texture || gfx::Failed(texture->GetLevelDesc(0, &desc)) || gfx::Failed(texture->LockRect(0, &locked, nullptr, 0)))
+    if (!texture || gfx::Failed(texture->GetLevelDesc(0, &desc)) ||
+        gfx::Failed(texture->LockRect(0, &locked, nullptr, 0)))
         return false;
     into->lockPitch = locked.pitch;
     into->lockBits = locked.bits;
@@ -137,8 +138,7 @@ void LockImage(uint32_t handle) {
     gfx::Surface* surface = GetHandleSurface(handle);
     if (!surface) return;
     gfx::Texture* texture = nullptr;
-    if (gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, 0, gGraphics.textureFormat, gfx::kPoolManaged,
-                                           &texture))) {
+    if (gfx::Failed(gfxutil::CreateTexture(device, w, h, 1, 0, gGraphics.textureFormat, gfx::kPoolManaged, &texture))) {
         gfx::SafeRelease(surface);
         return;
     }
@@ -190,21 +190,20 @@ void WriteLockedPixel(int32_t x, int32_t y, uint32_t argb, uint32_t handle) {
     ImageRecord* r = LockedRecord(handle);
     if (!r) return;
     switch (r->lockFormat) {
-        case gfx::kFormatA8R8G8B8:
-            if (uint8_t* p = LockedTexel(r, x, y, 4)) std::memcpy(p, &argb, 4);
-            break;
-        case gfx::kFormatA1R5G5B5:
-            WriteTexel16(r, x, y,
-                         uint16_t(((argb >> 3) & 0x1F) | (((argb >> 11) & 0x1F) << 5) | (((argb >> 19) & 0x1F) << 10) |
-                                  (argb > 0x00FFFFFFu ? 0x8000 : 0)));
-            break;
-        case gfx::kFormatA4R4G4B4:
-            WriteTexel16(r, x, y,
-                         uint16_t(((argb >> 4) & 0xF) | (((argb >> 12) & 0xF) << 4) | (((argb >> 20) & 0xF) << 8) |
-                                  ((argb >> 28) << 12)));
-            break;
-        default:
-            break;
+    case gfx::kFormatA8R8G8B8:
+        if (uint8_t* p = LockedTexel(r, x, y, 4)) std::memcpy(p, &argb, 4);
+        break;
+    case gfx::kFormatA1R5G5B5:
+        WriteTexel16(r, x, y,
+                     uint16_t(((argb >> 3) & 0x1F) | (((argb >> 11) & 0x1F) << 5) | (((argb >> 19) & 0x1F) << 10) |
+                              (argb > 0x00FFFFFFu ? 0x8000 : 0)));
+        break;
+    case gfx::kFormatA4R4G4B4:
+        WriteTexel16(r, x, y,
+                     uint16_t(((argb >> 4) & 0xF) | (((argb >> 12) & 0xF) << 4) | (((argb >> 20) & 0xF) << 8) |
+                              ((argb >> 28) << 12)));
+        break;
+    default: break;
     }
 }
 
@@ -212,27 +211,26 @@ uint32_t ReadLockedPixel(int32_t x, int32_t y, uint32_t handle) {
     ImageRecord* r = LockedRecord(handle);
     if (!r) return 0;
     switch (r->lockFormat) {
-        case gfx::kFormatA8R8G8B8:
-            if (const uint8_t* p = LockedTexel(r, x, y, 4)) {
-                uint32_t v;
-                std::memcpy(&v, p, 4);
-                return v;
-            }
-            return 0;
-        case gfx::kFormatA1R5G5B5: {
-            uint16_t v;
-            if (!ReadTexel16(r, x, y, v)) return 0;
-            return uint32_t(v & 0x1F) << 3 | uint32_t((v >> 5) & 0x1F) << 11 | uint32_t((v >> 10) & 0x1F) << 19 |
-                   ((v & 0x8000) ? 0x01000000u : 0);
+    case gfx::kFormatA8R8G8B8:
+        if (const uint8_t* p = LockedTexel(r, x, y, 4)) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
         }
-        case gfx::kFormatA4R4G4B4: {
-            uint16_t v;
-            if (!ReadTexel16(r, x, y, v)) return 0;
-            return uint32_t(v & 0xF) << 4 | uint32_t((v >> 4) & 0xF) << 12 | uint32_t((v >> 8) & 0xF) << 20 |
-                   uint32_t(v >> 12) << 28;
-        }
-        default:
-            return 0;
+        return 0;
+    case gfx::kFormatA1R5G5B5: {
+        uint16_t v;
+        if (!ReadTexel16(r, x, y, v)) return 0;
+        return uint32_t(v & 0x1F) << 3 | uint32_t((v >> 5) & 0x1F) << 11 | uint32_t((v >> 10) & 0x1F) << 19 |
+               ((v & 0x8000) ? 0x01000000u : 0);
+    }
+    case gfx::kFormatA4R4G4B4: {
+        uint16_t v;
+        if (!ReadTexel16(r, x, y, v)) return 0;
+        return uint32_t(v & 0xF) << 4 | uint32_t((v >> 4) & 0xF) << 12 | uint32_t((v >> 8) & 0xF) << 20 |
+               uint32_t(v >> 12) << 28;
+    }
+    default: return 0;
     }
 }
 
@@ -261,20 +259,16 @@ uint32_t ReadPixel(int32_t x, int32_t y, uint32_t handle) {
         uint32_t v = 0;
         std::memcpy(&v, p, size_t(bytes));
         switch (desc.format) {
-            case gfx::kFormatR5G6B5:
-                result = (v & 0x1F) << 3 | ((v >> 5) & 0x3F) << 10 | (v >> 11) << 19 | 0xFF000000u;
-                break;
-            case gfx::kFormatX1R5G5B5:
-            case gfx::kFormatA1R5G5B5:
-                result = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19 | 0xFF000000u;
-                break;
-            case gfx::kFormatA8R8G8B8:
-            case gfx::kFormatX8R8G8B8:
-                result = v | 0xFF000000u;
-                break;
-            default:
-                result = gfx::PixelToArgb(desc.format, p) | 0xFF000000u;
-                break;
+        case gfx::kFormatR5G6B5:
+            result = (v & 0x1F) << 3 | ((v >> 5) & 0x3F) << 10 | (v >> 11) << 19 | 0xFF000000u;
+            break;
+        case gfx::kFormatX1R5G5B5:
+        case gfx::kFormatA1R5G5B5:
+            result = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19 | 0xFF000000u;
+            break;
+        case gfx::kFormatA8R8G8B8:
+        case gfx::kFormatX8R8G8B8: result = v | 0xFF000000u; break;
+        default: result = gfx::PixelToArgb(desc.format, p) | 0xFF000000u; break;
         }
         surface->UnlockRect();
     }

@@ -52,8 +52,10 @@ struct EllipseCentre {
 // swapped.
 void Outline(const EllipseCentre& e, int64_t major, int64_t minor, bool tall) {
     auto plot = [&](int64_t along, int64_t across) {
-        if (tall) e.Plot4(across, along);
-        else e.Plot4(along, across);
+        if (tall)
+            e.Plot4(across, along);
+        else
+            e.Plot4(along, across);
     };
     int64_t ix = 0, iy = major * 64;
     int64_t oh = 0xFFFF, ok = 0xFFFF, oi = 0xFFFF, oj = 0xFFFF;
@@ -67,7 +69,10 @@ void Outline(const EllipseCentre& e, int64_t major, int64_t minor, bool tall) {
         if ((i != oi || j != oj) && h < i) plot(i, j);
         ix += iy / major;
         iy -= ix / major;
-        oh = h; ok = k; oi = i; oj = j;
+        oh = h;
+        ok = k;
+        oi = i;
+        oj = j;
     } while (h < i);
 }
 
@@ -125,7 +130,7 @@ void FilledTall(const EllipseCentre& e, int64_t rx, int64_t ry) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void DrawPoint(int32_t x, int32_t y) {
     gfx::TLVertex v = Vertex(x, y);
@@ -160,10 +165,14 @@ void DrawEllipse(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t fi
     if (width < 2) rx = 1;
     if (height < 2) ry = 1;
     if (filled) {
-        if (ry < rx) FilledWide(e, rx, ry);
-        else FilledTall(e, rx, ry);
+        if (ry < rx)
+            FilledWide(e, rx, ry);
+        else
+            FilledTall(e, rx, ry);
     } else {
-        if (ry < rx) Outline(e, rx, ry, false);
-        else Outline(e, ry, rx, true);
+        if (ry < rx)
+            Outline(e, rx, ry, false);
+        else
+            Outline(e, ry, rx, true);
     }
 }

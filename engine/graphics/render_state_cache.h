@@ -21,12 +21,10 @@ struct RenderStateCache {
 // the engine touches, so the first cached set of a default value is skipped.
 constexpr RenderStateCache InitialRenderStateCache() {
     RenderStateCache c;
-    for (const gfx::RenderStateValue& e : gfx::kDefaultRenderStates)
-        c.render[e.state] = static_cast<int32_t>(e.value);
-    constexpr int32_t kStage0[][2] = {{1, 4}, {2, 2}, {3, 1}, {4, 2}, {5, 2},
-                                      {6, 1}, {26, 1}, {27, 1}, {28, 1}};
+    for (const gfx::RenderStateValue& e : gfx::kDefaultRenderStates) c.render[e.state] = static_cast<int32_t>(e.value);
+    constexpr int32_t kStage0[][2] = {{1, 4}, {2, 2}, {3, 1}, {4, 2}, {5, 2}, {6, 1}, {26, 1}, {27, 1}, {28, 1}};
     for (const auto& e : kStage0) c.stage[0][e[0]] = e[1];
-    constexpr int32_t kStage1[][2] = {{1, 1}, {2, 2}, {3, 1}, {4, 1}, {5, 2},
+    constexpr int32_t kStage1[][2] = {{1, 1}, {2, 2},  {3, 1},  {4, 1},  {5, 2},
                                       {6, 1}, {11, 1}, {26, 1}, {27, 1}, {28, 1}};
     for (const auto& e : kStage1) c.stage[1][e[0]] = e[1];
     constexpr int32_t kSampler[][2] = {{1, 1}, {2, 1}, {3, 1}, {5, 1}, {6, 1}, {10, 1}};

@@ -35,8 +35,8 @@ void SetClearColor(uint8_t r, uint8_t g, uint8_t b) {
 void SetClearColorValue(uint32_t argb) { gGraphics.clearColor = argb; }
 
 void SetDrawColor(int32_t r, int32_t g, int32_t b, int32_t a) {
-    gGraphics.drawColor = (uint32_t(a) & 0xFF) << 24 | (uint32_t(r) & 0xFF) << 16 |
-                                 (uint32_t(g) & 0xFF) << 8 | (uint32_t(b) & 0xFF);
+    gGraphics.drawColor =
+        (uint32_t(a) & 0xFF) << 24 | (uint32_t(r) & 0xFF) << 16 | (uint32_t(g) & 0xFF) << 8 | (uint32_t(b) & 0xFF);
 }
 
 void SetDrawColorValue(uint32_t argb) { gGraphics.drawColor = argb; }

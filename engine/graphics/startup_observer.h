@@ -7,4 +7,4 @@ namespace test {
 using StartupObserver = void (*)(const char* step);
 void SetStartupObserver(StartupObserver observer);
 
-} // namespace test
+}  // namespace test

@@ -43,8 +43,7 @@ void ReadJoystickEntry(size_t index, bool readAgainAfterFailure) {
     if (!device) return;
     input::PollJoystick(device);
     if (input::ReadJoystick(device, &in.joystickStates[index]) == input::JoystickResult::Ok) return;
-    while (input::AcquireJoystick(device) == input::JoystickResult::InputLost) {
-    }
+    while (input::AcquireJoystick(device) == input::JoystickResult::InputLost) {}
     if (readAgainAfterFailure) input::ReadJoystick(device, &in.joystickStates[index]);
 }
 
@@ -52,13 +51,12 @@ void ReadMouseDevice() {
     InputState& in = gInput;
     if (!in.mouse) return;  // a mouse that could not be made delivers nothing
     if (input::ReadMouse(in.mouse, &in.mouseState) != input::DeviceResult::Ok) {
-        while (input::AcquireMouse(in.mouse) == input::DeviceResult::InputLost) {
-        }
+        while (input::AcquireMouse(in.mouse) == input::DeviceResult::InputLost) {}
         input::ReadMouse(in.mouse, &in.mouseState);
     }
 }
 
-} // namespace
+}  // namespace
 
 void SetupInput() {
     InputState& in = gInput;

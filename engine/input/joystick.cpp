@@ -1,7 +1,7 @@
 #include "engine/input/joystick.h"
 
-#include "engine/input/input_state.h"
 #include "engine/frame/frame_update.h"
+#include "engine/input/input_state.h"
 #include "engine/input/release_latch.h"
 
 namespace {
@@ -25,7 +25,7 @@ float AxisValue(int32_t axis) { return (static_cast<float>(axis) - 32767.5f) / 3
 // or +1, which suits digital pads.
 float AxisDirection(int32_t axis) { return static_cast<float>((axis - 32767) / 32767); }
 
-} // namespace
+}  // namespace
 
 int GetJoystickCount() { return static_cast<int>(gInput.joysticks.size()); }
 

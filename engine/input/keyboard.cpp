@@ -1,8 +1,8 @@
 #include "engine/input/keyboard.h"
 
-#include "engine/input/input_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/input/input_devices.h"
+#include "engine/input/input_state.h"
 #include "engine/input/key_char_table.h"
 #include "platform/os/test_seam.h"
 
@@ -23,7 +23,7 @@ uint8_t TakeQueuedKey() {
     return key;
 }
 
-} // namespace
+}  // namespace
 
 void OnKeyDown(uint32_t virtualKey) {
     InputState& in = gInput;

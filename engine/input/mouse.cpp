@@ -1,8 +1,8 @@
 #include "engine/input/mouse.h"
 
-#include "engine/input/input_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/input/input_devices.h"
+#include "engine/input/input_state.h"
 #include "engine/input/release_latch.h"
 #include "platform/os/cursor.h"
 #include "platform/os/window.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/net/net_state.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
+#include "engine/net/net_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/net/net_state.h"
 #include "engine/net/net_internal.h"
+#include "engine/net/net_state.h"
 #include "engine/net/network.h"
 
 NetPlayer* ActiveNetPlayer(int32_t index) {
@@ -48,9 +48,8 @@ int32_t GetPlayerTextCount(int32_t player) {
 }
 
 String GetPlayerText(int32_t player, int32_t text) {
-    return ReadPlayer(player, String(), [&](NetPlayer& p) {
-        return InRange(text, p.texts.size()) ? p.texts[size_t(text)] : String();
-    });
+    return ReadPlayer(player, String(),
+                      [&](NetPlayer& p) { return InRange(text, p.texts.size()) ? p.texts[size_t(text)] : String(); });
 }
 
 int32_t GetPlayerVectorCount(int32_t player) {

@@ -1,9 +1,9 @@
 #include <array>
 
-#include "engine/net/net_state.h"
 #include "engine/frame/timing.h"
 #include "engine/net/net_internal.h"
 #include "engine/net/net_packet.h"
+#include "engine/net/net_state.h"
 #include "engine/net/network.h"
 #include "platform/os/last_error.h"
 

@@ -67,7 +67,7 @@ struct NetState {
 
     // Main thread only.
     peer::Session* session = nullptr;
-    char localName[30] = {};  // written before a session starts, read under the lock after
+    char localName[30] = {};      // written before a session starts, read under the lock after
     std::vector<uint8_t> packet;  // header and items; empty when nothing is queued
     double lastUpdate = 0.0;      // engine clock at the previous UpdateNetwork
 };

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/net/net_state.h"
 #include "engine/frame/timing.h"
 #include "engine/net/net_internal.h"
+#include "engine/net/net_state.h"
 #include "platform/os/last_error.h"
 
 namespace {

@@ -20,8 +20,8 @@ float GetPingTimer();
 void SetPingInterval(float seconds);
 float GetPingInterval();
 
-int32_t FindSessions();                       // sessions found on the local network
-String GetSessionHostName(int32_t session);   // "" for no such session
+int32_t FindSessions();                      // sessions found on the local network
+String GetSessionHostName(int32_t session);  // "" for no such session
 bool HostSession(const String& playerName, const String& sessionName, int32_t maxPlayers);
 bool JoinSession(const String& playerName, const String& hostName);
 
@@ -30,11 +30,11 @@ String GetPlayerName(int32_t player);
 String GetPlayerHostName(int32_t player);
 float GetPlayerSendInterval(int32_t player);  // seconds between packets to it; 0 for none
 int32_t GetPlayerTextCount(int32_t player);
-String GetPlayerText(int32_t player, int32_t text);           // "" when there is none
+String GetPlayerText(int32_t player, int32_t text);  // "" when there is none
 int32_t GetPlayerVectorCount(int32_t player);
-NetVector GetPlayerVector(int32_t player, int32_t vector);    // three NaNs when none
+NetVector GetPlayerVector(int32_t player, int32_t vector);  // three NaNs when none
 int32_t GetPlayerMatrixCount(int32_t player);
-NetMatrix GetPlayerMatrix(int32_t player, int32_t matrix);    // zeros when none
+NetMatrix GetPlayerMatrix(int32_t player, int32_t matrix);       // zeros when none
 bool GetPlayerData(int32_t player, std::vector<uint8_t>& data);  // false when none
 
 void QueueText(const String& text);

@@ -1,10 +1,10 @@
 #include "engine/pack/gzip_files.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 #include "platform/os/files.h"
 #include "platform/os/temp_dir.h"
@@ -13,9 +13,7 @@ namespace {
 
 constexpr unsigned kBlock = 16384;
 
-bool EndsWithGz(const std::string& path) {
-    return path.size() >= 4 && path.compare(path.size() - 3, 3, ".gz") == 0;
-}
+bool EndsWithGz(const std::string& path) { return path.size() >= 4 && path.compare(path.size() - 3, 3, ".gz") == 0; }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t length) {
     std::FILE* f = os::OpenFile(path, "wb");
@@ -75,8 +73,7 @@ int Gunzip(const std::string& path, size_t outputLimit) {
         if (n == 0) {
             break;
         }
-        if (n < 0 || size_t(n) > outputLimit - total ||
-            std::fwrite(block.data(), 1, size_t(n), out) != size_t(n)) {
+        if (n < 0 || size_t(n) > outputLimit - total || std::fwrite(block.data(), 1, size_t(n), out) != size_t(n)) {
             ok = false;
             break;
         }
@@ -98,9 +95,8 @@ int Gunzip(const std::string& path, size_t outputLimit) {
 // plain name, and the other file is read back. Neither file outlives the call, whatever
 // happened.
 template <class Convert>
-std::unique_ptr<uint8_t[]> ConvertThroughTempFiles(const uint8_t* bytes, size_t length,
-                                                        size_t& producedLength, bool fromPacked,
-                                                        Convert convert) {
+std::unique_ptr<uint8_t[]> ConvertThroughTempFiles(const uint8_t* bytes, size_t length, size_t& producedLength,
+                                                   bool fromPacked, Convert convert) {
     producedLength = 0;
     std::string plain = os::CreateUniqueTempFile();
     if (plain.empty()) {
@@ -118,11 +114,9 @@ std::unique_ptr<uint8_t[]> ConvertThroughTempFiles(const uint8_t* bytes, size_t 
     return result;
 }
 
-} // namespace
+}  // namespace
 
-int GunzipFile(const String& path) {
-    return Gunzip(path.Text(), std::numeric_limits<size_t>::max());
-}
+int GunzipFile(const String& path) { return Gunzip(path.Text(), std::numeric_limits<size_t>::max()); }
 
 int GzipFile(const String& path, const String& mode) {
     std::string input = path.Text();
@@ -166,15 +160,13 @@ int GzipFile(const String& path, const String& mode) {
     return 1;
 }
 
-std::unique_ptr<uint8_t[]> GunzipMemory(const uint8_t* bytes, size_t length,
-                                             size_t& producedLength,
-                                             size_t outputLimit) {
+std::unique_ptr<uint8_t[]> GunzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength,
+                                        size_t outputLimit) {
     return ConvertThroughTempFiles(bytes, length, producedLength, true,
                                    [&](const std::string& plain) { return Gunzip(plain, outputLimit); });
 }
 
-std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length,
-                                           size_t& producedLength) {
+std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength) {
     return ConvertThroughTempFiles(bytes, length, producedLength, false,
                                    [](const std::string& plain) { return GzipFile(plain.c_str(), "wb9") != 0; });
 }

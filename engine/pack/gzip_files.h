@@ -11,13 +11,11 @@
 
 // Decodes one gzip file held in memory. With outputLimit set, output beyond that many
 // bytes fails the call (a pack entry knows how long it must decode).
-std::unique_ptr<uint8_t[]> GunzipMemory(
-    const uint8_t* bytes, size_t length, size_t& producedLength,
-    size_t outputLimit = std::numeric_limits<size_t>::max());
+std::unique_ptr<uint8_t[]> GunzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength,
+                                        size_t outputLimit = std::numeric_limits<size_t>::max());
 
 // Encodes bytes as a gzip file at maximum compression.
-std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length,
-                                           size_t& producedLength);
+std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength);
 
 // "name.gz" is decoded into "name" (path may be either), and the ".gz" file is deleted.
 // 1 on success, 0 on failure, which leaves the input and no partial output.

@@ -7,7 +7,7 @@ namespace {
 // Every table entry starts out pointing here, so a copy from an untouched entry yields
 // the leading bytes of this string; both coders must agree on it byte for byte.
 constexpr uint8_t kStartString[18] = {'1', '2', '3', '4', '5', '6', '7', '8', '9',
-                                           '0', '1', '2', '3', '4', '5', '6', '7', '8'};
+                                      '0', '1', '2', '3', '4', '5', '6', '7', '8'};
 constexpr size_t kMaxItem = 18;
 constexpr size_t kTableSize = 4096;
 constexpr size_t kGroupInput = 16 * kMaxItem;
@@ -30,12 +30,9 @@ uint32_t* TableIn(void* workArea) {
     return reinterpret_cast<uint32_t*>(address);
 }
 
-void ResetTable(uint32_t* table) {
-    std::memset(table, 0, kTableSize * sizeof(uint32_t));
-}
+void ResetTable(uint32_t* table) { std::memset(table, 0, kTableSize * sizeof(uint32_t)); }
 
-bool Decompress(uint32_t* table, const uint8_t* src, size_t srcLen,
-                uint8_t* dst, size_t cap, size_t& produced) {
+bool Decompress(uint32_t* table, const uint8_t* src, size_t srcLen, uint8_t* dst, size_t cap, size_t& produced) {
     produced = 0;
     if (srcLen < 4) {
         return false;
@@ -134,8 +131,7 @@ bool Decompress(uint32_t* table, const uint8_t* src, size_t srcLen,
     return ok;
 }
 
-bool Compress(uint32_t* table, const uint8_t* src, size_t n,
-              uint8_t* dst, size_t cap, size_t& produced) {
+bool Compress(uint32_t* table, const uint8_t* src, size_t n, uint8_t* dst, size_t cap, size_t& produced) {
     produced = 0;
     if (cap < n + kCompressOverrun) {
         return false;
@@ -175,8 +171,7 @@ bool Compress(uint32_t* table, const uint8_t* src, size_t n,
                 const uint8_t* here = src + z;
                 for (unsigned slot = 0; slot < 8; ++slot) {
                     uint32_t entry = table[base + slot];
-                    const uint8_t* there =
-                        entry < kBias ? kStartString + entry : src + (entry - kBias);
+                    const uint8_t* there = entry < kBias ? kStartString + entry : src + (entry - kBias);
                     if (there[bestLength] != here[bestLength]) {
                         continue;
                     }
@@ -240,10 +235,9 @@ bool Compress(uint32_t* table, const uint8_t* src, size_t n,
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool CompressBlock(int action, void* workArea, const uint8_t* source,
-                   size_t sourceLength, uint8_t* destination,
+bool CompressBlock(int action, void* workArea, const uint8_t* source, size_t sourceLength, uint8_t* destination,
                    size_t destinationSize, size_t& producedLength) {
     if (action != kCompressAction && action != kDecompressAction) {
         return false;
@@ -254,13 +248,9 @@ bool CompressBlock(int action, void* workArea, const uint8_t* source,
     }
     uint32_t* table = TableIn(workArea);
     if (action == kCompressAction) {
-        return Compress(table, source, sourceLength, destination, destinationSize,
-                        producedLength);
+        return Compress(table, source, sourceLength, destination, destinationSize, producedLength);
     }
-    return Decompress(table, source, sourceLength, destination, destinationSize,
-                      producedLength);
+    return Decompress(table, source, sourceLength, destination, destinationSize, producedLength);
 }
 
-size_t Lzrw3aDecodedLimit(size_t storedSize) {
-    return storedSize * 9;
-}
+size_t Lzrw3aDecodedLimit(size_t storedSize) { return storedSize * 9; }

@@ -22,8 +22,7 @@ constexpr size_t kCompressOverrun = 34;
 // true. A damaged stream, a copy that would run past destinationSize or a destination
 // too small gives false (producedLength then says how far decoding got); any other
 // action does nothing and gives false.
-bool CompressBlock(int action, void* workArea, const uint8_t* source,
-                   size_t sourceLength, uint8_t* destination,
+bool CompressBlock(int action, void* workArea, const uint8_t* source, size_t sourceLength, uint8_t* destination,
                    size_t destinationSize, size_t& producedLength);
 
 // The most bytes a compressed block of storedSize bytes can decode to: every item a

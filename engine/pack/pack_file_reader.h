@@ -64,12 +64,9 @@ using bytes::Le32;
 // The zero-terminated name in a fixed-width record field.
 std::string NameInField(const uint8_t* field, size_t width);
 // Entry and directory names match ignoring ASCII case.
-inline bool SameName(const std::string& a, const std::string& b) {
-    return bytes::EqualIgnoringAsciiCase(a, b);
-}
+inline bool SameName(const std::string& a, const std::string& b) { return bytes::EqualIgnoringAsciiCase(a, b); }
 std::unique_ptr<uint8_t[]> NewBuffer(size_t size);
 // Decodes an LZRW3-A block into a new buffer that must come out exactly decodedSize long.
-std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize,
-                                             uint32_t decodedSize);
+std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize, uint32_t decodedSize);
 // A size word as handed out: 0 when it is too large to be one.
 int32_t SizeField(uint32_t value);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/audio/sound_functions.h"
-#include "engine/pack/pack_state.h"
 #include "engine/frame/special_folders.h"
 #include "engine/graphics/images.h"
+#include "engine/pack/pack_state.h"
 #include "engine/pack/resource_pack.h"
 #include "engine/text/fonts.h"
 #include "engine/util/bank_list.h"
@@ -108,15 +108,13 @@ String SafeTempFileName(const String& name) {
 }
 
 uint32_t LoadPackImage(const String& name) {
-    return WithEntry(true, name, 0, [](int32_t, const uint8_t* d, int32_t n) {
-        return LoadImageFromMemory(d, uint32_t(n));
-    });
+    return WithEntry(true, name, 0,
+                     [](int32_t, const uint8_t* d, int32_t n) { return LoadImageFromMemory(d, uint32_t(n)); });
 }
 
 uint32_t LoadPackImageByIndex(int32_t index) {
-    return WithEntry(false, String(), index, [](int32_t, const uint8_t* d, int32_t n) {
-        return LoadImageFromMemory(d, uint32_t(n));
-    });
+    return WithEntry(false, String(), index,
+                     [](int32_t, const uint8_t* d, int32_t n) { return LoadImageFromMemory(d, uint32_t(n)); });
 }
 
 uint32_t LoadPackSpriteSheet(const String& name, uint32_t fw, uint32_t fh, int32_t first, uint32_t count) {

@@ -62,7 +62,7 @@ std::unique_ptr<uint8_t[]> LoadData103(PackFileReader& file, const Record103& re
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool ResourcePack::Mount103(PackFileReader& file) {
     uint8_t header[12];

@@ -136,8 +136,7 @@ bool ResourcePack::Load210(PackFileReader& file, int directory, uint32_t positio
         return false;
     }
     bool plausible = (method == kPackMethodPlain && storedSize == decodedSize) ||
-                     (method == kPackMethodLzrw3a &&
-                      decodedSize <= Lzrw3aDecodedLimit(storedSize)) ||
+                     (method == kPackMethodLzrw3a && decodedSize <= Lzrw3aDecodedLimit(storedSize)) ||
                      (method == kPackMethodGzip && decodedSize <= storedSize * kGzipMaxRatio);
     if (!plausible) {
         return false;
@@ -175,8 +174,7 @@ int ResourcePack::FindFile210(const std::string& path, uint32_t& position) const
     }
     int dir = 0;
     size_t start = 0;
-    for (size_t slash = name.find('\\'); slash != std::string::npos;
-         slash = name.find('\\', start)) {
+    for (size_t slash = name.find('\\'); slash != std::string::npos; slash = name.find('\\', start)) {
         std::string part = name.substr(start, slash - start);
         const PackDirectory& current = directories_[size_t(dir)];
         int found = -1;

@@ -25,8 +25,7 @@ void PutName(std::vector<uint8_t>& out, const std::string& name, size_t width) {
     std::memcpy(out.data() + at, name.data(), name.size());
 }
 
-bool CheckName(const std::string& name, size_t width, bool allowBackslash,
-               std::string& error) {
+bool CheckName(const std::string& name, size_t width, bool allowBackslash, std::string& error) {
     if (name.empty()) {
         error = "empty entry name";
         return false;
@@ -35,8 +34,7 @@ bool CheckName(const std::string& name, size_t width, bool allowBackslash,
         error = "name longer than " + std::to_string(width - 1) + " characters: " + name;
         return false;
     }
-    if (name.find('\0') != std::string::npos ||
-        (!allowBackslash && name.find('\\') != std::string::npos)) {
+    if (name.find('\0') != std::string::npos || (!allowBackslash && name.find('\\') != std::string::npos)) {
         error = "name holds a character a pack name cannot: " + name;
         return false;
     }
@@ -47,8 +45,7 @@ bool Lzrw3aEncode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) 
     std::vector<uint8_t> work(kCompressWorkAreaSize);
     out.resize(bytes.size() + kCompressOverrun);
     size_t produced = 0;
-    if (!CompressBlock(kCompressAction, work.data(), bytes.data(), bytes.size(), out.data(),
-                       out.size(), produced)) {
+    if (!CompressBlock(kCompressAction, work.data(), bytes.data(), bytes.size(), out.data(), out.size(), produced)) {
         return false;
     }
     out.resize(produced);
@@ -65,10 +62,10 @@ bool GzipEncode(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version,
-                     std::vector<uint8_t>& stored, int& chosenMethod, std::string& error) {
+bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version, std::vector<uint8_t>& stored,
+                     int& chosenMethod, std::string& error) {
     if (bytes.size() > 0x7FFFFFFF) {
         error = "entry larger than 2 GiB";
         return false;
@@ -85,8 +82,7 @@ bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version,
     if (method == kPackMethodLzrw3a || method == kPackMethodGzip) {
         bool ok = method == kPackMethodLzrw3a ? Lzrw3aEncode(bytes, stored) : GzipEncode(bytes, stored);
         if (!ok) {
-            error = method == kPackMethodLzrw3a ? "LZRW3-A compression failed"
-                                               : "gzip compression failed";
+            error = method == kPackMethodLzrw3a ? "LZRW3-A compression failed" : "gzip compression failed";
             return false;
         }
         chosenMethod = method;
@@ -120,8 +116,7 @@ bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version,
     return true;
 }
 
-bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<uint8_t>& pack,
-                  std::string& error) {
+bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<uint8_t>& pack, std::string& error) {
     pack.clear();
     if (files.size() > 0x7FFFFFFF) {
         error = "too many entries";
@@ -181,8 +176,7 @@ bool Lay(const PackSourceDirectory& dir, Layout210& layout, std::string& error) 
     return true;
 }
 
-void PutNode(const PackSourceDirectory& dir, std::vector<uint8_t>& pack,
-             std::vector<size_t>& offsetSlots) {
+void PutNode(const PackSourceDirectory& dir, std::vector<uint8_t>& pack, std::vector<size_t>& offsetSlots) {
     PutLe32(pack, 0);
     PutLe32(pack, uint32_t(dir.directories.size()));
     PutLe32(pack, uint32_t(dir.files.size()));
@@ -200,10 +194,9 @@ void PutNode(const PackSourceDirectory& dir, std::vector<uint8_t>& pack,
     }
 }
 
-} // namespace
+}  // namespace
 
-bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack,
-                  std::string& error) {
+bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack, std::string& error) {
     pack.clear();
     Layout210 layout;
     if (!Lay(root, layout, error)) {
@@ -242,8 +235,7 @@ bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack,
     return true;
 }
 
-bool WritePackFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                   std::string& error) {
+bool WritePackFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
     std::string temp = path + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {

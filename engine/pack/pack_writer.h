@@ -23,16 +23,13 @@ struct PackSourceDirectory {
 };
 
 // The stored bytes of one entry and the method they are stored with.
-bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version,
-                     std::vector<uint8_t>& stored, int& chosenMethod, std::string& error);
+bool EncodePackEntry(const std::vector<uint8_t>& bytes, int method, int version, std::vector<uint8_t>& stored,
+                     int& chosenMethod, std::string& error);
 
 // Whole packs in memory. False with a one-line reason in error.
-bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<uint8_t>& pack,
-                  std::string& error);
-bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack,
-                  std::string& error);
+bool BuildPack103(const std::vector<PackSourceFile>& files, std::vector<uint8_t>& pack, std::string& error);
+bool BuildPack210(const PackSourceDirectory& root, std::vector<uint8_t>& pack, std::string& error);
 
 // Writes bytes to path through path + ".part", so that a failed write leaves
 // any earlier file at path untouched.
-bool WritePackFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                   std::string& error);
+bool WritePackFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

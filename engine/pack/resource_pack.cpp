@@ -18,8 +18,7 @@ std::unique_ptr<uint8_t[]> NewBuffer(size_t size) {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size ? size : 1]);
 }
 
-std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize,
-                                             uint32_t decodedSize) {
+std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize, uint32_t decodedSize) {
     if (decodedSize > Lzrw3aDecodedLimit(storedSize)) {
         return nullptr;
     }
@@ -29,17 +28,14 @@ std::unique_ptr<uint8_t[]> DecodeLzrw3a(const uint8_t* stored, size_t storedSize
         return nullptr;
     }
     size_t produced = 0;
-    if (!CompressBlock(kDecompressAction, work.get(), stored, storedSize, out.get(), decodedSize,
-                       produced) ||
+    if (!CompressBlock(kDecompressAction, work.get(), stored, storedSize, out.get(), decodedSize, produced) ||
         produced != decodedSize) {
         return nullptr;
     }
     return out;
 }
 
-int32_t SizeField(uint32_t value) {
-    return value > kMaxEntrySize ? 0 : int32_t(value);
-}
+int32_t SizeField(uint32_t value) { return value > kMaxEntrySize ? 0 : int32_t(value); }
 
 void ResourcePack::Release() {
     version_ = 0;

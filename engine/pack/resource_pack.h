@@ -21,14 +21,14 @@ constexpr int kPackMethodGzip = 2;
 // order they are read (depth first), so the tree is walked and freed without recursion.
 struct PackDirectory {
     uint32_t nodeWord = 12;
-    int parent = -1;                      // index in directories; -1 for the root
-    std::vector<int> children;            // indices in directories, in file order
+    int parent = -1;                       // index in directories; -1 for the root
+    std::vector<int> children;             // indices in directories, in file order
     std::vector<std::string> subdirNames;  // same order as children
     std::vector<uint32_t> subdirWords;
-    std::vector<std::string> fileNames;    // in file order
+    std::vector<std::string> fileNames;  // in file order
     std::vector<uint32_t> fileOffsets;
     std::vector<std::unique_ptr<uint8_t[]>> fileData;  // null until loaded
-    int firstEntry = 0;                   // entry index of the first file
+    int firstEntry = 0;                                // entry index of the first file
     uint32_t subdirCount = 0;
     uint32_t fileCount = 0;
 };
@@ -46,15 +46,15 @@ public:
     // damaged leaves the object unmounted; OpenError() then says why.
     void Open(const String& fileName);
 
-    int32_t FindEntry(const String& name);   // index, or -1
-    int32_t LoadEntry(int32_t index);   // index (or AllEntries), or -1
+    int32_t FindEntry(const String& name);       // index, or -1
+    int32_t LoadEntry(int32_t index);            // index (or AllEntries), or -1
     const uint8_t* GetEntryData(int32_t index);  // null when not readable
-    String GetEntryName(int32_t index) const;         // "" when unknown
+    String GetEntryName(int32_t index) const;    // "" when unknown
     int32_t GetEntrySize(int32_t index) const;   // decoded size, or 0
     void FreeEntryData(int32_t index);
 
     bool IsMounted() const { return !fileName_.empty(); }
-    int Version() const { return version_; }     // 0, 103 or 210
+    int Version() const { return version_; }  // 0, 103 or 210
     int32_t Count() const { return count_; }
     const std::string& FileName() const { return fileName_; }
     const std::string& OpenError() const { return openError_; }
@@ -95,9 +95,9 @@ private:
     std::string fileName_;
     std::string openError_;
     int32_t count_ = 0;
-    std::vector<EntryPlace> entries_;                         // "2.10"
-    std::vector<std::unique_ptr<uint8_t[]>> data_;       // "1.03"
+    std::vector<EntryPlace> entries_;               // "2.10"
+    std::vector<std::unique_ptr<uint8_t[]>> data_;  // "1.03"
     std::vector<std::optional<std::string>> names_;
     std::vector<int32_t> sizes_;
-    std::vector<PackDirectory> directories_;                  // "2.10": [0] is the root
+    std::vector<PackDirectory> directories_;  // "2.10": [0] is the root
 };

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/entity_registry.h"
 #include "engine/scene3d/mesh.h"
 #include "engine/scene3d/render_switches.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/matrix.h"
 
 namespace {
@@ -38,8 +38,10 @@ Camera::~Camera() {
     list.erase(it);
     // The current camera keeps pointing at the same camera, or at none once it is gone.
     int32_t& current = World().currentCamera;
-    if (current == index) current = -1;
-    else if (current > index) --current;
+    if (current == index)
+        current = -1;
+    else if (current > index)
+        --current;
 }
 
 gfx::Vector3 Camera::GetAxisX() const { return {world.m[0][0], world.m[0][1], world.m[0][2]}; }

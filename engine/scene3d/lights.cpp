@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/entity_registry.h"
+#include "engine/scene3d/scene3d_state.h"
 
 namespace {
 
@@ -31,8 +31,10 @@ Light::~Light() {
 
 void Light::SetPosition(float x, float y, float z) {
     Entity::SetPosition(x, y, z);
-    if (light.type == gfx::kLightDirectional) light.direction = {x, y, z};
-    else light.position = {x, y, z};
+    if (light.type == gfx::kLightDirectional)
+        light.direction = {x, y, z};
+    else
+        light.position = {x, y, z};
 }
 
 void Light::Update() {

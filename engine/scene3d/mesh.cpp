@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/entity_registry.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/texture_cache.h"
 #include "platform/gfxutil/image_codecs.h"
 #include "platform/gfxutil/matrix.h"
@@ -63,7 +63,8 @@ Surface* PartSurface(const gfxutil::MeshPart& part, const gfxutil::MeshMaterial&
     g.primitiveCount = uint32_t(part.indices.size() / 3);
     g.indices = part.indices;
     g.vertices.reserve(part.vertices.size());
-    for (const auto& v : part.vertices) g.vertices.push_back(MeshVertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, v.u, v.v});
+    for (const auto& v : part.vertices)
+        g.vertices.push_back(MeshVertex{v.x, v.y, v.z, v.nx, v.ny, v.nz, v.u, v.v, v.u, v.v});
     Surface* s = BuildSurface(g);
     s->material.diffuse = s->material.ambient = Colour(m.diffuse);
     s->material.specular = Colour(m.specular);
@@ -171,9 +172,12 @@ int32_t LoadMesh(const String& fileName, int32_t parent) {
     auto mesh = std::make_unique<Mesh>();
     const std::string path = fileName.Text();
     const std::string ext = Extension(path);
-    if (ext == ".X") LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::X);
-    else if (ext == ".3DS") LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::ThreeDS);
-    else if (ext == ".MD2") LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::Md2);
+    if (ext == ".X")
+        LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::X);
+    else if (ext == ".3DS")
+        LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::ThreeDS);
+    else if (ext == ".MD2")
+        LoadSurfaces(*mesh, path, gfxutil::MeshFileFormat::Md2);
     mesh->radius = mesh->LargestVertexDistance();
     return Register(std::move(mesh), Upper(path).c_str(), parent);
 }
@@ -233,8 +237,10 @@ void SetMeshTexture(Mesh& mesh, const String& fileName, int32_t stage, int32_t m
     for (size_t i = 0; i < mesh.surfaces.size(); ++i) {
         Surface* s = mesh.surfaces[i];
         if (i > 0) AddCachedTextureUse(texture);
-        if (s->textures[stage]) ReleaseCachedTexture(s->textures[stage]);
-        else ++s->textureCount;
+        if (s->textures[stage])
+            ReleaseCachedTexture(s->textures[stage]);
+        else
+            ++s->textureCount;
         s->textures[stage] = texture;
         s->textureModes[stage] = uint32_t(mode);
         if (stage == 0) s->hasAlpha = alpha ? 1 : 0;

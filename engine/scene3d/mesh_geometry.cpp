@@ -29,8 +29,8 @@ SurfaceGeometry BuildSphereGeometry(int32_t segments) {
             float z = float(std::cos(phi) * std::sin(theta));
             float len = std::sqrt(x * x + y * y + z * z);
             float inv = len > 0 ? 1.0f / len : 0.0f;
-            g.vertices.push_back(Vertex(x, y, z, x * inv, y * inv, z * inv, 1.0f - float(j) / float(n),
-                                        float(i) / float(n)));
+            g.vertices.push_back(
+                Vertex(x, y, z, x * inv, y * inv, z * inv, 1.0f - float(j) / float(n), float(i) / float(n)));
         }
     }
     g.indices.reserve(size_t(2) * n * (n + 1));
@@ -64,8 +64,8 @@ SurfaceGeometry BuildCubeGeometry() {
     for (uint16_t k = 0; k < 6; ++k) {
         const Face& f = kFaces[k];
         for (int c = 0; c < 4; ++c)
-            g.vertices.push_back(Vertex(f.corners[c][0], f.corners[c][1], f.corners[c][2], f.normal[0],
-                                        f.normal[1], f.normal[2], kUv[c][0], kUv[c][1]));
+            g.vertices.push_back(Vertex(f.corners[c][0], f.corners[c][1], f.corners[c][2], f.normal[0], f.normal[1],
+                                        f.normal[2], kUv[c][0], kUv[c][1]));
         const uint16_t b = uint16_t(4 * k);
         for (uint16_t i : {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3), uint16_t(b + 2), uint16_t(b + 1)})
             g.indices.push_back(i);

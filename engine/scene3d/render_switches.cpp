@@ -1,8 +1,8 @@
 #include "engine/scene3d/render_switches.h"
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/matrix.h"
 
 namespace {

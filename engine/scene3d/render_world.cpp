@@ -1,15 +1,15 @@
 #include "engine/scene3d/render_world.h"
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
-#include "engine/scene3d/alpha_list.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
+#include "engine/scene3d/alpha_list.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/entity_registry.h"
 #include "engine/scene3d/lights.h"
 #include "engine/scene3d/mesh.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/terrain_quadtree.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-void ResetScene3D();             // lights, cameras and the alpha list cleared
+void ResetScene3D();  // lights, cameras and the alpha list cleared
 void FreeEntityList();
 void SaveCameraTransforms();     // window minimised
 void RestoreCameraTransforms();  // after a device reset

@@ -1,11 +1,11 @@
 // The scene's side of engine start-up, shutdown and device loss: lights, cameras and the
 // alpha list cleared with the default states, and the view put back after a reset.
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/lights.h"
 #include "engine/scene3d/render_switches.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/scene_lifecycle.h"
 #include "engine/scene3d/terrain.h"
 #include "engine/scene3d/texture_cache.h"

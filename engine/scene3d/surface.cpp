@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/texture_cache.h"
 
 namespace {
@@ -21,8 +21,7 @@ gfx::VertexBuffer* NewVertexBuffer(const MeshVertex* vertices, uint32_t count) {
     if (!device || count == 0) return nullptr;
     gfx::VertexBuffer* buffer = nullptr;
     const uint32_t bytes = count * uint32_t(sizeof(MeshVertex));
-    if (gfx::Failed(device->CreateVertexBuffer(bytes, kUsageWriteOnly, kMeshVertexFormat, gfx::kPoolManaged,
-                                               &buffer)))
+    if (gfx::Failed(device->CreateVertexBuffer(bytes, kUsageWriteOnly, kMeshVertexFormat, gfx::kPoolManaged, &buffer)))
         return nullptr;
     void* data = nullptr;
     if (gfx::Succeeded(buffer->Lock(0, bytes, &data, 0))) {
@@ -37,8 +36,7 @@ gfx::IndexBuffer* NewIndexBuffer(const uint16_t* indices, uint32_t count) {
     if (!device || count == 0) return nullptr;
     gfx::IndexBuffer* buffer = nullptr;
     const uint32_t bytes = count * 2;
-    if (gfx::Failed(device->CreateIndexBuffer(bytes, kUsageWriteOnly, gfx::kFormatIndex16, gfx::kPoolManaged,
-                                              &buffer)))
+    if (gfx::Failed(device->CreateIndexBuffer(bytes, kUsageWriteOnly, gfx::kFormatIndex16, gfx::kPoolManaged, &buffer)))
         return nullptr;
     void* data = nullptr;
     if (gfx::Succeeded(buffer->Lock(0, bytes, &data, 0))) {
@@ -66,8 +64,7 @@ void SetBoundingSphere(Surface& s, const std::vector<MeshVertex>& vertices) {
 uint32_t DeviceTextureStages() {
     gfx::Caps caps{};
     // The device is asked through the factory that made it; two stages when unknown.
-    if (EngineFactory() &&
-        gfx::Succeeded(EngineFactory()->GetDeviceCaps(0, gfx::kDeviceHardware, &caps)) &&
+    if (EngineFactory() && gfx::Succeeded(EngineFactory()->GetDeviceCaps(0, gfx::kDeviceHardware, &caps)) &&
         caps.maxSimultaneousTextures >= 1)
         return caps.maxSimultaneousTextures < 2 ? caps.maxSimultaneousTextures : 2;
     return 2;

@@ -8,15 +8,15 @@
 // One drawable part of a mesh: a material, up to two textures, its vertices and 16-bit
 // indices on the device, and a bounding sphere in model space.
 struct Surface {
-    gfx::Material material{};  // ambient always equals diffuse
-    gfx::Texture* textures[2] = {nullptr, nullptr};  // each one use in the texture cache
+    gfx::Material material{};                                  // ambient always equals diffuse
+    gfx::Texture* textures[2] = {nullptr, nullptr};            // each one use in the texture cache
     gfx::VertexBuffer* vertexBuffers[2] = {nullptr, nullptr};  // stream 1: tween targets
     gfx::IndexBuffer* indexBuffer = nullptr;
     uint32_t vertexCount = 0, indexCount = 0, primitiveCount = 0;
     uint32_t textureCount = 0;  // stages that ever received a texture
     uint32_t vertexStride = sizeof(MeshVertex);
     uint32_t textureModes[2] = {0, 0};  // 0 plain, 1 environment (camera-space normals)
-    uint32_t tweenMode = 0;  // 1: streams 0 and 1 blended by tweenFactor
+    uint32_t tweenMode = 0;             // 1: streams 0 and 1 blended by tweenFactor
     uint32_t primitiveType = 4;
     float tweenFactor = 0;
     float depth = 0;  // last culling result; the alpha pass sorts by it

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/camera.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/terrain_map.h"
 #include "engine/scene3d/terrain_record.h"
 #include "platform/gfxutil/matrix.h"
@@ -83,10 +83,9 @@ gfx::Texture* LoadTerrainTexture(const String& file) {
     gfx::Texture* texture = nullptr;
     if (device && !path.empty() && gfxutil::ReadWholeFile(path, bytes))
         gfxutil::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), gfxutil::kDefault,
-                                                 gfxutil::kDefault, gfxutil::kDefault, 0,
-                                                 EngineTextureFormat(), gfx::kPoolManaged,
-                                                 gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0, nullptr,
-                                                 &texture);
+                                                 gfxutil::kDefault, gfxutil::kDefault, 0, EngineTextureFormat(),
+                                                 gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,
+                                                 nullptr, &texture);
     if (!texture) std::fprintf(stderr, "kestrix: cannot load terrain texture \"%s\"\n", file.Text());
     return texture;
 }

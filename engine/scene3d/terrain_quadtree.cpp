@@ -55,7 +55,8 @@ void BuildPatch(TerrainNode& node, const TerrainField& field) {
             v.u1 = v.u0 * 90.0f;
             v.v1 = v.v0 * 90.0f;
             uint32_t grey = 255;
-            if (field.lightMap) grey = field.lightMap[(sz & (kLightMapSize - 1)) * kLightMapSize + (sx & (kLightMapSize - 1))];
+            if (field.lightMap)
+                grey = field.lightMap[(sz & (kLightMapSize - 1)) * kLightMapSize + (sx & (kLightMapSize - 1))];
             v.diffuse = 0xFF000000u | grey << 16 | grey << 8 | grey;
         }
     }
@@ -146,8 +147,11 @@ float TerrainFieldHeight(const TerrainField& field, float x, float z) {
     const double bx = std::floor(wx), bz = std::floor(wz);
     const int32_t ix = int32_t(bx), iz = int32_t(bz);
     const float tx = float(wx - bx), tz = float(wz - bz);
-    auto H = [&](int32_t a, int32_t b) { return field.heights[(a & kTerrainMask) + (b & kTerrainMask) * kTerrainSize]; };
-    return ((1 - tx) * H(ix, iz) + tx * H(ix + 1, iz)) * (1 - tz) + tz * ((1 - tx) * H(ix, iz + 1) + tx * H(ix + 1, iz + 1));
+    auto H = [&](int32_t a, int32_t b) {
+        return field.heights[(a & kTerrainMask) + (b & kTerrainMask) * kTerrainSize];
+    };
+    return ((1 - tx) * H(ix, iz) + tx * H(ix + 1, iz)) * (1 - tz) +
+           tz * ((1 - tx) * H(ix, iz + 1) + tx * H(ix + 1, iz + 1));
 }
 
 bool SegmentHitsTriangle(const float a[3], const float b[3], const float c[3], const float from[3], const float to[3]) {

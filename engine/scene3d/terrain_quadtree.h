@@ -28,9 +28,9 @@ using ColouredVertex = gfx::ColourVertex3D;
 struct TerrainNode {
     float centre[3] = {0, 0, 0};  // y is 0
     float halfSize = 0;
-    float height = 0;  // culling box 0..height, hit box -height..height
-    std::vector<ColouredVertex> vertices;  // leaf only: the patch, 17 x 17 row-major
-    gfx::VertexBuffer* vertexBuffer = nullptr;  // leaf only: the same on the device
+    float height = 0;                                      // culling box 0..height, hit box -height..height
+    std::vector<ColouredVertex> vertices;                  // leaf only: the patch, 17 x 17 row-major
+    gfx::VertexBuffer* vertexBuffer = nullptr;             // leaf only: the same on the device
     std::array<std::unique_ptr<TerrainNode>, 4> children;  // inner nodes only
     uint32_t vertexCount = kPatchVertexCount;
     uint32_t primitiveCount = kPatchStripTriangles;
@@ -42,7 +42,7 @@ struct TerrainNode {
 // The samples and light map a quadtree is cut from.
 struct TerrainField {
     float cellSize = 1;
-    const float* heights = nullptr;  // kTerrainSize^2, heights[x + z * kTerrainSize]
+    const float* heights = nullptr;     // kTerrainSize^2, heights[x + z * kTerrainSize]
     const uint8_t* lightMap = nullptr;  // kLightMapSize^2, or null for white
 };
 
@@ -54,8 +54,7 @@ const std::array<uint16_t, kPatchStripIndexCount>& PatchStripIndices();
 const std::array<uint16_t, kPatchTriangles * 3>& PatchTriangleIndices();
 
 // Builds the node at (cx, 0, cz) of half size h and everything under it.
-void BuildTerrainNode(TerrainNode& node, const TerrainField& field, float cx, float cz, float halfSize,
-                      float height);
+void BuildTerrainNode(TerrainNode& node, const TerrainField& field, float cx, float cz, float halfSize, float height);
 
 // Calls drawLeaf for every leaf whose box is not outside the frustum (all leaves when
 // frustum is null), in tree order.
@@ -80,5 +79,4 @@ void VisitVisibleLeaves(const TerrainNode& node, const Frustum* frustum, DrawLea
 bool SegmentHitsTerrainNode(const TerrainNode& node, const float from[3], const float to[3]);
 
 // The segment test against one triangle (corners a, b, c).
-bool SegmentHitsTriangle(const float a[3], const float b[3], const float c[3], const float from[3],
-                         const float to[3]);
+bool SegmentHitsTriangle(const float a[3], const float b[3], const float c[3], const float from[3], const float to[3]);

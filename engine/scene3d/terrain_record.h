@@ -11,9 +11,9 @@ struct Terrain {
     float cellSize = 1;
     gfx::Texture* colourTexture = nullptr;
     gfx::Texture* detailTexture = nullptr;
-    std::vector<float> heights;  // heights[x + z * 512]
+    std::vector<float> heights;               // heights[x + z * 512]
     gfx::IndexBuffer* indexBuffer = nullptr;  // the patch strip, shared by every patch
-    gfx::Matrix matrix{};  // identity
+    gfx::Matrix matrix{};                     // identity
 
     ~Terrain();
 };

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/scene3d/scene3d_state.h"
 #include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/mesh.h"
+#include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
 
@@ -25,8 +25,8 @@ gfx::Texture* LoadTexture(const std::string& fileName) {
     gfx::Texture* texture = nullptr;
     gfx::Result r = gfxutil::CreateTextureFromFileInMemoryEx(
         device, bytes.data(), bytes.size(), gfxutil::kDefault, gfxutil::kDefault, gfxutil::kDefault, 0,
-        EngineTextureFormat(), gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,
-        nullptr, &texture);
+        EngineTextureFormat(), gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0, nullptr,
+        &texture);
     if (gfx::Failed(r) || !texture) {
         std::fprintf(stderr, "kestrix: cannot decode texture \"%s\"\n", fileName.c_str());
         return nullptr;
@@ -64,8 +64,10 @@ void ReleaseCachedTexture(gfx::Texture* texture) {
     if (--found->second > 0) return;
     cache.uses.erase(found);
     for (auto it = cache.byName.begin(); it != cache.byName.end();) {
-        if (it->second == texture) it = cache.byName.erase(it);
-        else ++it;
+        if (it->second == texture)
+            it = cache.byName.erase(it);
+        else
+            ++it;
     }
     texture->Release();
 }

@@ -1,8 +1,8 @@
 #include "engine/text/font_list.h"
 
-#include "engine/text/text_state.h"
 #include "engine/text/font_objects.h"
 #include "engine/text/fonts.h"
+#include "engine/text/text_state.h"
 
 void FontDeleter::operator()(Font* font) const {
     ReleaseFontObject(*font);

@@ -2,5 +2,5 @@
 #include "engine/text/fonts.h"
 
 // Making and dropping a font's device object, for the registry's own passes.
-void CreateFontObject(Font& font);   // from the stored face, size and style; stays null on failure
+void CreateFontObject(Font& font);  // from the stored face, size and style; stays null on failure
 void ReleaseFontObject(Font& font);

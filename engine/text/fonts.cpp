@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/graphics/graphics_internal.h"
-#include "engine/text/text_state.h"
 #include "engine/text/font_objects.h"
+#include "engine/text/text_state.h"
 #include "platform/gfxutil/font.h"
 
 namespace {
@@ -12,9 +12,7 @@ namespace {
 constexpr uint32_t kCalcRect = gfxutil::kTextCalcRect;
 constexpr uint32_t kExpandTabs = gfxutil::kTextExpandTabs;
 
-Font* CurrentFont() {
-    return gText.fonts.Find(gText.currentFont);
-}
+Font* CurrentFont() { return gText.fonts.Find(gText.currentFont); }
 
 gfxutil::Font* CurrentObject() {
     Font* f = CurrentFont();
@@ -66,9 +64,7 @@ int32_t LoadFont(const String& face, int32_t size, uint8_t bold, uint8_t italic,
 
 void SelectFont(int32_t handle) { gText.currentFont = handle; }
 
-void FreeFont(int32_t handle) {
-    gText.fonts.Free(handle);
-}
+void FreeFont(int32_t handle) { gText.fonts.Free(handle); }
 
 void DrawText(int32_t x, int32_t y, const String& text, uint8_t centreX, uint8_t centreY) {
     // The width is halved as an unsigned value, as the original arithmetic did.
@@ -100,4 +96,3 @@ int32_t GetFontHeight() {
     gfx::Rect r = Measure(CurrentObject(), "|", kCalcRect);
     return r.bottom - r.top;
 }
-

@@ -25,9 +25,7 @@ String::String(int count, char fill) {
 
 String::String(const String& other) : buffer_(Copy(other.buffer_, std::strlen(other.buffer_))) {}
 
-String::String(String&& other) noexcept : buffer_(other.buffer_) {
-    other.buffer_ = Copy("", 0);
-}
+String::String(String&& other) noexcept : buffer_(other.buffer_) { other.buffer_ = Copy("", 0); }
 
 String& String::operator=(const String& other) {
     if (this != &other) {

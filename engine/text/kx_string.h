@@ -7,8 +7,8 @@
 class String {
 public:
     String();
-    String(const char* text);               // copy of the zero-terminated bytes (null gives "")
-    String(int count, char fill);           // count copies of fill (count below 1 counts as 1)
+    String(const char* text);      // copy of the zero-terminated bytes (null gives "")
+    String(int count, char fill);  // count copies of fill (count below 1 counts as 1)
     String(const String& other);
     String(String&& other) noexcept;
     String& operator=(const String& other);

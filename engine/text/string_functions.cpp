@@ -19,7 +19,7 @@ int32_t Clamp(int32_t n, int32_t low, int32_t high) { return n < low ? low : n >
 
 String Spaces(int32_t n) { return n > 0 ? String(n, ' ') : String(); }
 
-} // namespace
+}  // namespace
 
 int32_t StrLength(const String& s) { return s.Length(); }
 
@@ -186,7 +186,7 @@ std::tm LocalNow() {
     localtime_r(&now, &local);
     return local;
 }
-} // namespace
+}  // namespace
 
 String GetDateString() { return FormatDateString(LocalNow()); }
 String GetTimeString() { return FormatTimeString(LocalNow()); }

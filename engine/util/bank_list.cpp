@@ -43,7 +43,7 @@ int64_t RoomAfter(const Bank& b, int offset) {
     return int64_t(b.size) - offset;
 }
 
-} // namespace
+}  // namespace
 
 void CreateBankList() {}  // the list lives in the engine record; a running one keeps its banks
 
@@ -111,8 +111,7 @@ void ResizeBank(int bank, int size) {
     b->size = newSize;
 }
 
-void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destinationOffset,
-              int count) {
+void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destinationOffset, int count) {
     Bank* src = FindBank(sourceBank);
     Bank* dst = FindBank(destinationBank);
     if (!src || !dst || count <= 0 || sourceOffset < 0 || destinationOffset < 0 ||

@@ -6,17 +6,16 @@
 // or whose value does not fit inside the bank, touches nothing and returns 0.
 
 void CreateBankList();
-void FreeBankList();   // frees every bank still allocated
+void FreeBankList();  // frees every bank still allocated
 
-int CreateBank(int size);            // negative sizes give an empty bank; 0 when out of memory
+int CreateBank(int size);  // negative sizes give an empty bank; 0 when out of memory
 void FreeBank(int bank);
 int GetBankSize(int bank);
 void ResizeBank(int bank, int size);
-void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destinationOffset,
-              int count);
+void CopyBank(int sourceBank, int sourceOffset, int destinationBank, int destinationOffset, int count);
 
-int PeekByte(int bank, int offset);           // 0..255
-int PeekShort(int bank, int offset);          // 0..65535
+int PeekByte(int bank, int offset);   // 0..255
+int PeekShort(int bank, int offset);  // 0..65535
 int32_t PeekInt(int bank, int offset);
 float PeekFloat(int bank, int offset);
 void PokeByte(int bank, int offset, int value);

@@ -1,8 +1,8 @@
 #include "engine/util/checksums.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <cstring>
-#include <zlib.h>
 
 #include "engine/util/bank_list.h"
 #include "engine/util/file_table.h"
@@ -11,9 +11,7 @@ uint32_t CrcString(const String& text) {
     return uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(text.Text()), uInt(text.Length())));
 }
 
-uint32_t CrcBank(int bank) {
-    return CrcBankPart(bank, GetBankSize(bank));
-}
+uint32_t CrcBank(int bank) { return CrcBankPart(bank, GetBankSize(bank)); }
 
 uint32_t CrcBankPart(int bank, int count) {
     const void* data = GetBankAddress(bank);

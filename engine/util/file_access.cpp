@@ -70,7 +70,7 @@ uint8_t* BankRange(int bank, int offset, int& count) {
     return data + offset;
 }
 
-} // namespace
+}  // namespace
 
 int ReadByte(int handle) {
     FileSlot* slot = FindOpenFile(handle);
@@ -137,8 +137,7 @@ int ReadBytes(void* memory, int handle, int offset, int count) {
     if (!slot || !memory || offset < 0 || count <= 0) {
         return 0;
     }
-    size_t got = std::fread(static_cast<char*>(memory) + offset, 1, size_t(count),
-                                 ForReading(*slot));
+    size_t got = std::fread(static_cast<char*>(memory) + offset, 1, size_t(count), ForReading(*slot));
     AdvancePosition(*slot, int64_t(got));
     return int(got);
 }
@@ -178,7 +177,7 @@ void WriteTextThen(int handle, const String& text, const char* ending, int endin
     std::fwrite(ending, 1, size_t(endingLength), f);
     AdvancePosition(*slot, int64_t(put) + endingLength);  // the ending counts regardless
 }
-} // namespace
+}  // namespace
 
 void WriteString(int handle, const String& text) { WriteTextThen(handle, text, "\0", 1); }
 
@@ -189,8 +188,7 @@ int WriteBytes(const void* memory, int handle, int offset, int count) {
     if (!slot || !memory || offset < 0 || count <= 0) {
         return 0;
     }
-    size_t put = std::fwrite(static_cast<const char*>(memory) + offset, 1, size_t(count),
-                                  ForWriting(*slot));
+    size_t put = std::fwrite(static_cast<const char*>(memory) + offset, 1, size_t(count), ForWriting(*slot));
     AdvancePosition(*slot, int64_t(put));
     return int(put);
 }

@@ -6,9 +6,7 @@
 #include "platform/os/files.h"
 #include "platform/os/run_file.h"
 
-int GetFileType(const String& path) {
-    return static_cast<int>(os::GetPathType(path.Text()));
-}
+int GetFileType(const String& path) { return static_cast<int>(os::GetPathType(path.Text())); }
 
 int GetFileLength(const String& path) {
     std::FILE* f = os::OpenFile(path.Text(), "rb");

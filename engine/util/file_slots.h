@@ -14,6 +14,5 @@ FileSlot* FindOpenFile(int handle);
 
 // Adds n to a slot's byte counter, wrapping as a 32-bit counter does.
 inline void AdvancePosition(FileSlot& slot, int64_t n) {
-    slot.position = static_cast<int32_t>(static_cast<uint32_t>(slot.position) +
-                                              static_cast<uint32_t>(n));
+    slot.position = static_cast<int32_t>(static_cast<uint32_t>(slot.position) + static_cast<uint32_t>(n));
 }

@@ -3,8 +3,8 @@
 #include <climits>
 #include <string>
 
-#include "engine/util/util_state.h"
 #include "engine/util/file_slots.h"
+#include "engine/util/util_state.h"
 #include "platform/os/files.h"
 #include "platform/os/temp_dir.h"
 
@@ -68,9 +68,7 @@ int OpenStream(const String& path, const char* mode, bool temporary) {
     return RegisterSlot(stream, path, kFileKindFile, temporary);
 }
 
-void ClearSlot(FileSlot& slot) {
-    slot = FileSlot();
-}
+void ClearSlot(FileSlot& slot) { slot = FileSlot(); }
 
 // A name for a file inside the temporary directory: never a path that leads out of it.
 bool IsPlainFileName(const char* name) {
@@ -78,7 +76,7 @@ bool IsPlainFileName(const char* name) {
     return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 FileSlot* FindUsedSlot(int handle) {
     auto& files = gUtil.files;

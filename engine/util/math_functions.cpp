@@ -14,7 +14,7 @@ int32_t Truncate(float x) {
     }
     return static_cast<int32_t>(x);
 }
-} // namespace
+}  // namespace
 
 float Pi() { return 3.1415927f; }
 float Floor(float x) { return std::floor(x); }
@@ -43,8 +43,7 @@ int32_t Round(float x) {
     if (a - t < 0.5f) {
         return whole;
     }
-    return static_cast<int32_t>(static_cast<uint32_t>(whole) +
-                                     static_cast<uint32_t>(Truncate(SignFloat(x))));
+    return static_cast<int32_t>(static_cast<uint32_t>(whole) + static_cast<uint32_t>(Truncate(SignFloat(x))));
 }
 
 float SinDeg(float degrees) { return std::sin(degrees * kDegToRad); }

@@ -25,13 +25,9 @@ uint32_t Random32() {
     return static_cast<uint32_t>(r.engine());
 }
 
-double RandomUnit() {
-    return static_cast<double>(Random32()) * (1.0 / 4294967296.0);
-}
+double RandomUnit() { return static_cast<double>(Random32()) * (1.0 / 4294967296.0); }
 
-uint32_t RandomInt(uint32_t n) {
-    return n == 0 ? 0 : Random32() % n;
-}
+uint32_t RandomInt(uint32_t n) { return n == 0 ? 0 : Random32() % n; }
 
 int32_t RandomRange(int32_t a, int32_t b) {
     int32_t lo = std::min(a, b);

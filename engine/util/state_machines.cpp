@@ -14,7 +14,7 @@ StateMachine* FindMachine(int machine) {
     return machines[size_t(machine) - 1].get();
 }
 
-} // namespace
+}  // namespace
 
 void CreateStateMachineList() {}  // the list lives in the engine record; a running one is kept
 

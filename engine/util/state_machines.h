@@ -6,10 +6,10 @@
 // Handles outside the registry are ignored (0 or nullptr).
 
 void CreateStateMachineList();
-void FreeStateMachineList();   // frees every machine and state
+void FreeStateMachineList();  // frees every machine and state
 
 int CreateStateMachine(const char* initialState);
-int AddMachineState(int machine, const char* state, int capacity);   // non-zero when done
+int AddMachineState(int machine, const char* state, int capacity);  // non-zero when done
 void AddMachineTransition(int machine, const char* state, int32_t input, const char* nextState);
 const char* GetMachineState(int machine);
 void SetMachineState(int machine, const char* state);

@@ -64,8 +64,8 @@ struct StateMachine {
 
 struct UtilState {
     RandomGenerator random;
-    std::unique_ptr<FileTable> files;               // made at start-up (or on first open)
-    std::vector<std::unique_ptr<Bank>> banks;       // handle h is banks[h - 1]
+    std::unique_ptr<FileTable> files;          // made at start-up (or on first open)
+    std::vector<std::unique_ptr<Bank>> banks;  // handle h is banks[h - 1]
     std::vector<std::unique_ptr<StateMachine>> machines;
 };
 

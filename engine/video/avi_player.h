@@ -17,10 +17,10 @@ struct AviVideo {
     std::unique_ptr<avi::FrameDrawer> drawer;
     std::vector<uint32_t> frameBuffer;  // 256 x 256, lowest row first, blue green red alpha
     int32_t width = 0, height = 0;
-    uint32_t length = 0;                // frames
+    uint32_t length = 0;  // frames
     uint32_t msPerFrame = 0;
     VideoTiming timing;
-    String deleteName;                  // the file to delete when the video is freed
+    String deleteName;  // the file to delete when the video is freed
     uint32_t image = 0;
 };
 

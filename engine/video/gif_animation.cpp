@@ -11,9 +11,9 @@ namespace {
 
 // Colours by index when the file has no colour table at all: index i takes entry i mod 16.
 constexpr uint8_t kDefaultPalette[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},  {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 // Indices reach at most the end code of a 9-bit minimum code size.
@@ -54,7 +54,7 @@ int32_t InterlacedRow(int32_t r, int32_t h) {
     return 1 + r * 2;
 }
 
-} // namespace
+}  // namespace
 
 bool GifAnimation::Open(const std::string& fileName) {
     std::FILE* f = os::OpenFile(fileName, "rb");
@@ -158,7 +158,7 @@ bool GifAnimation::ReadImage(GifBytes& in, std::unique_ptr<GifControl> control, 
 
     // Index to pixel, once per frame. An index past the table takes entry 0.
     uint32_t colours[kIndexRange];
-    const std::vector<uint8_t>* table = frame->localColourCount ? &frame->localColourTable
+    const std::vector<uint8_t>* table = frame->localColourCount       ? &frame->localColourTable
                                         : !globalColourTable_.empty() ? &globalColourTable_
                                                                       : nullptr;
     if (table) {
@@ -199,7 +199,8 @@ void GifAnimation::Composite() {
     const size_t n = size_t(width_) * size_t(height_);
     uint32_t background = 0xFF000000u, fill = 0xFF000000u;
     if (screenPacked_ & 0x80) {
-        const uint8_t* rgb = globalColourTable_.data() + 3 * (backgroundIndex_ < globalColourCount_ ? backgroundIndex_ : 0);
+        const uint8_t* rgb =
+            globalColourTable_.data() + 3 * (backgroundIndex_ < globalColourCount_ ? backgroundIndex_ : 0);
         const GifControl* first = frames_.front()->control.get();
         background = Bgra(rgb, first && first->transparentIndex == backgroundIndex_ ? 0 : 255);
         fill = Bgra(rgb, 255);

@@ -13,14 +13,14 @@
 // lowest row first.
 
 struct GifControl {
-    uint8_t packed = 0;            // bit 0: transparent colour given; bits 2-4: disposal method
-    uint16_t delay = 0;            // hundredths of a second
+    uint8_t packed = 0;  // bit 0: transparent colour given; bits 2-4: disposal method
+    uint16_t delay = 0;  // hundredths of a second
     uint8_t transparentIndex = 0;
 };
 
 struct GifFrame {
     uint16_t left = 0, top = 0, width = 0, height = 0;
-    uint8_t packed = 0;            // bit 7: local colour table; bit 6: interlaced
+    uint8_t packed = 0;  // bit 7: local colour table; bit 6: interlaced
     int32_t localColourCount = 0;
     std::vector<uint8_t> localColourTable;  // red, green, blue triples
     std::unique_ptr<GifControl> control;    // the graphic control extension before the image

@@ -55,7 +55,7 @@ struct LzwDecoder {
     }
 };
 
-} // namespace
+}  // namespace
 
 GifLzwResult DecodeGifImage(GifBytes& in, int32_t lineLength, int32_t rowCount, const GifLineSink& sink) {
     GifLzwResult result;

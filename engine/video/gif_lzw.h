@@ -22,14 +22,14 @@ struct GifBytes {
 using GifLineSink = std::function<void(const uint16_t* indices, int32_t count, int32_t row)>;
 
 enum : int32_t {
-    kGifReadError = -1,           // the data ended before the minimum code size
-    kGifOutOfMemory = -10,        // no line buffer
-    kGifBadCodeSize = -20,        // minimum code size outside 2..9
+    kGifReadError = -1,     // the data ended before the minimum code size
+    kGifOutOfMemory = -10,  // no line buffer
+    kGifBadCodeSize = -20,  // minimum code size outside 2..9
 };
 
 struct GifLzwResult {
-    int32_t status = 0;                // 0 or one of the negative codes above
-    bool terminatorRead = false;       // a zero-size sub-block ended the data and was consumed
+    int32_t status = 0;           // 0 or one of the negative codes above
+    bool terminatorRead = false;  // a zero-size sub-block ended the data and was consumed
 };
 
 // Decodes one image of `lineLength` indices per line and `rowCount` lines; lines past the

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/video/video_state.h"
 #include "engine/frame/timing.h"
 #include "engine/video/avi_player.h"
 #include "engine/video/gif_player.h"
+#include "engine/video/video_state.h"
 #include "platform/os/files.h"
 
 namespace {
@@ -29,7 +29,7 @@ bool StartsWithGif(const String& fileName) {
     return got >= 3 && std::memcmp(head, "GIF", 3) == 0;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t LoadVideo(const String& fileName, bool deleteOnFree) {
     VideoState& s = gVideo;

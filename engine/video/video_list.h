@@ -17,4 +17,4 @@ bool UpdateVideo(uint32_t handle);
 void DrawVideo(uint32_t handle, int32_t x, int32_t y);
 uint32_t GetVideoFrame(uint32_t handle);  // the frame due; 0 for no video
 void FreeVideo(uint32_t handle);
-void FreeAllVideos();                     // engine shutdown
+void FreeAllVideos();  // engine shutdown

@@ -22,7 +22,7 @@ void MountGamePack() {
     if (!IsPackMounted()) RuntimeError(String("Cannot read the game's data file ") + pack);
 }
 
-} // namespace
+}  // namespace
 
 void GameMain() {
     const uint32_t timeSeed = static_cast<uint32_t>(std::time(nullptr));

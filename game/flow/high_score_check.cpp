@@ -23,7 +23,7 @@ bool ReadValidTable(HighScoreTable& table) {
     return valid;
 }
 
-} // namespace
+}  // namespace
 
 void CheckHighScoreFile() {
     HighScoreTable table;

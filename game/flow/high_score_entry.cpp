@@ -1,11 +1,11 @@
 #include "game/flow/high_score_entry.h"
 
 #include "engine/kestrix.h"
-#include "game/play/frame_pacing.h"
 #include "game/flow/high_score_file.h"
 #include "game/flow/high_scores.h"
 #include "game/flow/text_editor.h"
 #include "game/play/background.h"
+#include "game/play/frame_pacing.h"
 #include "game/play/game_state.h"
 
 namespace {
@@ -29,7 +29,7 @@ void DrawEntryFrame() {
     DrawText(w / 2, h / 2, "Please Enter your name: ", 1, 1);
 }
 
-} // namespace
+}  // namespace
 
 void EnterHighScoreFor(uint32_t score, int32_t waveNumber) {
     String name;

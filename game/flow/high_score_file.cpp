@@ -55,10 +55,12 @@ bool ReplaceTableFile(const HighScoreTable& table, const HighScoreFileBytes& exp
                       const std::function<void(int file)>& writeTable) {
     gHighScores.table = table;
     const String temp = kHighScoreTempFileName;
-    bool saved = WriteTableFile(temp, writeTable) && HoldsExactly(temp, expected) &&
-                 ReplaceFile(temp, kHighScoreFileName);
-    if (saved) StepDone(6);
-    else RemoveFile(temp);
+    bool saved =
+        WriteTableFile(temp, writeTable) && HoldsExactly(temp, expected) && ReplaceFile(temp, kHighScoreFileName);
+    if (saved)
+        StepDone(6);
+    else
+        RemoveFile(temp);
     gHighScores.unsaved = !saved;
     if (!saved) {
         String dir = GetCurrentDir();
@@ -68,7 +70,7 @@ bool ReplaceTableFile(const HighScoreTable& table, const HighScoreFileBytes& exp
     return saved;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadHighScoresForEntry(HighScoreTable& table) {
     int file = OpenFileUpdate(kHighScoreFileName);

@@ -26,7 +26,7 @@ void DrawTable(const HighScoreTable& table) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void ShowHighScores() {
     HighScoreTable table;
@@ -35,8 +35,7 @@ void ShowHighScores() {
     uint32_t picture = LoadPackImage("ZV_hiscore.jpg");
     SetImageSize(picture, GetScreenWidth(), GetScreenHeight());
     while (UpdateFrame()) {
-        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) ||
-            IsJoystickButtonReleased(1, 0)) {
+        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0)) {
             break;
         }
         if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");

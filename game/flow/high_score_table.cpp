@@ -13,7 +13,7 @@ void AppendChecksum(HighScoreFileBytes& bytes) {
     for (int32_t b = 0; b < 4; ++b) bytes[kHighScoreTableSize + b] = static_cast<uint8_t>(crc >> (8 * b));
 }
 
-} // namespace
+}  // namespace
 
 bool QualifiesForHighScores(const HighScoreTable& table, uint32_t score) {
     return score > table.entries[kHighScoreCount - 1].score;
@@ -61,8 +61,8 @@ HighScoreTable DecodeHighScoreTable(const uint8_t* bytes) {
         std::memcpy(name, record, 16);
         HighScoreEntry& entry = table.entries[i];
         entry.name = name;
-        entry.score = uint32_t(record[16]) | uint32_t(record[17]) << 8 | uint32_t(record[18]) << 16 |
-                      uint32_t(record[19]) << 24;
+        entry.score =
+            uint32_t(record[16]) | uint32_t(record[17]) << 8 | uint32_t(record[18]) << 16 | uint32_t(record[19]) << 24;
         entry.wave = record[20];
     }
     return table;

@@ -7,7 +7,7 @@ namespace {
 // A typed key (one queue entry per test), a click or the first joystick button.
 bool SkipRequested() { return GetKeyChar() != 0 || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0); }
 
-} // namespace
+}  // namespace
 
 void PlayIntro() {
     const uint32_t w = GetScreenWidth(), h = GetScreenHeight();

@@ -1,14 +1,14 @@
 #include "game/flow/main_menu.h"
 
 #include "engine/kestrix.h"
-#include "game/play/frame_pacing.h"
 #include "game/flow/high_scores.h"
 #include "game/flow/key_codes.h"
-#include "game/play/music.h"
 #include "game/flow/picture_screen.h"
 #include "game/play/background.h"
+#include "game/play/frame_pacing.h"
 #include "game/play/game_loop.h"
 #include "game/play/game_state.h"
+#include "game/play/music.h"
 #include "game/play/volume.h"
 
 MenuItem gMenuItems[kMenuItemCount];
@@ -20,7 +20,7 @@ constexpr MenuItem kMenuGrid[kMenuItemCount] = {
     {192, 160, 256, 32}, {192, 208, 256, 32}, {192, 256, 256, 32}, {192, 304, 256, 32}, {192, 400, 256, 32},
 };
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -129,7 +129,7 @@ bool Activate(int32_t item) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int32_t HoveredMenuItem(int32_t cursorX, int32_t cursorY) {
     for (int32_t i = 0; i < kMenuItemCount; ++i) {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "game/flow/credit_lines.h"
-#include "game/play/frame_pacing.h"
 #include "game/flow/key_codes.h"
-#include "game/play/music.h"
 #include "game/play/fire_effect.h"
+#include "game/play/frame_pacing.h"
+#include "game/play/music.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void DrawCreditLines(CreditRoll& roll, float height, float centreX) {
     }
 }
 
-} // namespace
+}  // namespace
 
 CreditRoll StartCreditRoll(float height) {
     CreditRoll roll;
@@ -48,8 +48,10 @@ bool ScrollCreditSlots(CreditRoll& roll, int32_t lineHeight) {
     if (!(roll.scrollY < static_cast<float>(-lineHeight))) return false;
     roll.scrollY = -1.0f;
     for (int32_t i = 0; i + 1 < kCreditSlots; ++i) roll.slots[i] = roll.slots[i + 1];
-    if (roll.nextLine < kCreditLineCount) roll.slots[kCreditSlots - 1] = kCreditLines[roll.nextLine++];
-    else roll.slots[kCreditSlots - 1] = String();
+    if (roll.nextLine < kCreditLineCount)
+        roll.slots[kCreditSlots - 1] = kCreditLines[roll.nextLine++];
+    else
+        roll.slots[kCreditSlots - 1] = String();
     return true;
 }
 

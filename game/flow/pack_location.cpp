@@ -9,7 +9,7 @@ String CurrentFolderText() {
     return dir.Length() ? dir : String("the current directory");
 }
 
-} // namespace
+}  // namespace
 
 String FindGamePack() {
     if (GetFileType(kPackFileName) == 1) return kPackFileName;

@@ -6,8 +6,7 @@ void ShowPicture(const String& name) {
     uint32_t picture = LoadPackImage(name);
     SetImageSize(picture, GetScreenWidth(), GetScreenHeight());
     while (UpdateFrame()) {
-        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) ||
-            IsJoystickButtonReleased(1, 0)) {
+        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0)) {
             break;
         }
         SetTextureFilter(1);

@@ -35,12 +35,8 @@ bool ApplyEditingKey(String& text, uint8_t ch, int32_t len) {
         if (gCursor >= len) return false;
         ++gCursor;
         return true;
-    case kKeyHome:
-        gCursor = 0;
-        return true;
-    case kKeyEnd:
-        gCursor = len;
-        return true;
+    case kKeyHome: gCursor = 0; return true;
+    case kKeyEnd: gCursor = len; return true;
     case kKeyDelete:
         if (gCursor >= len) return false;
         RemoveAt(text, gCursor);
@@ -50,8 +46,7 @@ bool ApplyEditingKey(String& text, uint8_t ch, int32_t len) {
         RemoveAt(text, gCursor - 1);
         --gCursor;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -63,11 +58,13 @@ bool IsEditingKey(uint8_t ch) {
 void TypeCharacter(String& text, uint8_t ch, bool shift) {
     // Without Shift the codes 65 to 91 are raised by 32, so "[" typed alone is stored as "{".
     if (!shift && ch >= 65 && ch <= 91) ch = static_cast<uint8_t>(ch + 32);
-    if (ch == 32 || (ch >= 65 && ch <= 126)) InsertAtCursor(text, ch);
-    else if (!shift && ch >= 48 && ch <= 58) InsertAtCursor(text, ch);
+    if (ch == 32 || (ch >= 65 && ch <= 126))
+        InsertAtCursor(text, ch);
+    else if (!shift && ch >= 48 && ch <= 58)
+        InsertAtCursor(text, ch);
 }
 
-} // namespace
+}  // namespace
 
 int32_t EditTextLine(int32_t x, int32_t y, String& text, int32_t maxLength, bool reset) {
     if (reset) {

@@ -17,4 +17,4 @@ void SetAvError(const std::string& what, int code) {
 
 void SilenceFfmpegLog() { av_log_set_level(AV_LOG_QUIET); }
 
-} // namespace avi
+}  // namespace avi

@@ -10,4 +10,4 @@ void SetAvError(const std::string& what, int code);
 // Keeps FFmpeg quiet: failures are reported through os::LastError, never printed.
 void SilenceFfmpegLog();
 
-} // namespace avi
+}  // namespace avi

@@ -12,7 +12,7 @@ namespace avi {
 
 namespace {
 constexpr int64_t kMaxFramePixels = int64_t(8192) * 8192;
-} // namespace
+}  // namespace
 
 std::unique_ptr<FrameDecoder> FrameDecoder::Open(VideoStream& stream) {
     const AVCodecParameters* parameters = stream.Stream()->codecpar;
@@ -149,4 +149,4 @@ const AVFrame* FrameDecoder::GetFrame(uint32_t n) {
     return DecodeUntil(n) ? frame_ : nullptr;
 }
 
-} // namespace avi
+}  // namespace avi

@@ -39,9 +39,9 @@ private:
     AVFrame* decoded_ = nullptr;  // receives the decoder's output
     AVPacket* packet_ = nullptr;
     bool haveFrame_ = false;
-    int64_t frameIndex_ = -1;     // index of frame_
-    int64_t nextIndex_ = 0;       // index the next output gets when it carries no time
-    bool draining_ = false;       // the file is read to its end and the decoder flushed
+    int64_t frameIndex_ = -1;  // index of frame_
+    int64_t nextIndex_ = 0;    // index the next output gets when it carries no time
+    bool draining_ = false;    // the file is read to its end and the decoder flushed
 };
 
-} // namespace avi
+}  // namespace avi

@@ -27,8 +27,8 @@ bool FrameDrawer::Draw(const AVFrame& frame, uint32_t* buffer) {
     }
     // Lowest row first: start at the buffer's last row and step backwards.
     constexpr int kPitch = kFrameBufferSide * 4;
-    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(buffer) + size_t(kFrameBufferSide - 1) * kPitch, nullptr,
-                          nullptr, nullptr};
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(buffer) + size_t(kFrameBufferSide - 1) * kPitch, nullptr, nullptr,
+                          nullptr};
     int pitches[4] = {-kPitch, 0, 0, 0};
     int rows = sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, pitches);
     if (rows <= 0) {
@@ -38,4 +38,4 @@ bool FrameDrawer::Draw(const AVFrame& frame, uint32_t* buffer) {
     return true;
 }
 
-} // namespace avi
+}  // namespace avi

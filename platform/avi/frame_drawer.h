@@ -26,4 +26,4 @@ private:
     SwsContext* scaler_ = nullptr;
 };
 
-} // namespace avi
+}  // namespace avi

@@ -70,4 +70,4 @@ uint32_t VideoStream::SampleToTime(uint32_t sample) const {
     return ms > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(ms);
 }
 
-} // namespace avi
+}  // namespace avi

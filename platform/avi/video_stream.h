@@ -12,7 +12,7 @@ struct AVStream;
 namespace avi {
 
 struct StreamInfo {
-    int32_t width = 0;    // the frame rectangle
+    int32_t width = 0;  // the frame rectangle
     int32_t height = 0;
     uint32_t length = 0;  // frames in the stream
 };
@@ -45,4 +45,4 @@ private:
     StreamInfo info_;
 };
 
-} // namespace avi
+}  // namespace avi

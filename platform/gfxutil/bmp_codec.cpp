@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "platform/gfxutil/image_codecs.h"
 #include "platform/bytes.h"
+#include "platform/gfxutil/image_codecs.h"
 
 namespace gfxutil {
 namespace {
@@ -124,9 +124,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
         if (count == 4 || headerSize >= 56) masks.a.Set(bytes::Le32(m + 12));
     } else if (compression == kRgb) {
         if (bpp == 16) {
-            masks.r.Set(0x7C00); masks.g.Set(0x03E0); masks.b.Set(0x001F);
+            masks.r.Set(0x7C00);
+            masks.g.Set(0x03E0);
+            masks.b.Set(0x001F);
         } else if (bpp == 32 || bpp == 24) {
-            masks.r.Set(0xFF0000); masks.g.Set(0xFF00); masks.b.Set(0xFF);
+            masks.r.Set(0xFF0000);
+            masks.g.Set(0xFF00);
+            masks.b.Set(0xFF);
         } else if (bpp != 1 && bpp != 4 && bpp != 8) {
             return false;
         }
@@ -171,20 +175,22 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out) {
         for (uint32_t x = 0; x < out.width; ++x) {
             uint32_t c;
             switch (bpp) {
-                case 1: c = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
-                case 4: c = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
-                case 8: c = palette[src[x]]; break;
-                case 16: c = masks.Argb(bytes::Le16(src + 2 * x)); break;
-                case 24: c = 0xFF000000 | uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x]; break;
-                default: {
-                    uint32_t v = bytes::Le32(src + 4 * x);
-                    c = masks.Argb(v);
-                    if (compression == kRgb) {
-                        // The fourth byte of a plain 32-bit file is alpha only if any of it is set.
-                        alphaSeen |= (v >> 24) != 0;
-                        c = (c & 0x00FFFFFF) | (v & 0xFF000000);
-                    }
+            case 1: c = palette[(src[x >> 3] >> (7 - (x & 7))) & 1]; break;
+            case 4: c = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF]; break;
+            case 8: c = palette[src[x]]; break;
+            case 16: c = masks.Argb(bytes::Le16(src + 2 * x)); break;
+            case 24:
+                c = 0xFF000000 | uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
+                break;
+            default: {
+                uint32_t v = bytes::Le32(src + 4 * x);
+                c = masks.Argb(v);
+                if (compression == kRgb) {
+                    // The fourth byte of a plain 32-bit file is alpha only if any of it is set.
+                    alphaSeen |= (v >> 24) != 0;
+                    c = (c & 0x00FFFFFF) | (v & 0xFF000000);
                 }
+            }
             }
             dst[x] = c;
         }
@@ -224,7 +230,7 @@ bool EncodeBmp(const Picture& pic, bool hasAlpha, std::vector<uint8_t>& out) {
         bytes::PutLe32(out, 0x0000FF00);
         bytes::PutLe32(out, 0x000000FF);
         bytes::PutLe32(out, 0xFF000000);
-        bytes::PutLe32(out, 0x73524742);  // 'sRGB' colour space
+        bytes::PutLe32(out, 0x73524742);                      // 'sRGB' colour space
         for (int i = 0; i < 12; ++i) bytes::PutLe32(out, 0);  // endpoints and gamma, unused with sRGB
     }
     for (uint32_t fy = 0; fy < pic.height; ++fy) {

@@ -1,5 +1,5 @@
-#include "platform/gfxutil/image_codecs.h"
 #include "platform/bytes.h"
+#include "platform/gfxutil/image_codecs.h"
 
 namespace gfxutil {
 namespace {
@@ -102,14 +102,56 @@ void DecodeBlocks(const uint8_t* src, uint32_t fourcc, Picture& pic) {
 // Masks of the device's format codes, used when a file names its format by number.
 bool MasksOfFormat(uint32_t format, uint32_t& bits, uint32_t m[4]) {
     switch (format) {
-        case 21: bits = 32; m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF; m[3] = 0xFF000000; return true;
-        case 22: bits = 32; m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF; m[3] = 0; return true;
-        case 20: bits = 24; m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF; m[3] = 0; return true;
-        case 23: bits = 16; m[0] = 0xF800; m[1] = 0x07E0; m[2] = 0x1F; m[3] = 0; return true;
-        case 24: bits = 16; m[0] = 0x7C00; m[1] = 0x03E0; m[2] = 0x1F; m[3] = 0; return true;
-        case 25: bits = 16; m[0] = 0x7C00; m[1] = 0x03E0; m[2] = 0x1F; m[3] = 0x8000; return true;
-        case 26: bits = 16; m[0] = 0x0F00; m[1] = 0x00F0; m[2] = 0x0F; m[3] = 0xF000; return true;
-        default: return false;
+    case 21:
+        bits = 32;
+        m[0] = 0xFF0000;
+        m[1] = 0xFF00;
+        m[2] = 0xFF;
+        m[3] = 0xFF000000;
+        return true;
+    case 22:
+        bits = 32;
+        m[0] = 0xFF0000;
+        m[1] = 0xFF00;
+        m[2] = 0xFF;
+        m[3] = 0;
+        return true;
+    case 20:
+        bits = 24;
+        m[0] = 0xFF0000;
+        m[1] = 0xFF00;
+        m[2] = 0xFF;
+        m[3] = 0;
+        return true;
+    case 23:
+        bits = 16;
+        m[0] = 0xF800;
+        m[1] = 0x07E0;
+        m[2] = 0x1F;
+        m[3] = 0;
+        return true;
+    case 24:
+        bits = 16;
+        m[0] = 0x7C00;
+        m[1] = 0x03E0;
+        m[2] = 0x1F;
+        m[3] = 0;
+        return true;
+    case 25:
+        bits = 16;
+        m[0] = 0x7C00;
+        m[1] = 0x03E0;
+        m[2] = 0x1F;
+        m[3] = 0x8000;
+        return true;
+    case 26:
+        bits = 16;
+        m[0] = 0x0F00;
+        m[1] = 0x00F0;
+        m[2] = 0x0F;
+        m[3] = 0xF000;
+        return true;
+    default: return false;
     }
 }
 
@@ -151,7 +193,8 @@ bool DecodeDds(const uint8_t* data, size_t size, Picture& out) {
     uint64_t stride = uint64_t(width) * bytes;
     if (available < stride * height || !out.Allocate(width, height)) return false;
     Field r(m[0]), g(m[1]), b(m[2]), a(m[3]);
-    bool luminance = (pfFlags & kPfLuminance) != 0, alphaOnly = (pfFlags & kPfAlpha) && !(pfFlags & (kPfRgb | kPfLuminance));
+    bool luminance = (pfFlags & kPfLuminance) != 0,
+         alphaOnly = (pfFlags & kPfAlpha) && !(pfFlags & (kPfRgb | kPfLuminance));
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = pixels + y * stride;
         uint32_t* dst = out.Row(y);

@@ -2,9 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/gfx/formats.h"
 
@@ -13,10 +13,10 @@ namespace gfxutil {
 namespace {
 
 // Windows-1252 0x80-0x9F; 0 marks the unassigned bytes.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Look-alikes for the faces games ask for by their Windows names, from the font packages
 // the build installs. `bold` forces a heavy weight where the original is heavy by design.
@@ -218,7 +218,8 @@ int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_
     std::vector<Line> many;
     int32_t lineCount = 0;
     auto add = [&](int32_t b, int32_t e) {
-        if (lineCount < 64) lines[lineCount] = {b, e};
+        if (lineCount < 64)
+            lines[lineCount] = {b, e};
         else {
             if (many.empty()) many.assign(lines, lines + 64);
             many.push_back({b, e});
@@ -264,8 +265,8 @@ int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_
     gfx::LockedRect locked{};
     if (clip.left < clip.right && clip.top < clip.bottom && gfx::Succeeded(target->LockRect(&locked, nullptr, 0))) {
         for (int32_t l = 0; l < lineCount; ++l)
-            DrawLine(target, clip, bytes, all[l].begin, all[l].end, rect->left, rect->top + l * lineHeight,
-                     expandTabs, argb);
+            DrawLine(target, clip, bytes, all[l].begin, all[l].end, rect->left, rect->top + l * lineHeight, expandTabs,
+                     argb);
         target->UnlockRect();
     }
     target->Release();

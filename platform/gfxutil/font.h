@@ -31,8 +31,8 @@ constexpr int32_t kMaxFontPixels = 512;
 constexpr int32_t kDefaultFontPixels = 12;
 
 struct FontDesc {
-    int32_t height = 0;   // negative: character (em) height; positive: cell height; 0: default
-    uint32_t width = 0;   // accepted, not used (glyphs keep their own proportions)
+    int32_t height = 0;  // negative: character (em) height; positive: cell height; 0: default
+    uint32_t width = 0;  // accepted, not used (glyphs keep their own proportions)
     uint32_t weight = kWeightNormal;
     uint32_t mipLevels = 1;
     bool italic = false;
@@ -81,8 +81,8 @@ private:
         int32_t begin, end;  // byte range
     };
     int32_t LineWidth(const uint8_t* text, int32_t begin, int32_t end, bool expandTabs);
-    void DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* text, int32_t begin,
-                  int32_t end, int32_t x, int32_t y, bool expandTabs, uint32_t argb);
+    void DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* text, int32_t begin, int32_t end,
+                  int32_t x, int32_t y, bool expandTabs, uint32_t argb);
 
     gfx::Device* device_ = nullptr;
     std::unique_ptr<GlyphCache> glyphs_;

@@ -12,9 +12,9 @@ namespace gfxutil {
 
 struct Glyph {
     bool ready = false;
-    int32_t advance = 0;      // pen movement in whole pixels
-    int32_t left = 0;         // bitmap's left edge from the pen
-    int32_t top = 0;          // bitmap's top edge above the baseline
+    int32_t advance = 0;  // pen movement in whole pixels
+    int32_t left = 0;     // bitmap's left edge from the pen
+    int32_t top = 0;      // bitmap's top edge above the baseline
     int32_t width = 0, height = 0;
     std::vector<uint8_t> coverage;  // width * height, 0..255
 };
@@ -22,8 +22,8 @@ struct Glyph {
 class GlyphCache {
 public:
     // Null when the file cannot be opened as a face at that size.
-    static std::unique_ptr<GlyphCache> Open(const std::string& file, int index, int32_t height,
-                                            bool embolden, bool slant);
+    static std::unique_ptr<GlyphCache> Open(const std::string& file, int index, int32_t height, bool embolden,
+                                            bool slant);
     ~GlyphCache();
     GlyphCache(const GlyphCache&) = delete;
     GlyphCache& operator=(const GlyphCache&) = delete;

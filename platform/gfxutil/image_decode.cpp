@@ -17,11 +17,11 @@ ImageFileFormat DetectImageFormat(const void* data, size_t size) {
 bool DecodeImage(const void* data, size_t size, Picture& out) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     switch (DetectImageFormat(data, size)) {
-        case ImageFileFormat::Png: return DecodePng(p, size, out);
-        case ImageFileFormat::Jpeg: return DecodeJpeg(p, size, out);
-        case ImageFileFormat::Dds: return DecodeDds(p, size, out);
-        case ImageFileFormat::Bmp: return DecodeBmp(p, size, out);
-        default: out = Picture(); return false;
+    case ImageFileFormat::Png: return DecodePng(p, size, out);
+    case ImageFileFormat::Jpeg: return DecodeJpeg(p, size, out);
+    case ImageFileFormat::Dds: return DecodeDds(p, size, out);
+    case ImageFileFormat::Bmp: return DecodeBmp(p, size, out);
+    default: out = Picture(); return false;
     }
 }
 

@@ -46,7 +46,8 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {
     jpeg_read_header(&cinfo, TRUE);
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    if (!ImageSizeAllowed(cinfo.image_width, cinfo.image_height) || !out.Allocate(cinfo.image_width, cinfo.image_height)) {
+    if (!ImageSizeAllowed(cinfo.image_width, cinfo.image_height) ||
+        !out.Allocate(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         out = Picture();
         return false;

@@ -8,7 +8,7 @@ namespace {
 
 Vector3 Subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-} // namespace
+}  // namespace
 
 Matrix MatrixIdentity() {
     Matrix r{};
@@ -21,9 +21,15 @@ Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up) 
     Vector3 xaxis = Vec3Normalize(Vec3Cross(up, zaxis));
     Vector3 yaxis = Vec3Cross(zaxis, xaxis);
     Matrix r{};
-    r.m[0][0] = xaxis.x; r.m[0][1] = yaxis.x; r.m[0][2] = zaxis.x;
-    r.m[1][0] = xaxis.y; r.m[1][1] = yaxis.y; r.m[1][2] = zaxis.y;
-    r.m[2][0] = xaxis.z; r.m[2][1] = yaxis.z; r.m[2][2] = zaxis.z;
+    r.m[0][0] = xaxis.x;
+    r.m[0][1] = yaxis.x;
+    r.m[0][2] = zaxis.x;
+    r.m[1][0] = xaxis.y;
+    r.m[1][1] = yaxis.y;
+    r.m[1][2] = zaxis.y;
+    r.m[2][0] = xaxis.z;
+    r.m[2][1] = yaxis.z;
+    r.m[2][2] = zaxis.z;
     r.m[3][0] = -Vec3Dot(xaxis, eye);
     r.m[3][1] = -Vec3Dot(yaxis, eye);
     r.m[3][2] = -Vec3Dot(zaxis, eye);
@@ -71,8 +77,7 @@ Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
     Matrix r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                        a.m[i][3] * b.m[3][j];
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
     return r;
 }
 
@@ -118,8 +123,8 @@ bool MatrixInverse(Matrix* out, float* determinant, const Matrix& m) {
              a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
     inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
               a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
-              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] -
+              a[8] * a[2] * a[5];
     double det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     if (determinant) *determinant = float(det);
     if (det == 0.0 || !std::isfinite(det)) return false;
@@ -178,13 +183,12 @@ Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m) {
 }
 
 Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
-Vector3 Vec3Project(const Vector3& v, const gfx::Viewport& viewport, const Matrix& projection,
-                    const Matrix& view, const Matrix& world) {
+Vector3 Vec3Project(const Vector3& v, const gfx::Viewport& viewport, const Matrix& projection, const Matrix& view,
+                    const Matrix& world) {
     Matrix all = MatrixMultiply(MatrixMultiply(world, view), projection);
     Vector3 p = Vec3TransformCoord(v, all);
     return {float(viewport.x) + (1.0f + p.x) * float(viewport.width) / 2.0f,
@@ -192,4 +196,4 @@ Vector3 Vec3Project(const Vector3& v, const gfx::Viewport& viewport, const Matri
             viewport.minZ + p.z * (viewport.maxZ - viewport.minZ)};
 }
 
-} // namespace gfxutil
+}  // namespace gfxutil

@@ -50,7 +50,7 @@ Vector3 Vec3TransformCoord(const Vector3& v, const Matrix& m);
 Vector3 Vec3TransformNormal(const Vector3& v, const Matrix& m);
 // World point to screen: world * view * projection, divided by w, then mapped onto the
 // viewport (x right, y down, z from minZ to maxZ).
-Vector3 Vec3Project(const Vector3& v, const gfx::Viewport& viewport, const Matrix& projection,
-                    const Matrix& view, const Matrix& world);
+Vector3 Vec3Project(const Vector3& v, const gfx::Viewport& viewport, const Matrix& projection, const Matrix& view,
+                    const Matrix& world);
 
-} // namespace gfxutil
+}  // namespace gfxutil

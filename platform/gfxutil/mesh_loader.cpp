@@ -1,10 +1,10 @@
 #include "platform/gfxutil/mesh_loader.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,8 +13,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -25,12 +25,9 @@ namespace {
 // is checked first, so assimp's other readers are never tried on outside data.
 bool HasSignature(const uint8_t* p, size_t size, MeshFileFormat format) {
     switch (format) {
-    case MeshFileFormat::X:
-        return size >= 16 && std::memcmp(p, "xof ", 4) == 0;
-    case MeshFileFormat::ThreeDS:
-        return size >= 16 && p[0] == 0x4D && p[1] == 0x4D;
-    case MeshFileFormat::Md2:
-        return size >= 68 && std::memcmp(p, "IDP2", 4) == 0;
+    case MeshFileFormat::X: return size >= 16 && std::memcmp(p, "xof ", 4) == 0;
+    case MeshFileFormat::ThreeDS: return size >= 16 && p[0] == 0x4D && p[1] == 0x4D;
+    case MeshFileFormat::Md2: return size >= 68 && std::memcmp(p, "IDP2", 4) == 0;
     }
     return false;
 }
@@ -53,11 +50,18 @@ std::string CheckTextX(const uint8_t* p, size_t size) {
             inString = c != '"';
             continue;
         }
-        if (c == '"') { inString = true; continue; }
-        if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) { inComment = true; continue; }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c == '#' || (c == '/' && i + 1 < size && p[i + 1] == '/')) {
+            inComment = true;
+            continue;
+        }
         if (c < '0' || c > '9') continue;
         const uint8_t before = p[i - 1];
-        const bool partOfWord = std::isalnum(before) || before == '_' || before == '.' || before == '-' || before == '+';
+        const bool partOfWord =
+            std::isalnum(before) || before == '_' || before == '.' || before == '-' || before == '+';
         uint64_t value = 0;
         size_t j = i;
         while (j < size && p[j] >= '0' && p[j] <= '9') {
@@ -71,7 +75,9 @@ std::string CheckTextX(const uint8_t* p, size_t size) {
     return "";
 }
 
-uint32_t Le32At(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32At(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // Walks the binary token stream: every counted token must fit in the bytes left.
 std::string CheckBinaryX(const uint8_t* p, size_t size) {
@@ -160,12 +166,12 @@ MeshMaterial ConvertMaterial(const aiMaterial* m) {
     float shininess = 0;
     if (m->Get(AI_MATKEY_SHININESS, shininess) == AI_SUCCESS) out.power = shininess;
     aiString name;
-    if (m->GetTextureCount(aiTextureType_DIFFUSE) > 0 &&
-        m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS) {
+    if (m->GetTextureCount(aiTextureType_DIFFUSE) > 0 && m->GetTexture(aiTextureType_DIFFUSE, 0, &name) == AI_SUCCESS) {
         out.textureFile.assign(name.C_Str());
         // assimp's own placeholders ("$texture_dummy.bmp") and embedded textures ("*0")
         // name no file.
-        if (!out.textureFile.empty() && (out.textureFile[0] == '$' || out.textureFile[0] == '*')) out.textureFile.clear();
+        if (!out.textureFile.empty() && (out.textureFile[0] == '$' || out.textureFile[0] == '*'))
+            out.textureFile.clear();
         for (char& ch : out.textureFile)
             if (ch == '\\') ch = '/';
     }
@@ -278,7 +284,9 @@ bool ParseWithAssimp(const void* data, size_t size, MeshFileFormat format, MeshD
 struct Blob {
     std::vector<uint8_t> bytes;
     size_t at = 0;
-    void Put(const void* p, size_t n) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n); }
+    void Put(const void* p, size_t n) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    }
     void Put32(uint32_t v) { Put(&v, 4); }
     bool Get(void* p, size_t n) {
         if (n > bytes.size() - at) return false;
@@ -385,8 +393,7 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, MeshData& out,
-                        std::string* error) {
+bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, MeshData& out, std::string* error) {
     out = MeshData();
     auto fail = [&](const std::string& why) {
         out = MeshData();
@@ -438,8 +445,7 @@ bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, Me
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail("the mesh reader stopped on this file");
     bool ok = false;
     std::string why;

@@ -42,7 +42,6 @@ struct MeshData {
 // Reads a whole mesh file held in memory. The frame hierarchy is flattened into model
 // space. False, with `error` saying why, for bytes that are not a readable file of that
 // format; `out` is then empty.
-bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, MeshData& out,
-                        std::string* error);
+bool LoadMeshFromMemory(const void* data, size_t size, MeshFileFormat format, MeshData& out, std::string* error);
 
 }  // namespace gfxutil

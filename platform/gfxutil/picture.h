@@ -22,8 +22,7 @@ struct Picture {
 
     // Sizes the buffer (all pixels 0) after checking the limits; false when refused.
     bool Allocate(uint64_t w, uint64_t h) {
-        if (!ImageSizeAllowed(w, h))
-            return false;
+        if (!ImageSizeAllowed(w, h)) return false;
         width = uint32_t(w);
         height = uint32_t(h);
         pixels.assign(size_t(w * h), 0u);

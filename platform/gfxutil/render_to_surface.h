@@ -36,8 +36,8 @@ private:
     gfx::Surface* depth_ = nullptr;
     gfx::Surface* intermediate_ = nullptr;
     // While in a scene:
-    gfx::Surface* target_ = nullptr;        // the caller's surface
-    gfx::Surface* savedTarget_ = nullptr;   // the device's previous render target
+    gfx::Surface* target_ = nullptr;       // the caller's surface
+    gfx::Surface* savedTarget_ = nullptr;  // the device's previous render target
     gfx::Surface* savedDepth_ = nullptr;
     gfx::Viewport savedViewport_{};
     bool throughIntermediate_ = false;

@@ -244,7 +244,8 @@ gfx::Result LoadSurfaceFromSurface(gfx::Surface* dst, const gfx::Rect* dstRect, 
     gfx::Rect clipped;
     if (ClipRect(&s, src->Width(), src->Height(), clipped) && SurfaceToPicture(src, &clipped, inside)) {
         for (uint32_t y = 0; y < inside.height; ++y)
-            std::memcpy(source.Row(uint32_t(clipped.top - s.top) + y) + (clipped.left - s.left), inside.Row(y), inside.width * 4);
+            std::memcpy(source.Row(uint32_t(clipped.top - s.top) + y) + (clipped.left - s.left), inside.Row(y),
+                        inside.width * 4);
     }
     if (colorKey)
         for (uint32_t& c : source.pixels)
@@ -261,18 +262,19 @@ gfx::Result LoadSurfaceFromSurface(gfx::Surface* dst, const gfx::Rect* dstRect, 
     return gfx::kOk;
 }
 
-gfx::Result SaveSurfaceToFile(const std::string& path, ImageFileFormat format, gfx::Surface* src, const gfx::Rect* srcRect) {
+gfx::Result SaveSurfaceToFile(const std::string& path, ImageFileFormat format, gfx::Surface* src,
+                              const gfx::Rect* srcRect) {
     Picture pic;
     if (!SurfaceToPicture(src, srcRect, pic)) return gfx::kErrInvalidCall;
     gfx::Format f = src->GetFormat();
     std::vector<uint8_t> bytes;
     bool ok = false;
     switch (format) {
-        case ImageFileFormat::Bmp: ok = EncodeBmp(pic, HasAlpha(f), bytes); break;
-        case ImageFileFormat::Png: ok = EncodePng(pic, HasAlpha(f), bytes); break;
-        case ImageFileFormat::Jpeg: ok = EncodeJpeg(pic, 90, bytes); break;
-        case ImageFileFormat::Dds: ok = EncodeDds(pic, f, bytes); break;
-        default: break;
+    case ImageFileFormat::Bmp: ok = EncodeBmp(pic, HasAlpha(f), bytes); break;
+    case ImageFileFormat::Png: ok = EncodePng(pic, HasAlpha(f), bytes); break;
+    case ImageFileFormat::Jpeg: ok = EncodeJpeg(pic, 90, bytes); break;
+    case ImageFileFormat::Dds: ok = EncodeDds(pic, f, bytes); break;
+    default: break;
     }
     if (!ok || !WriteWholeFile(path, bytes)) return gfx::kErrInvalidCall;
     return gfx::kOk;

@@ -40,21 +40,19 @@ uint32_t RoundUpPowerOfTwo(uint32_t n);
 
 // A texture of at least w by h, `levels` 0 for a full chain. One level keeps the size
 // asked for; a texture with mips is rounded up to powers of two.
-gfx::Result CreateTexture(gfx::Device* device, uint32_t width, uint32_t height, uint32_t levels,
-                          uint32_t usage, gfx::Format format, uint32_t pool, gfx::Texture** texture);
+gfx::Result CreateTexture(gfx::Device* device, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                          gfx::Format format, uint32_t pool, gfx::Texture** texture);
 
 // Decodes a BMP, JPEG, PNG or DDS file (recognised from its bytes) into a new texture.
 // width/height kDefault (or 0): the file's size (rounded up when mips are made). mipLevels kDefault or 0: a full
 // chain. colorKey: 0 for none, else that opaque ARGB colour becomes transparent black.
-gfx::Result CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, size_t size,
-                                            uint32_t width, uint32_t height, uint32_t mipLevels,
-                                            uint32_t usage, gfx::Format format, uint32_t pool,
-                                            uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
+gfx::Result CreateTextureFromFileInMemoryEx(gfx::Device* device, const void* data, size_t size, uint32_t width,
+                                            uint32_t height, uint32_t mipLevels, uint32_t usage, gfx::Format format,
+                                            uint32_t pool, uint32_t filter, uint32_t mipFilter, uint32_t colorKey,
                                             ImageInfo* info, gfx::Texture** texture);
-gfx::Result CreateTextureFromFileEx(gfx::Device* device, const std::string& path, uint32_t width,
-                                    uint32_t height, uint32_t mipLevels, uint32_t usage,
-                                    gfx::Format format, uint32_t pool, uint32_t filter,
-                                    uint32_t mipFilter, uint32_t colorKey, ImageInfo* info,
+gfx::Result CreateTextureFromFileEx(gfx::Device* device, const std::string& path, uint32_t width, uint32_t height,
+                                    uint32_t mipLevels, uint32_t usage, gfx::Format format, uint32_t pool,
+                                    uint32_t filter, uint32_t mipFilter, uint32_t colorKey, ImageInfo* info,
                                     gfx::Texture** texture);
 // Every argument default: the picture is scaled to fill the rounded-up texture.
 gfx::Result CreateTextureFromFile(gfx::Device* device, const std::string& path, gfx::Texture** texture);

@@ -51,7 +51,7 @@ void CopyName(char* out, const char* name) {
     out[259] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 bool InitJoysticks() {
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) return true;
@@ -106,9 +106,7 @@ void CloseJoystick(Joystick* joystick) {
     delete joystick;
 }
 
-bool IsAttached(Joystick* joystick) {
-    return joystick && joystick->sdl && SDL_JoystickGetAttached(joystick->sdl);
-}
+bool IsAttached(Joystick* joystick) { return joystick && joystick->sdl && SDL_JoystickGetAttached(joystick->sdl); }
 
 JoystickResult AcquireJoystick(Joystick* joystick) {
     return IsAttached(joystick) ? JoystickResult::Ok : JoystickResult::NotAttached;
@@ -139,4 +137,4 @@ JoystickResult ReadJoystick(Joystick* joystick, JoystickState* state) {
     return JoystickResult::Ok;
 }
 
-} // namespace input
+}  // namespace input

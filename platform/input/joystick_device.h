@@ -37,7 +37,7 @@ enum class JoystickResult { Ok, NotAttached, InputLost };
 
 struct Joystick;
 
-bool InitJoysticks();      // false when the system has no controller support
+bool InitJoysticks();  // false when the system has no controller support
 void ShutdownJoysticks();
 
 // Attached controllers in the system's order; at most max are written. Answers the
@@ -55,4 +55,4 @@ JoystickResult PollJoystick(Joystick* joystick);
 JoystickResult ReadJoystick(Joystick* joystick, JoystickState* state);
 JoystickResult AcquireJoystick(Joystick* joystick);
 
-} // namespace input
+}  // namespace input

@@ -25,7 +25,7 @@ bool WindowInForeground() {
     return (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_MOUSE_FOCUS)) != 0;
 }
 
-} // namespace
+}  // namespace
 
 Mouse* CreateMouse() { return new Mouse(); }
 
@@ -60,4 +60,4 @@ DeviceResult ReadMouse(Mouse* mouse, MouseState* state) {
     return DeviceResult::Ok;
 }
 
-} // namespace input
+}  // namespace input

@@ -31,4 +31,4 @@ DeviceResult ReadMouse(Mouse* mouse, MouseState* state);
 DeviceResult AcquireMouse(Mouse* mouse);
 void UnacquireMouse(Mouse* mouse);
 
-} // namespace input
+}  // namespace input

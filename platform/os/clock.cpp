@@ -31,7 +31,7 @@ void NoteLateness(int64_t late) {
     gLateness += late > gLateness ? (late - gLateness) / 2 : -(gLateness - late) / 8;
 }
 
-} // namespace
+}  // namespace
 
 int64_t ClockNanoseconds() {
     if (gSeam.virtualClock) {
@@ -82,11 +82,10 @@ void SleepUntil(int64_t deadline) {
     if (deadline <= RealNanoseconds()) return;
     timespec ts{time_t(deadline / 1000000000), long(deadline % 1000000000)};
     // The steady clock the readings come from is the monotonic clock.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
     NoteLateness(RealNanoseconds() - deadline);
 }
 
 int64_t SleepLateness() { return gSeam.virtualClock ? 0 : gLateness; }
 
-} // namespace os
+}  // namespace os

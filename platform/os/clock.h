@@ -20,4 +20,4 @@ void SleepUntil(int64_t deadline);
 // wait that a waiter who must not be late spends spinning. Never more than half a millisecond.
 int64_t SleepLateness();
 
-} // namespace os
+}  // namespace os

@@ -14,7 +14,7 @@ struct Cursor {
 namespace {
 Cursor gArrow{1};
 bool gVisible = true;
-} // namespace
+}  // namespace
 
 Cursor* ArrowCursor() { return &gArrow; }
 
@@ -34,4 +34,4 @@ void WarpCursor(Window* window, int x, int y) {
     SDL_WarpMouseInWindow(window->sdl, wx, wy);
 }
 
-} // namespace os
+}  // namespace os

@@ -13,4 +13,4 @@ bool IsCursorVisible();
 // Moves the pointer to a back-buffer pixel of the window.
 void WarpCursor(Window* window, int x, int y);
 
-} // namespace os
+}  // namespace os

@@ -1,7 +1,7 @@
 #include "platform/os/directory.h"
 
-#include <cstring>
 #include <dirent.h>
+#include <cstring>
 
 #include "platform/os/files.h"
 
@@ -47,4 +47,4 @@ void DirectoryReader::Close() {
     dotsGiven_ = 0;
 }
 
-} // namespace os
+}  // namespace os

@@ -24,4 +24,4 @@ private:
     int dotsGiven_ = 0;
 };
 
-} // namespace os
+}  // namespace os

@@ -46,9 +46,7 @@ bool ToScriptEvent(const SDL_Event& e, test::ScriptEvent& out) {
         if (!w || e.window.windowID != w->id || e.window.event != SDL_WINDOWEVENT_CLOSE) return false;
         out.kind = EventKind::Close;
         return true;
-    case SDL_QUIT:
-        out.kind = EventKind::Close;
-        return true;
+    case SDL_QUIT: out.kind = EventKind::Close; return true;
     }
     return false;
 }
@@ -59,7 +57,7 @@ int Watch(void*, SDL_Event* event) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void SetEventTap(EventTap tap, void* data) {
     if (gTap) {
@@ -76,4 +74,4 @@ void SetEventTap(EventTap tap, void* data) {
     }
 }
 
-} // namespace os
+}  // namespace os

@@ -11,4 +11,4 @@ using EventTap = void (*)(const test::ScriptEvent& event, void* data);
 // Null removes the tap. The tap keeps the window system's event layer running.
 void SetEventTap(EventTap tap, void* data);
 
-} // namespace os
+}  // namespace os

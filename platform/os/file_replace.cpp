@@ -1,11 +1,11 @@
 #include "platform/os/file_replace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
@@ -26,7 +26,7 @@ std::string DirectoryOf(const std::string& path) {
     return dir.empty() ? "." : dir;
 }
 
-} // namespace
+}  // namespace
 
 bool ReplaceFile(const std::string& source, const std::string& destination) {
     std::string from = FindExistingPath(source);
@@ -48,4 +48,4 @@ bool ReplaceFile(const std::string& source, const std::string& destination) {
     return true;
 }
 
-} // namespace os
+}  // namespace os

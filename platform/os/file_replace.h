@@ -11,4 +11,4 @@ namespace os {
 // kept (os::LastError), when it could not be done; the source then stays where it was.
 bool ReplaceFile(const std::string& source, const std::string& destination);
 
-} // namespace os
+}  // namespace os

@@ -1,13 +1,13 @@
 #include "platform/os/files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/bytes.h"
 #include "platform/os/last_error.h"
@@ -26,7 +26,6 @@ std::string Join(const std::string& dir, const std::string& name) {
     }
     return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
-
 
 // The entry of `dir` whose name equals `name` ignoring case; the first in byte order when
 // several do, so the answer does not depend on the directory's internal order.
@@ -62,7 +61,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string FindExistingPath(const std::string& path) {
     if (path.empty()) {
@@ -262,9 +261,7 @@ int64_t StreamTell(std::FILE* stream) {
     return at < 0 ? -1 : int64_t(at);
 }
 
-bool StreamSeek(std::FILE* stream, int64_t position) {
-    return fseeko(stream, off_t(position), SEEK_SET) == 0;
-}
+bool StreamSeek(std::FILE* stream, int64_t position) { return fseeko(stream, off_t(position), SEEK_SET) == 0; }
 
 int64_t StreamLength(std::FILE* stream) {
     off_t here = ftello(stream);
@@ -293,4 +290,4 @@ bool ReadAt(std::FILE* stream, uint64_t offset, void* destination, size_t length
     return true;
 }
 
-} // namespace os
+}  // namespace os

@@ -49,8 +49,8 @@ bool ReadAt(std::FILE* stream, uint64_t offset, void* destination, size_t length
 
 bool DeleteFile(const std::string& path);
 bool MakeDirectory(const std::string& path);
-bool RemoveDirectory(const std::string& path);   // empty directories only
+bool RemoveDirectory(const std::string& path);  // empty directories only
 bool ChangeDirectory(const std::string& path);
-std::string CurrentDirectory();                  // "" when it cannot be found
+std::string CurrentDirectory();  // "" when it cannot be found
 
-} // namespace os
+}  // namespace os

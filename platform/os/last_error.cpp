@@ -17,4 +17,4 @@ std::string WithLastError(const std::string& text) {
     return text + " (" + tLastError + ")";
 }
 
-} // namespace os
+}  // namespace os

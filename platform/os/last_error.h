@@ -13,4 +13,4 @@ void ClearLastError();
 // "text" alone when no reason is known, else "text (reason)".
 std::string WithLastError(const std::string& text);
 
-} // namespace os
+}  // namespace os

@@ -27,4 +27,4 @@ void ShowMessageBox(const char* caption, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "", nullptr);
 }
 
-} // namespace os
+}  // namespace os

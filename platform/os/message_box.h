@@ -8,4 +8,4 @@ bool HasDisplay();
 // or during a scripted test run.
 void ShowMessageBox(const char* caption, const char* text);
 
-} // namespace os
+}  // namespace os

@@ -122,13 +122,13 @@ void TranslateEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEBUTTONDOWN: gMouse.buttons |= ButtonBit(e.button.button); break;
     case SDL_MOUSEBUTTONUP: gMouse.buttons &= ~ButtonBit(e.button.button); break;
-    case SDL_MOUSEWHEEL:
-        gMouse.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        break;
+    case SDL_MOUSEWHEEL: gMouse.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y; break;
     case SDL_QUIT:
         // Only a signal gets here (closing the window is its own event): treat it as a close.
-        if (w) Post(w, kMsgClose, 0, 0);
-        else PostQuitMessage(0);
+        if (w)
+            Post(w, kMsgClose, 0, 0);
+        else
+            PostQuitMessage(0);
         break;
     default: break;
     }
@@ -152,7 +152,7 @@ void PostDueTimers() {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool PeekMessage(Message* message, bool remove) {
     if (gQueue.empty()) {
@@ -184,9 +184,12 @@ void TranslateMessage(const Message& m) {
     uint32_t vk = uint32_t(m.wParam);
     char c = 0;
     bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-    if (vk >= 'A' && vk <= 'Z') c = char(shift ? vk : vk + 32);
-    else if (vk >= '0' && vk <= '9' && !shift) c = char(vk);
-    else if (vk == 32 || vk == 13 || vk == 8 || vk == 27 || vk == 9) c = char(vk);
+    if (vk >= 'A' && vk <= 'Z')
+        c = char(shift ? vk : vk + 32);
+    else if (vk >= '0' && vk <= '9' && !shift)
+        c = char(vk);
+    else if (vk == 32 || vk == 13 || vk == 8 || vk == 27 || vk == 9)
+        c = char(vk);
     if (c) gQueue.push_front(Message{m.window, kMsgChar, uintptr_t(uint8_t(c)), m.lParam});
 }
 
@@ -253,10 +256,8 @@ void FlushMessages() {
 }
 
 void ForgetWindow(Window* window) {
-    for (auto it = gTimers.begin(); it != gTimers.end();)
-        it = it->window == window ? gTimers.erase(it) : it + 1;
-    for (auto it = gQueue.begin(); it != gQueue.end();)
-        it = it->window == window ? gQueue.erase(it) : it + 1;
+    for (auto it = gTimers.begin(); it != gTimers.end();) it = it->window == window ? gTimers.erase(it) : it + 1;
+    for (auto it = gQueue.begin(); it != gQueue.end();) it = it->window == window ? gQueue.erase(it) : it + 1;
 }
 
-} // namespace os
+}  // namespace os

@@ -65,4 +65,4 @@ uint32_t VirtualKeyOfScancode(int scancode);
 // The scancode that produces a virtual-key code, 0 when none.
 int ScancodeOfVirtualKey(uint32_t virtualKey);
 
-} // namespace os
+}  // namespace os

@@ -17,4 +17,4 @@ std::string ProgramDirectory() {
     return dir.empty() || dir.back() != '/' ? dir + "/" : dir;
 }
 
-} // namespace os
+}  // namespace os

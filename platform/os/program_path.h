@@ -7,4 +7,4 @@ namespace os {
 // os::LastError) when it cannot be found.
 std::string ProgramDirectory();
 
-} // namespace os
+}  // namespace os

@@ -1,10 +1,10 @@
 #include "platform/os/run_file.h"
 
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/os/files.h"
 #include "platform/os/temp_dir.h"
@@ -27,7 +27,10 @@ bool KernelCanStart(const std::string& path) {
     char head[256] = {};
     ssize_t got = read(fd, head, sizeof head - 1);
     close(fd);
-    if (got >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) {
+    if (got >= 4 && std::memcmp(head,
+                                "\x7f"
+                                "ELF",
+                                4) == 0) {
         return true;
     }
     if (got < 2 || head[0] != '#' || head[1] != '!') {
@@ -42,7 +45,7 @@ bool KernelCanStart(const std::string& path) {
     return !interpreter.empty() && interpreter[0] == '/' && IsExecutableFile(interpreter);
 }
 
-} // namespace
+}  // namespace
 
 bool ReplaceProcess(const std::string& path) {
     std::string found = FindExistingPath(path);
@@ -57,4 +60,4 @@ bool ReplaceProcess(const std::string& path) {
     return false;
 }
 
-} // namespace os
+}  // namespace os

@@ -9,4 +9,4 @@ namespace os {
 // false, with nothing changed, when the path is not a program this system can start.
 bool ReplaceProcess(const std::string& path);
 
-} // namespace os
+}  // namespace os

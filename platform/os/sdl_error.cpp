@@ -11,4 +11,4 @@ void SetLastSdlError(const std::string& what) {
     SetLastError(reason && *reason ? what + ": " + reason : what);
 }
 
-} // namespace os
+}  // namespace os

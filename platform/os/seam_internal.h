@@ -12,7 +12,7 @@ struct SeamState {
     int64_t readStepNs = 10000;
     bool counterAvailable = true;
     uint64_t frame = 0;
-    uint64_t idleFrame = ~uint64_t(0);  // the frame in which a pump found nothing while minimised
+    uint64_t idleFrame = ~uint64_t(0);     // the frame in which a pump found nothing while minimised
     std::deque<test::ScriptEvent> script;  // sorted by frame, stable
 };
 
@@ -26,4 +26,4 @@ void DeliverScriptEvents(bool idle);
 // Empties the message queue and the pending mouse activity.
 void FlushMessages();
 
-} // namespace os
+}  // namespace os

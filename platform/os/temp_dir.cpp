@@ -1,15 +1,15 @@
 #include "platform/os/temp_dir.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 
 namespace os {
 namespace {
 
-std::string gTempDir;        // with trailing '/', "" when not made yet
+std::string gTempDir;  // with trailing '/', "" when not made yet
 pid_t gTempDirOwner = 0;
 bool gAtExitRegistered = false;
 
@@ -26,7 +26,7 @@ std::string TempBase() {
     return "/tmp";
 }
 
-} // namespace
+}  // namespace
 
 const std::string& PrivateTempDir() {
     if (!gTempDir.empty() && gTempDirOwner == getpid()) {
@@ -76,4 +76,4 @@ std::string CreateUniqueTempFile() {
     return pattern;
 }
 
-} // namespace os
+}  // namespace os

@@ -17,4 +17,4 @@ void RemovePrivateTempDir();
 // and returns its path, or "" when none could be made.
 std::string CreateUniqueTempFile();
 
-} // namespace os
+}  // namespace os

@@ -14,7 +14,7 @@ SeamState gSeam;
 
 namespace {
 
-uint16_t gScriptMods = 0;  // modifier keys the script holds down
+uint16_t gScriptMods = 0;        // modifier keys the script holds down
 int gScriptX = 0, gScriptY = 0;  // last scripted pointer position, window pixels
 
 uint16_t ModifierOf(uint32_t vk) {
@@ -28,8 +28,10 @@ uint16_t ModifierOf(uint32_t vk) {
 
 void PushKey(Window* w, const test::ScriptEvent& s, bool down) {
     uint32_t vk = uint32_t(s.a);
-    if (down) gScriptMods |= ModifierOf(vk);
-    else gScriptMods &= uint16_t(~ModifierOf(vk));
+    if (down)
+        gScriptMods |= ModifierOf(vk);
+    else
+        gScriptMods &= uint16_t(~ModifierOf(vk));
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = w->id;
@@ -101,7 +103,7 @@ void Push(Window* w, const test::ScriptEvent& s) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void CountFrame() { ++gSeam.frame; }
 uint64_t FrameNumber() { return gSeam.frame; }
@@ -154,5 +156,5 @@ void ResetSeam() {
     FlushMessages();
 }
 
-} // namespace test
-} // namespace os
+}  // namespace test
+}  // namespace os

@@ -35,7 +35,7 @@ enum class EventKind {
     Close,       // the user closes the window
     Minimise,
     Restore,
-    FocusLost,   // another window activated, ours not minimised
+    FocusLost,  // another window activated, ours not minimised
     FocusGained,
 };
 
@@ -58,5 +58,5 @@ size_t PendingScriptEvents();
 // clock, counter available, frame number 0.
 void ResetSeam();
 
-} // namespace test
-} // namespace os
+}  // namespace test
+}  // namespace os

@@ -33,7 +33,7 @@ bool WantsWindowed() {
 
 bool HasCaption(uint32_t style) { return (style & kStyleCaption) == kStyleCaption; }
 
-} // namespace
+}  // namespace
 
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -140,7 +140,9 @@ void ShowWindow(Window* window, int showCommand) {
     if (!window) return;
     switch (showCommand) {
     case 0: SDL_HideWindow(window->sdl); break;
-    case 2: case 6: case 7:
+    case 2:
+    case 6:
+    case 7:
         SDL_ShowWindow(window->sdl);
         SDL_MinimizeWindow(window->sdl);
         break;
@@ -165,8 +167,8 @@ void SetWindowTitle(Window* window, const char* title) {
 
 bool SetWindowIconPixels(Window* window, const uint32_t* argb, int width, int height) {
     if (!window || !argb || width < 1 || height < 1) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return false;
     SDL_SetWindowIcon(window->sdl, surface);
     SDL_FreeSurface(surface);
@@ -303,4 +305,4 @@ void GetDesktopRect(int* left, int* top, int* right, int* bottom) {
     }
 }
 
-} // namespace os
+}  // namespace os

@@ -92,4 +92,4 @@ int GetSystemMetric(Metric metric);
 void AdjustWindowRect(int* left, int* top, int* right, int* bottom, uint32_t style, bool hasMenu);
 void GetDesktopRect(int* left, int* top, int* right, int* bottom);
 
-} // namespace os
+}  // namespace os

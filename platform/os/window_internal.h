@@ -27,4 +27,4 @@ void ForgetWindow(Window* window);
 // True once the window system is up (started on demand by CreateWindow and the display queries).
 bool EnsureVideo();
 
-} // namespace os
+}  // namespace os

@@ -59,7 +59,8 @@ bool Enumerate(const AppId& app, const std::string& address, uint16_t port, cons
                const std::function<void(const Answer&)>& found) {
     if (!EnsureEnet()) return false;
     ENetAddress target{};
-    if (enet_address_set_host_ip(&target, address.c_str()) != 0 && enet_address_set_host(&target, address.c_str()) != 0) {
+    if (enet_address_set_host_ip(&target, address.c_str()) != 0 &&
+        enet_address_set_host(&target, address.c_str()) != 0) {
         os::SetLastError("cannot resolve '" + address + "'");
         return false;
     }
@@ -87,8 +88,10 @@ bool Enumerate(const AppId& app, const std::string& address, uint16_t port, cons
         auto now = Clock::now();
         if (sent < requests && now >= nextSend) {
             ENetBuffer out{request.data(), request.size()};
-            if (enet_socket_send(socket, &target, &out, 1) > 0) ++delivered;
-            else os::SetLastError(std::string("cannot send a discovery request: ") + std::strerror(errno));
+            if (enet_socket_send(socket, &target, &out, 1) > 0)
+                ++delivered;
+            else
+                os::SetLastError(std::string("cannot send a discovery request: ") + std::strerror(errno));
             ++sent;
             nextSend = now + spacing;
         }

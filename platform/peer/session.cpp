@@ -47,8 +47,7 @@ std::mutex gDiscoveryMutex;
 // broadcasts do not travel, or a search on one machine).
 DiscoverySettings gDiscovery = [] {
     DiscoverySettings settings;
-    if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS"); address && *address)
-        settings.address = address;
+    if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS"); address && *address) settings.address = address;
     return settings;
 }();
 
@@ -304,8 +303,8 @@ void Session::Impl::RunCommands() {
             bool reliable = command.mode == SendMode::Reliable;
             ENetPacket* packet = enet_packet_create(command.bytes.data(), command.bytes.size(),
                                                     reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-            if (packet && enet_peer_send(link->peer, reliable ? wire::kReliableChannel : wire::kUnreliableChannel,
-                                         packet) != 0)
+            if (packet &&
+                enet_peer_send(link->peer, reliable ? wire::kReliableChannel : wire::kUnreliableChannel, packet) != 0)
                 enet_packet_destroy(packet);
             break;
         }
@@ -396,8 +395,10 @@ void Session::Impl::HandleEvent(ENetEvent& event) {
         break;
     case ENET_EVENT_TYPE_RECEIVE:
         if (link) {
-            if (event.channelID == wire::kControlChannel) OnControl(link, event.packet->data, event.packet->dataLength);
-            else OnData(link, event.packet->data, event.packet->dataLength, event.channelID);
+            if (event.channelID == wire::kControlChannel)
+                OnControl(link, event.packet->data, event.packet->dataLength);
+            else
+                OnData(link, event.packet->data, event.packet->dataLength, event.channelID);
         }
         enet_packet_destroy(event.packet);
         break;
@@ -450,10 +451,10 @@ void Session::Impl::OnControl(Link* link, const uint8_t* data, size_t size) {
         if (link->state == LinkState::ToHost && joining) {
             uint8_t reason = in.U8();
             const char* why = reason == wire::kRefuseFull            ? "the session is full"
-                              : reason == wire::kRefuseWrongApp       ? "not a session of this program"
-                              : reason == wire::kRefuseNotHost        ? "that peer is not the session host"
-                              : reason == wire::kRefuseByApplication  ? "the host refused the player"
-                                                                      : "refused";
+                              : reason == wire::kRefuseWrongApp      ? "not a session of this program"
+                              : reason == wire::kRefuseNotHost       ? "that peer is not the session host"
+                              : reason == wire::kRefuseByApplication ? "the host refused the player"
+                                                                     : "refused";
             link->state = LinkState::Closing;
             return FailJoin(why);
         }

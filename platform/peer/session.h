@@ -73,8 +73,8 @@ struct HostSettings {
 // KESTRIX_DISCOVERY_ADDRESS from the environment); tests point it at 127.0.0.1.
 struct DiscoverySettings {
     std::string address = "255.255.255.255";
-    int32_t requests = 3;          // sent this many times, spread over the first half
-    uint32_t timeoutMs = 1500;     // answers are collected this long in all
+    int32_t requests = 3;       // sent this many times, spread over the first half
+    uint32_t timeoutMs = 1500;  // answers are collected this long in all
 };
 void SetDiscovery(const DiscoverySettings& settings);
 DiscoverySettings GetDiscovery();

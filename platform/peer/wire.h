@@ -27,16 +27,16 @@ constexpr uint32_t kReasonRefused = 3;
 constexpr uint32_t kReasonProtocol = 4;
 
 enum Kind : uint8_t {
-    kHello = 1,        // newcomer -> host: app, name
-    kAccept = 2,       // host -> newcomer: your id, host id, instance, session name, reply, members
-    kRefuse = 3,       // host -> newcomer: reason
-    kIntroduce = 4,    // host -> member: id, token, name
-    kMeshHello = 5,    // newcomer -> member: app, instance, id, token
-    kMeshWelcome = 6,  // member -> newcomer: member id
-    kJoined = 7,       // newcomer -> host
-    kPlayerJoined = 8, // host -> member: id
-    kRemoved = 9,      // host -> member: id
-    kPeerInfo = 10,    // any player -> the others: its new name
+    kHello = 1,         // newcomer -> host: app, name
+    kAccept = 2,        // host -> newcomer: your id, host id, instance, session name, reply, members
+    kRefuse = 3,        // host -> newcomer: reason
+    kIntroduce = 4,     // host -> member: id, token, name
+    kMeshHello = 5,     // newcomer -> member: app, instance, id, token
+    kMeshWelcome = 6,   // member -> newcomer: member id
+    kJoined = 7,        // newcomer -> host
+    kPlayerJoined = 8,  // host -> member: id
+    kRemoved = 9,       // host -> member: id
+    kPeerInfo = 10,     // any player -> the others: its new name
 };
 
 enum RefuseReason : uint8_t {
@@ -78,10 +78,26 @@ public:
     Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
     bool Ok() const { return ok_; }
     bool AtEnd() const { return ok_ && n_ == 0; }
-    uint8_t U8() { uint8_t v = 0; Raw(&v, 1); return v; }
-    uint16_t U16() { uint16_t v = 0; Raw(&v, 2); return v; }
-    uint32_t U32() { uint32_t v = 0; Raw(&v, 4); return v; }
-    uint64_t U64() { uint64_t v = 0; Raw(&v, 8); return v; }
+    uint8_t U8() {
+        uint8_t v = 0;
+        Raw(&v, 1);
+        return v;
+    }
+    uint16_t U16() {
+        uint16_t v = 0;
+        Raw(&v, 2);
+        return v;
+    }
+    uint32_t U32() {
+        uint32_t v = 0;
+        Raw(&v, 4);
+        return v;
+    }
+    uint64_t U64() {
+        uint64_t v = 0;
+        Raw(&v, 8);
+        return v;
+    }
     void Raw(void* out, size_t n) {
         if (!ok_ || n > n_) {
             ok_ = false;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sound/sound_types.h"
 #include "platform/os/last_error.h"
+#include "platform/sound/sound_types.h"
 
 namespace sound {
 
@@ -23,8 +23,7 @@ sf_count_t MemLength(void* user) { return static_cast<MemoryFile*>(user)->bytes.
 
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
-    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos
-                                                                   : static_cast<sf_count_t>(f->bytes.size());
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : static_cast<sf_count_t>(f->bytes.size());
     sf_count_t target = base + offset;
     if (target < 0 || target > static_cast<sf_count_t>(f->bytes.size())) {
         return -1;
@@ -55,10 +54,10 @@ void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), 
 
 }  // namespace
 
-int32_t ConvertToPcm(const uint8_t* formatChunk, size_t formatSize, const uint8_t* data,
-                     size_t dataSize, std::vector<int16_t>* pcm) {
-    if (!formatChunk || formatSize < 16 || !pcm || (!data && dataSize) ||
-        formatSize > 0xFFFF || dataSize > 0x7FFFFFF0) {
+int32_t ConvertToPcm(const uint8_t* formatChunk, size_t formatSize, const uint8_t* data, size_t dataSize,
+                     std::vector<int16_t>* pcm) {
+    if (!formatChunk || formatSize < 16 || !pcm || (!data && dataSize) || formatSize > 0xFFFF ||
+        dataSize > 0x7FFFFFF0) {
         return kErrInvalidParam;
     }
     MemoryFile file;

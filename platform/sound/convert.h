@@ -11,7 +11,7 @@ constexpr int kConvertedRate = 22050;
 
 // `formatChunk` is the whole "fmt " chunk of the file, `data` its "data" chunk. On success
 // `pcm` holds the converted samples, exactly as many as the decoder produced.
-int32_t ConvertToPcm(const uint8_t* formatChunk, size_t formatSize, const uint8_t* data,
-                     size_t dataSize, std::vector<int16_t>* pcm);
+int32_t ConvertToPcm(const uint8_t* formatChunk, size_t formatSize, const uint8_t* data, size_t dataSize,
+                     std::vector<int16_t>* pcm);
 
 }  // namespace sound

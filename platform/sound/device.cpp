@@ -12,8 +12,7 @@ namespace {
 
 bool IsPlayableFormat(const WaveFormat& f) {
     return f.formatTag == kFormatPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bitsPerSample == 8 || f.bitsPerSample == 16) &&
-           f.blockAlign == f.channels * f.bitsPerSample / 8 &&
+           (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.blockAlign == f.channels * f.bitsPerSample / 8 &&
            f.samplesPerSec >= kFrequencyMin && f.samplesPerSec <= kFrequencyMax;
 }
 
@@ -28,9 +27,7 @@ std::unique_ptr<Device> Device::Create() {
     return std::unique_ptr<Device>(new Device(SystemMixer(), true));
 }
 
-std::unique_ptr<Device> Device::CreateOn(Mixer& mixer) {
-    return std::unique_ptr<Device>(new Device(mixer, false));
-}
+std::unique_ptr<Device> Device::CreateOn(Mixer& mixer) { return std::unique_ptr<Device>(new Device(mixer, false)); }
 
 Device::~Device() {
     if (systemOutput_) {
@@ -115,8 +112,7 @@ int32_t Device::EnumerateDevices(EnumCallback callback, void* context) {
 
 // ---- Buffer ----
 
-Buffer::Buffer(Mixer& mixer, uint32_t flags, const WaveFormat& format, uint32_t bytes,
-               bool primary)
+Buffer::Buffer(Mixer& mixer, uint32_t flags, const WaveFormat& format, uint32_t bytes, bool primary)
     : mixer_(mixer), flags_(flags), format_(format), primary_(primary), bytes_(bytes) {
     if (primary_) {
         return;
@@ -149,8 +145,7 @@ int32_t Buffer::Lock(uint8_t** data, uint32_t* bytes) {
     if (primary_ || !data || !bytes) {
         return kErrInvalidCall;
     }
-    *data = format_.bitsPerSample == 16 ? reinterpret_cast<uint8_t*>(converted_.data())
-                                        : raw_.data();
+    *data = format_.bitsPerSample == 16 ? reinterpret_cast<uint8_t*>(converted_.data()) : raw_.data();
     *bytes = bytes_;
     return kOk;
 }
@@ -313,9 +308,7 @@ int32_t Buffer::GetFormat(WaveFormat* format) {
     return kOk;
 }
 
-void Buffer::UpdateGains() {
-    StereoGains(volume_, pan_, &gainLeft_, &gainRight_);
-}
+void Buffer::UpdateGains() { StereoGains(volume_, pan_, &gainLeft_, &gainRight_); }
 
 void Buffer::MixInto(int32_t* acc, int frames) {
     if (!playing_) {
@@ -323,8 +316,8 @@ void Buffer::MixInto(int32_t* acc, int frames) {
     }
     int done = 0;
     while (done < frames) {
-        done += MixResampled(samples_, format_.channels, frames_, frames_, pos_, step_, gainLeft_,
-                             gainRight_, acc + 2 * done, frames - done);
+        done += MixResampled(samples_, format_.channels, frames_, frames_, pos_, step_, gainLeft_, gainRight_,
+                             acc + 2 * done, frames - done);
         if ((pos_ >> 32) >= frames_) {
             if (!looping_) {
                 // A finished one-shot buffer rests at its start, ready to play again.

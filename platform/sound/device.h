@@ -53,8 +53,8 @@ private:
     const bool primary_;
     uint32_t bytes_ = 0;
     uint32_t frames_ = 0;
-    std::vector<uint8_t> raw_;         // what Lock hands out
-    std::vector<int16_t> converted_;   // 8-bit data as 16-bit samples
+    std::vector<uint8_t> raw_;          // what Lock hands out
+    std::vector<int16_t> converted_;    // 8-bit data as 16-bit samples
     const int16_t* samples_ = nullptr;  // what the mixer reads
     bool playing_ = false;
     bool looping_ = false;

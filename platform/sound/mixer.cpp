@@ -48,15 +48,13 @@ void StereoGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right) {
     *right = GainFromHundredthsDb(volume + std::min(pan, 0));
 }
 
-uint64_t StepForRate(uint32_t rate) {
-    return (static_cast<uint64_t>(rate) << 32) / kDeviceRate;
-}
+uint64_t StepForRate(uint32_t rate) { return (static_cast<uint64_t>(rate) << 32) / kDeviceRate; }
 
 namespace {
 
 template <int Channels>
-int MixChannels(const int16_t* s, uint32_t end, uint32_t avail, uint64_t& pos, uint64_t step,
-                int32_t gl, int32_t gr, int32_t* acc, int frames) {
+int MixChannels(const int16_t* s, uint32_t end, uint32_t avail, uint64_t& pos, uint64_t step, int32_t gl, int32_t gr,
+                int32_t* acc, int frames) {
     int n = 0;
     uint64_t p = pos;
     for (; n < frames; ++n) {
@@ -84,9 +82,8 @@ int MixChannels(const int16_t* s, uint32_t end, uint32_t avail, uint64_t& pos, u
 
 }  // namespace
 
-int MixResampled(const int16_t* samples, int channels, uint32_t end, uint32_t avail,
-                 uint64_t& pos, uint64_t step, int32_t gainLeft, int32_t gainRight,
-                 int32_t* acc, int frames) {
+int MixResampled(const int16_t* samples, int channels, uint32_t end, uint32_t avail, uint64_t& pos, uint64_t step,
+                 int32_t gainLeft, int32_t gainRight, int32_t* acc, int frames) {
     if (channels == 1) {
         return MixChannels<1>(samples, end, avail, pos, step, gainLeft, gainRight, acc, frames);
     }

@@ -46,9 +46,8 @@ void StereoGains(int32_t volume, int32_t pan, int32_t* left, int32_t* right);
 // fixed-point frame positions in the source; frames at or past `end` are not played, and
 // frames below `avail` may be read for interpolation. Returns the number of output frames
 // written; fewer than `frames` means the source reached `end`.
-int MixResampled(const int16_t* samples, int channels, uint32_t end, uint32_t avail,
-                 uint64_t& pos, uint64_t step, int32_t gainLeft, int32_t gainRight,
-                 int32_t* acc, int frames);
+int MixResampled(const int16_t* samples, int channels, uint32_t end, uint32_t avail, uint64_t& pos, uint64_t step,
+                 int32_t gainLeft, int32_t gainRight, int32_t* acc, int frames);
 
 // The 32.32 step that plays `rate` source frames per second at the device rate.
 uint64_t StepForRate(uint32_t rate);

@@ -24,9 +24,9 @@ int OggOpen(std::FILE* file, OggVorbisFile** stream) {
     // ov_open closes nothing when it fails, so the caller keeps the file then.
     int result = ov_open(file, &s->vf, nullptr, 0);
     if (result != 0) {
-        os::SetLastError(result == OV_ENOTVORBIS ? "not an Ogg Vorbis file"
-                                                 : "cannot read the Ogg Vorbis file (error " +
-                                                       std::to_string(result) + ")");
+        os::SetLastError(result == OV_ENOTVORBIS
+                             ? "not an Ogg Vorbis file"
+                             : "cannot read the Ogg Vorbis file (error " + std::to_string(result) + ")");
         delete s;
         return result;
     }
@@ -47,12 +47,9 @@ bool OggInfo(OggVorbisFile* stream, int link, int* channels, long* rate) {
     return true;
 }
 
-int64_t OggPcmTotal(OggVorbisFile* stream, int link) {
-    return stream ? ov_pcm_total(&stream->vf, link) : OV_EINVAL;
-}
+int64_t OggPcmTotal(OggVorbisFile* stream, int link) { return stream ? ov_pcm_total(&stream->vf, link) : OV_EINVAL; }
 
-long OggRead(OggVorbisFile* stream, char* buffer, int length, int bigEndian, int word,
-             int isSigned) {
+long OggRead(OggVorbisFile* stream, char* buffer, int length, int bigEndian, int word, int isSigned) {
     if (!stream) {
         return OV_EINVAL;
     }

@@ -23,8 +23,7 @@ int64_t OggPcmTotal(OggVorbisFile* stream, int link);
 
 // Decodes up to `length` bytes: bigEndian 0/1, word 1 or 2 bytes, isSigned 0/1. Returns the
 // byte count, 0 at the end, negative on a damaged stream.
-long OggRead(OggVorbisFile* stream, char* buffer, int length, int bigEndian, int word,
-             int isSigned);
+long OggRead(OggVorbisFile* stream, char* buffer, int length, int bigEndian, int word, int isSigned);
 
 // Ends the stream and closes its file.
 void OggClear(OggVorbisFile* stream);

@@ -4,8 +4,8 @@
 
 #include <mutex>
 
-#include "platform/sound/sound_types.h"
 #include "platform/os/sdl_error.h"
+#include "platform/sound/sound_types.h"
 
 namespace sound {
 

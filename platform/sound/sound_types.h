@@ -43,7 +43,7 @@ constexpr uint32_t kBufferCtrlPositionNotify = 0x00000100;
 struct BufferDesc {
     uint32_t size = sizeof(BufferDesc);
     uint32_t flags = 0;
-    uint32_t bufferBytes = 0;        // 0 for the primary buffer
+    uint32_t bufferBytes = 0;            // 0 for the primary buffer
     const WaveFormat* format = nullptr;  // none for the primary buffer
 };
 

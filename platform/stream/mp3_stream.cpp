@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/os/last_error.h"
 #include "platform/sound/output.h"
 #include "platform/sound/sound_types.h"
-#include "platform/os/last_error.h"
 
 namespace stream {
 
@@ -127,8 +127,8 @@ int32_t Player::SetPosition(int64_t time) {
     std::lock_guard<std::mutex> lock(Lock());
     // Split so that no time, however large, overflows on the way to a frame number.
     const int64_t seconds = std::min<int64_t>(time / kUnitsPerSecond, durationFrames_ / rate_ + 1);
-    const int64_t frame = std::min(
-        seconds * rate_ + (time % kUnitsPerSecond) * rate_ / kUnitsPerSecond, durationFrames_);
+    const int64_t frame =
+        std::min(seconds * rate_ + (time % kUnitsPerSecond) * rate_ / kUnitsPerSecond, durationFrames_);
     off_t at = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
     if (at < 0) {
         return sound::kErrGeneric;
@@ -192,8 +192,7 @@ bool Player::Refill() {
     if (frames > 0) {
         // Keep the last frame in front for interpolation into the new chunk.
         const size_t drop = frames - 1;
-        std::memmove(chunk_.data(), chunk_.data() + drop * frameSamples,
-                     frameSamples * sizeof(int16_t));
+        std::memmove(chunk_.data(), chunk_.data() + drop * frameSamples, frameSamples * sizeof(int16_t));
         chunk_.resize(frameSamples);
         chunkBase_ += static_cast<int64_t>(drop);
         pos_ -= static_cast<uint64_t>(drop) << 32;
@@ -252,8 +251,8 @@ void Player::MixInto(int32_t* acc, int frames) {
             Refill();
             continue;
         }
-        done += sound::MixResampled(chunk_.data(), channels_, end, available, pos_, step_, gain_,
-                                    gain_, acc + 2 * done, frames - done);
+        done += sound::MixResampled(chunk_.data(), channels_, end, available, pos_, step_, gain_, gain_, acc + 2 * done,
+                                    frames - done);
     }
 }
 

@@ -12,9 +12,9 @@ struct EngineStart {
     int32_t width = 160;
     int32_t height = 120;
     int32_t mode = 2;
-    bool virtualClock = false;         // time moves only when the program waits
-    bool shown = false;                // window shown normally rather than hidden
-    bool sixteenBitTextures = false;   // A8R8G8B8 textures refused, so images are A4R4G4B4
+    bool virtualClock = false;        // time moves only when the program waits
+    bool shown = false;               // window shown normally rather than hidden
+    bool sixteenBitTextures = false;  // A8R8G8B8 textures refused, so images are A4R4G4B4
 };
 
 // Starts from a fresh input script and seam state, active and with no restore pending.

@@ -17,7 +17,9 @@ namespace kxtest {
 namespace {
 
 struct FileCloser {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
@@ -32,7 +34,7 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-} // namespace
+}  // namespace
 
 Picture BackBufferPicture(int x, int y, int width, int height) {
     Picture picture;
@@ -83,8 +85,7 @@ bool WritePng(const std::string& path, const Picture& picture) {
     return png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr) != 0;
 }
 
-::testing::AssertionResult MatchesGolden(const Picture& actual, const std::string& name,
-                                         bool compareAlpha) {
+::testing::AssertionResult MatchesGolden(const Picture& actual, const std::string& name, bool compareAlpha) {
     std::string path = DataFile(name);
     if (UpdateRequested()) {
         std::error_code ec;
@@ -101,13 +102,11 @@ bool WritePng(const std::string& path, const Picture& picture) {
 
     Picture expected;
     if (!ReadPng(path, expected)) {
-        return ::testing::AssertionFailure()
-               << "cannot read golden " << path << " (KX_UPDATE_GOLDENS=1 writes it)";
+        return ::testing::AssertionFailure() << "cannot read golden " << path << " (KX_UPDATE_GOLDENS=1 writes it)";
     }
     if (expected.width != actual.width || expected.height != actual.height) {
-        return ::testing::AssertionFailure()
-               << name << ": size " << actual.width << "x" << actual.height << ", golden is "
-               << expected.width << "x" << expected.height;
+        return ::testing::AssertionFailure() << name << ": size " << actual.width << "x" << actual.height
+                                             << ", golden is " << expected.width << "x" << expected.height;
     }
     const uint32_t mask = compareAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     int differing = 0;
@@ -124,8 +123,7 @@ bool WritePng(const std::string& path, const Picture& picture) {
         }
     }
     if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << name << ": " << differing << " pixels differ" << detail.str();
+    return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ" << detail.str();
 }
 
-} // namespace kxtest
+}  // namespace kxtest

@@ -29,7 +29,6 @@ bool WritePng(const std::string& path, const Picture& picture);
 // unless compareAlpha is set: a back buffer in an X8 format has no meaningful alpha.
 // With KX_UPDATE_GOLDENS=1 in the environment the PNG is written from `actual` instead
 // (the test then passes; look at the new picture before committing it).
-::testing::AssertionResult MatchesGolden(const Picture& actual, const std::string& name,
-                                         bool compareAlpha = false);
+::testing::AssertionResult MatchesGolden(const Picture& actual, const std::string& name, bool compareAlpha = false);
 
-} // namespace kxtest
+}  // namespace kxtest

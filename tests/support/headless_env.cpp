@@ -14,4 +14,4 @@ struct HeadlessDefaults {
 
 const HeadlessDefaults kHeadlessDefaults;
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include "tests/support/temp_dir.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace kxtest {
 
@@ -27,8 +27,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string DataFile(const std::string& name) {
-    return std::string(KX_TEST_DATA_DIR) + "/" + name;
-}
+std::string DataFile(const std::string& name) { return std::string(KX_TEST_DATA_DIR) + "/" + name; }
 
-} // namespace kxtest
+}  // namespace kxtest

@@ -26,4 +26,4 @@ private:
 // Path of a file kept under tests/data.
 std::string DataFile(const std::string& name);
 
-} // namespace kxtest
+}  // namespace kxtest

@@ -44,12 +44,15 @@ class Rng {
 public:
     explicit Rng(std::uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
     std::uint32_t next() {
-        s_ ^= s_ >> 12; s_ ^= s_ << 25; s_ ^= s_ >> 27;
+        s_ ^= s_ >> 12;
+        s_ ^= s_ << 25;
+        s_ ^= s_ >> 27;
         return static_cast<std::uint32_t>((s_ * 2685821657736338717ull) >> 32);
     }
-    double uniform() { return next() / 4294967296.0; }                      // [0,1)
+    double uniform() { return next() / 4294967296.0; }  // [0,1)
     double range(double a, double b) { return a + (b - a) * uniform(); }
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+
 private:
     std::uint64_t s_;
 };
@@ -86,32 +89,32 @@ Picture drawSheet(int frameW, int frameH, int columns, int count, F draw) {
 
 // Colour helpers for cairo.
 void setRgb(cairo_t* cr, std::uint32_t rgb, double alpha = 1.0);
-cairo_pattern_t* radial(double cx, double cy, double r, std::uint32_t inner, double innerA,
-                        std::uint32_t outer, double outerA);
+cairo_pattern_t* radial(double cx, double cy, double r, std::uint32_t inner, double innerA, std::uint32_t outer,
+                        double outerA);
 // Text in DejaVu Sans (bold when asked), centred on (x, y) horizontally; y is the baseline.
 void textCentered(cairo_t* cr, const char* text, double x, double y, double size, bool bold = true);
 double textWidth(cairo_t* cr, const char* text, double size, bool bold = true);
 // Text with a soft coloured glow behind it, centred.
-void glowText(cairo_t* cr, const char* text, double x, double y, double size,
-              std::uint32_t fill, std::uint32_t glow, bool bold = true);
+void glowText(cairo_t* cr, const char* text, double x, double y, double size, std::uint32_t fill, std::uint32_t glow,
+              bool bold = true);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // --- encoders ---------------------------------------------------------------------
 Bytes encodePng(const Picture& p, bool alpha);
 Bytes encodeJpeg(const Picture& p, int quality);
-Bytes encodeDds(const Picture& p);          // uncompressed A8R8G8B8 with alpha
+Bytes encodeDds(const Picture& p);  // uncompressed A8R8G8B8 with alpha
 Bytes encodeWav16(const std::vector<float>& samples, int rate, int channels);
 Bytes encodeImaAdpcmWav(const std::vector<float>& samples, int rate);
 Bytes encodeMp3(const std::vector<float>& left, const std::vector<float>& right, int rate);
 
 // --- asset families ---------------------------------------------------------------
 void makeBackgrounds(Output& out);
-void makeScreens(Output& out);     // intro picture, instructions, credits, high scores, outro
+void makeScreens(Output& out);  // intro picture, instructions, credits, high scores, outro
 void makeMenu(Output& out);
 void makePlayerSprites(Output& out);
 void makeEnemySprites(Output& out);
 void makeMothership(Output& out);
-void makeEffects(Output& out);     // shots and explosion particles
+void makeEffects(Output& out);  // shots and explosion particles
 void makeSounds(Output& out);
 void makeMusic(Output& out);
 void makeVideo(Output& out);

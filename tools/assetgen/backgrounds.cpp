@@ -15,8 +15,8 @@ constexpr int W = 800, H = 600;
 
 struct Scheme {
     std::uint64_t seed;
-    double a[3], b[3];    // the two nebula colours
-    double base[3];       // the deep-space colour
+    double a[3], b[3];  // the two nebula colours
+    double base[3];     // the deep-space colour
     int stars;
 };
 

@@ -44,8 +44,8 @@ void checker(cairo_t* cr, double x, double y, double w, double h) {
 }
 
 // Draws a part of a picture scaled into a box, nearest-neighbour so pixels show.
-void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, double sh,
-          double dx, double dy, double scale) {
+void blit(cairo_t* cr, cairo_surface_t* s, double sx, double sy, double sw, double sh, double dx, double dy,
+          double scale) {
     checker(cr, dx, dy, sw * scale, sh * scale);
     cairo_save(cr);
     cairo_rectangle(cr, dx, dy, sw * scale, sh * scale);
@@ -69,7 +69,11 @@ double layout(cairo_t* cr, const std::vector<Review>& reviews) {
             double scale = std::min({1.0, 420.0 / r.picture.width, 320.0 / r.picture.height});
             if (r.picture.width <= 64) scale = 3;
             double w = r.picture.width * scale, h = r.picture.height * scale + 22;
-            if (x + w > SheetWidth - Margin) { x = Margin; y += rowH + Margin; rowH = 0; }
+            if (x + w > SheetWidth - Margin) {
+                x = Margin;
+                y += rowH + Margin;
+                rowH = 0;
+            }
             if (cr) {
                 cairo_set_source_rgb(cr, 1, 1, 1);
                 cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
@@ -84,7 +88,11 @@ double layout(cairo_t* cr, const std::vector<Review>& reviews) {
             rowH = std::max(rowH, h);
         } else {
             // A sheet starts on its own row; its frames flow at twice their size.
-            if (x > Margin) { x = Margin; y += rowH + Margin; rowH = 0; }
+            if (x > Margin) {
+                x = Margin;
+                y += rowH + Margin;
+                rowH = 0;
+            }
             double scale = r.frameWidth >= 64 ? 1.5 : r.frameWidth >= 32 ? 2 : 3;
             double cellW = r.frameWidth * scale + 8, cellH = r.frameHeight * scale + 18;
             if (cr) {
@@ -93,14 +101,17 @@ double layout(cairo_t* cr, const std::vector<Review>& reviews) {
                 cairo_set_font_size(cr, 13);
                 cairo_move_to(cr, x, y + 14);
                 char label[160];
-                std::snprintf(label, sizeof label, "%s  %d frames of %dx%d (sheet %dx%d)", r.name.c_str(),
-                              r.frameCount, r.frameWidth, r.frameHeight, r.picture.width, r.picture.height);
+                std::snprintf(label, sizeof label, "%s  %d frames of %dx%d (sheet %dx%d)", r.name.c_str(), r.frameCount,
+                              r.frameWidth, r.frameHeight, r.picture.width, r.picture.height);
                 cairo_show_text(cr, label);
             }
             y += 20;
             int columns = r.picture.width / r.frameWidth;
             for (int i = 0; i < r.frameCount; ++i) {
-                if (x + cellW > SheetWidth - Margin) { x = Margin; y += cellH; }
+                if (x + cellW > SheetWidth - Margin) {
+                    x = Margin;
+                    y += cellH;
+                }
                 if (cr) {
                     blit(cr, s, r.frameWidth * (i % columns), r.frameHeight * (i / columns), r.frameWidth,
                          r.frameHeight, x, y, scale);

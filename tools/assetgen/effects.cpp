@@ -74,8 +74,10 @@ void drawFragment(cairo_t* cr, int k) {
     int n = 5;
     for (int i = 0; i < n; ++i) {
         double a = i * 2 * M_PI / n, r = rng.range(3.5, 6.5);
-        if (i == 0) cairo_move_to(cr, r * std::cos(a), r * std::sin(a) * 0.7);
-        else cairo_line_to(cr, r * std::cos(a), r * std::sin(a) * 0.7);
+        if (i == 0)
+            cairo_move_to(cr, r * std::cos(a), r * std::sin(a) * 0.7);
+        else
+            cairo_line_to(cr, r * std::cos(a), r * std::sin(a) * 0.7);
     }
     cairo_close_path(cr);
     if (k % 3 == 1) {
@@ -99,8 +101,10 @@ void drawFragment(cairo_t* cr, int k) {
 void makeEffects(Output& out) {
     // Row 0 the player's bolt, row 1 the enemies' orb.
     Picture shots = drawSheet(16, 16, 4, 8, [](cairo_t* cr, int i) {
-        if (i < 4) drawPlayerShot(cr, i);
-        else drawEnemyShot(cr, i - 4);
+        if (i < 4)
+            drawPlayerShot(cr, i);
+        else
+            drawEnemyShot(cr, i - 4);
     });
     out.add("ZV_sparo.png", Method::Plain, encodePng(shots, true));
     out.reviews.push_back({"ZV_sparo.png", shots, 16, 16, 8});

@@ -45,15 +45,17 @@ Picture Canvas::toPicture() {
                 b = std::min(255u, (b * 255 + a / 2) / a);
             }
             std::uint8_t* o = &p.rgba[(static_cast<size_t>(y) * width + x) * 4];
-            o[0] = r; o[1] = g; o[2] = b; o[3] = a;
+            o[0] = r;
+            o[1] = g;
+            o[2] = b;
+            o[3] = a;
         }
     }
     return p;
 }
 
 void setRgb(cairo_t* cr, std::uint32_t rgb, double alpha) {
-    cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0,
-                          (rgb & 255) / 255.0, alpha);
+    cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
 }
 
 static void addStop(cairo_pattern_t* p, double at, std::uint32_t rgb, double a) {
@@ -61,8 +63,8 @@ static void addStop(cairo_pattern_t* p, double at, std::uint32_t rgb, double a) 
                                       (rgb & 255) / 255.0, a);
 }
 
-cairo_pattern_t* radial(double cx, double cy, double r, std::uint32_t inner, double innerA,
-                        std::uint32_t outer, double outerA) {
+cairo_pattern_t* radial(double cx, double cy, double r, std::uint32_t inner, double innerA, std::uint32_t outer,
+                        double outerA) {
     cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
     addStop(p, 0, inner, innerA);
     addStop(p, 1, outer, outerA);
@@ -88,8 +90,8 @@ void textCentered(cairo_t* cr, const char* text, double x, double y, double size
     cairo_show_text(cr, text);
 }
 
-void glowText(cairo_t* cr, const char* text, double x, double y, double size,
-              std::uint32_t fill, std::uint32_t glow, bool bold) {
+void glowText(cairo_t* cr, const char* text, double x, double y, double size, std::uint32_t fill, std::uint32_t glow,
+              bool bold) {
     double w = textWidth(cr, text, size, bold);
     cairo_save(cr);
     cairo_move_to(cr, x - w / 2, y);
@@ -135,8 +137,8 @@ Bytes encodePng(const Picture& p, bool alpha) {
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, p.width, p.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, p.width, p.height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<std::uint8_t> row(static_cast<size_t>(p.width) * 4);
     for (int y = 0; y < p.height; ++y) {
@@ -201,23 +203,23 @@ static void put16(Bytes& b, std::uint16_t v) {
 Bytes encodeDds(const Picture& p) {
     Bytes b;
     b.insert(b.end(), {'D', 'D', 'S', ' '});
-    put32(b, 124);                                // header size
-    put32(b, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);     // caps, height, width, pitch, pixel format
+    put32(b, 124);                             // header size
+    put32(b, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
     put32(b, p.height);
     put32(b, p.width);
-    put32(b, p.width * 4);                        // pitch
-    put32(b, 0);                                  // depth
-    put32(b, 0);                                  // mip levels
+    put32(b, p.width * 4);  // pitch
+    put32(b, 0);            // depth
+    put32(b, 0);            // mip levels
     for (int i = 0; i < 11; ++i) put32(b, 0);
-    put32(b, 32);                                 // pixel format size
-    put32(b, 0x1 | 0x40);                         // alpha pixels, RGB
-    put32(b, 0);                                  // no four-character code
+    put32(b, 32);          // pixel format size
+    put32(b, 0x1 | 0x40);  // alpha pixels, RGB
+    put32(b, 0);           // no four-character code
     put32(b, 32);
     put32(b, 0x00ff0000);
     put32(b, 0x0000ff00);
     put32(b, 0x000000ff);
     put32(b, 0xff000000);
-    put32(b, 0x1000);                             // texture
+    put32(b, 0x1000);  // texture
     for (int i = 0; i < 4; ++i) put32(b, 0);
     for (size_t i = 0; i < p.rgba.size(); i += 4) {  // B, G, R, A in memory
         b.push_back(p.rgba[i + 2]);

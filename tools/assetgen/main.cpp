@@ -117,8 +117,16 @@ int main(int argc, char** argv) {
     try {
         // The music and the video take the longest; they run beside the pictures and
         // are appended in a fixed order, so the output does not depend on the timing.
-        auto music = std::async(std::launch::async, [] { Output o; makeMusic(o); return o; });
-        auto video = std::async(std::launch::async, [] { Output o; makeVideo(o); return o; });
+        auto music = std::async(std::launch::async, [] {
+            Output o;
+            makeMusic(o);
+            return o;
+        });
+        auto video = std::async(std::launch::async, [] {
+            Output o;
+            makeVideo(o);
+            return o;
+        });
         makeBackgrounds(out);
         makeScreens(out);
         makeMenu(out);

@@ -57,8 +57,7 @@ void drawSaucer(cairo_t* cr, const Style& s, int dir, int step, double damage) {
     // Hull disc.
     cairo_pattern_t* h = cairo_pattern_create_linear(0, -4, 0, 6);
     auto stop = [&](cairo_pattern_t* p, double at, std::uint32_t c) {
-        cairo_pattern_add_color_stop_rgb(p, at, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0,
-                                         (c & 255) / 255.0);
+        cairo_pattern_add_color_stop_rgb(p, at, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0);
     };
     stop(h, 0, s.hullTop);
     stop(h, 1, s.hullBottom);
@@ -188,11 +187,9 @@ Picture drawMothershipSheet(const Style& s) {
             }
             break;
         }
-        case 2:
-            drawBreakUp(cr, s, step);
-            break;
+        case 2: drawBreakUp(cr, s, step); break;
         default: {
-            int dir = row == 3 ? 1 : -1;  // row 3 tumbles right (clockwise), row 4 left
+            int dir = row == 3 ? 1 : -1;                      // row 3 tumbles right (clockwise), row 4 left
             cairo_rotate(cr, dir * (step + 0.5) * M_PI / 4);  // already tipping on the first step
             drawSaucer(cr, s, dir, step % 4, 0);
         }

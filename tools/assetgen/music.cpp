@@ -18,11 +18,10 @@ constexpr int BarSteps = 16;
 constexpr int Bars = 56;
 
 struct Chord {
-    int root;   // MIDI note of the bass root
+    int root;  // MIDI note of the bass root
     bool minor;
 };
-constexpr Chord Am{45, true}, F{41, false}, C{48, false}, G{43, false}, Dm{50, true}, Em{40, true},
-    E{40, false};
+constexpr Chord Am{45, true}, F{41, false}, C{48, false}, G{43, false}, Dm{50, true}, Em{40, true}, E{40, false};
 
 struct Note {
     int step, length, midi;
@@ -107,31 +106,25 @@ void hat(Mix& mix, Rng& rng, int step, double level, bool open) {
 // --- the score ----------------------------------------------------------------------
 
 const Note MelodyA[] = {
-    {0, 4, 76}, {4, 2, 81}, {6, 2, 79}, {8, 4, 76}, {12, 2, 72}, {14, 2, 74},
-    {16, 4, 72}, {20, 2, 69}, {22, 2, 72}, {24, 6, 77}, {30, 2, 76},
-    {32, 4, 79}, {36, 2, 76}, {38, 2, 72}, {40, 2, 79}, {42, 2, 81}, {44, 4, 79},
-    {48, 6, 74}, {54, 2, 71}, {56, 4, 74}, {60, 2, 79}, {62, 2, 77},
-    {64, 4, 76}, {68, 2, 81}, {70, 2, 83}, {72, 4, 84}, {76, 2, 83}, {78, 2, 81},
-    {80, 4, 81}, {84, 2, 77}, {86, 2, 81}, {88, 6, 84}, {94, 2, 81},
-    {96, 2, 79}, {98, 2, 76}, {100, 2, 79}, {102, 2, 84}, {104, 4, 83}, {108, 4, 79},
-    {112, 4, 74}, {116, 4, 79}, {120, 8, 83},
+    {0, 4, 76},   {4, 2, 81},   {6, 2, 79},   {8, 4, 76},   {12, 2, 72},  {14, 2, 74},  {16, 4, 72},
+    {20, 2, 69},  {22, 2, 72},  {24, 6, 77},  {30, 2, 76},  {32, 4, 79},  {36, 2, 76},  {38, 2, 72},
+    {40, 2, 79},  {42, 2, 81},  {44, 4, 79},  {48, 6, 74},  {54, 2, 71},  {56, 4, 74},  {60, 2, 79},
+    {62, 2, 77},  {64, 4, 76},  {68, 2, 81},  {70, 2, 83},  {72, 4, 84},  {76, 2, 83},  {78, 2, 81},
+    {80, 4, 81},  {84, 2, 77},  {86, 2, 81},  {88, 6, 84},  {94, 2, 81},  {96, 2, 79},  {98, 2, 76},
+    {100, 2, 79}, {102, 2, 84}, {104, 4, 83}, {108, 4, 79}, {112, 4, 74}, {116, 4, 79}, {120, 8, 83},
 };
 const Chord ChordsA[] = {Am, F, C, G, Am, F, C, G};
 
 const Note MelodyB[] = {
-    {0, 6, 81}, {6, 2, 79}, {8, 4, 77}, {12, 4, 76},
-    {16, 6, 74}, {22, 2, 76}, {24, 8, 79},
-    {32, 2, 76}, {34, 2, 79}, {36, 4, 83}, {40, 2, 81}, {42, 2, 79}, {44, 4, 76},
-    {48, 12, 81},
-    {64, 6, 84}, {70, 2, 83}, {72, 4, 81}, {76, 4, 77},
-    {80, 6, 79}, {86, 2, 81}, {88, 8, 83},
-    {96, 4, 80}, {100, 4, 83}, {104, 8, 88},
-    {112, 4, 86}, {116, 4, 83}, {120, 8, 80},
+    {0, 6, 81},  {6, 2, 79},   {8, 4, 77},   {12, 4, 76},  {16, 6, 74},  {22, 2, 76},  {24, 8, 79},
+    {32, 2, 76}, {34, 2, 79},  {36, 4, 83},  {40, 2, 81},  {42, 2, 79},  {44, 4, 76},  {48, 12, 81},
+    {64, 6, 84}, {70, 2, 83},  {72, 4, 81},  {76, 4, 77},  {80, 6, 79},  {86, 2, 81},  {88, 8, 83},
+    {96, 4, 80}, {100, 4, 83}, {104, 8, 88}, {112, 4, 86}, {116, 4, 83}, {120, 8, 80},
 };
 const Chord ChordsB[] = {F, G, Em, Am, F, G, E, E};
 
 const Note MelodyC[] = {
-    {0, 8, 77}, {8, 8, 81}, {16, 16, 76}, {32, 8, 84}, {40, 8, 81}, {48, 8, 83}, {56, 8, 80},
+    {0, 8, 77},  {8, 8, 81},  {16, 16, 76}, {32, 8, 84}, {40, 8, 81},  {48, 8, 83},   {56, 8, 80},
     {64, 8, 74}, {72, 8, 77}, {80, 16, 81}, {96, 8, 77}, {104, 8, 84}, {112, 16, 83},
 };
 const Chord ChordsC[] = {Dm, Am, F, E, Dm, Am, F, E};
@@ -146,13 +139,15 @@ struct Section {
     int bars;
     const Note* melody;
     int melodyCount;
-    int transpose;     // semitones added to the melody
-    bool harmony;      // a second lead a third below
+    int transpose;  // semitones added to the melody
+    bool harmony;   // a second lead a third below
     Drums drums;
 };
 
 template <size_t N>
-constexpr int count(const Note (&)[N]) { return static_cast<int>(N); }
+constexpr int count(const Note (&)[N]) {
+    return static_cast<int>(N);
+}
 
 void arrange(Mix& mix) {
     Rng rng(2024);
@@ -171,8 +166,7 @@ void arrange(Mix& mix) {
         int base = bar * BarSteps;
         for (int k = 0; k < sec.melodyCount; ++k) {
             const Note& n = sec.melody[k];
-            playNote(mix, base + n.step, n.length - 0.3, n.midi + sec.transpose, Wave::Pulse25, 0.22, 0.45, 0.012,
-                     0.8);
+            playNote(mix, base + n.step, n.length - 0.3, n.midi + sec.transpose, Wave::Pulse25, 0.22, 0.45, 0.012, 0.8);
             if (sec.harmony) {
                 // A diatonic third below, kept in A minor (G sharp over E chords).
                 int m = n.midi + sec.transpose, below = m - 3;
@@ -181,7 +175,10 @@ void arrange(Mix& mix) {
                     int c = (m - d - 57 + 120) % 12;
                     bool inScale = false;
                     for (int s : scale) inScale |= s == c;
-                    if (inScale) { below = m - d; break; }
+                    if (inScale) {
+                        below = m - d;
+                        break;
+                    }
                 }
                 playNote(mix, base + n.step, n.length - 0.3, below, Wave::Pulse12, 0.09, 0.7, 0.01);
             }
@@ -245,7 +242,8 @@ void makeMusic(Output& out) {
     // One gain for both channels keeps the stereo image; -3 dBFS leaves the MP3
     // encoder room so decoded peaks stay under -1 dBFS.
     float peak = 0;
-    for (size_t i = 0; i < mix.left.size(); ++i) peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
+    for (size_t i = 0; i < mix.left.size(); ++i)
+        peak = std::max({peak, std::fabs(mix.left[i]), std::fabs(mix.right[i])});
     float gain = peak > 0 ? static_cast<float>(dbToLinear(-3.0) / peak) : 1.0f;
     for (size_t i = 0; i < mix.left.size(); ++i) {
         mix.left[i] *= gain;

@@ -24,8 +24,7 @@ void panel(cairo_t* cr, double x, double y, double w, double h, double alpha) {
     cairo_stroke(cr);
 }
 
-void leftText(cairo_t* cr, const char* text, double x, double y, double size, std::uint32_t colour,
-              bool bold = false) {
+void leftText(cairo_t* cr, const char* text, double x, double y, double size, std::uint32_t colour, bool bold = false) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);

@@ -96,8 +96,8 @@ Buffer motherDie() {
         double t = static_cast<double>(i) / Rate;
         double noise = rng.uniform() * 2 - 1;
         double blast = lp.run(noise, 2500 * std::exp(-t * 2.5) + 120, Rate) * std::exp(-t * 2.2) * 1.6;
-        double sparkle = (rng.below(90) == 0 ? hp.run(noise, 4000, Rate) : hp.run(0, 4000, Rate)) *
-                         std::exp(-t * 2.5) * 1.5;
+        double sparkle =
+            (rng.below(90) == 0 ? hp.run(noise, 4000, Rate) : hp.run(0, 4000, Rate)) * std::exp(-t * 2.5) * 1.5;
         double f = (700 + 90 * std::sin(2 * M_PI * 9 * t)) * std::exp(-t * 1.2);
         phase += f / Rate;
         double wobble = triangleWave(phase) * 0.25 * std::exp(-t * 1.5);
@@ -178,8 +178,8 @@ Buffer fanfare(int rate) {
             double t = static_cast<double>(i) / rate;
             double vib = t > 0.15 ? 1 + 0.006 * std::sin(2 * M_PI * 6 * t) : 1;
             phase += n.freq * vib / rate;
-            double env = std::min(1.0, t / 0.005) * (0.55 + 0.45 * std::exp(-t * 6)) *
-                         std::min(1.0, (n.length - t) / 0.03);
+            double env =
+                std::min(1.0, t / 0.005) * (0.55 + 0.45 * std::exp(-t * 6)) * std::min(1.0, (n.length - t) / 0.03);
             b[s0 + i] += static_cast<float>(squareWave(phase, 0.25) * 0.3 * env);
         }
     }

@@ -73,7 +73,7 @@ void drawSkitter(cairo_t* cr, double phase) {
 
 // Manta: a magenta delta-wing flyer with a glowing eye slit; its wings beat.
 void drawManta(cairo_t* cr, double phase) {
-    double span = 13.5 - phase * 3;   // wings fold in on the down-beat
+    double span = 13.5 - phase * 3;  // wings fold in on the down-beat
     double tipY = 5 + phase * 3;
     cairo_pattern_t* g = cairo_pattern_create_linear(0, -14, 0, 10);
     cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.7, 0.9);
@@ -173,9 +173,12 @@ void drawEnemy(cairo_t* cr, int type, double headingDeg, double phase) {
     cairo_save(cr);
     cairo_translate(cr, FrameW / 2.0, FrameH / 2.0);
     cairo_rotate(cr, headingDeg * M_PI / 180.0);
-    if (type == 0) drawSkitter(cr, phase);
-    else if (type == 1) drawManta(cr, phase);
-    else drawCyclops(cr, phase);
+    if (type == 0)
+        drawSkitter(cr, phase);
+    else if (type == 1)
+        drawManta(cr, phase);
+    else
+        drawCyclops(cr, phase);
     cairo_restore(cr);
 }
 
@@ -260,8 +263,10 @@ void makeEnemySprites(Output& out) {
             // Frame b+1 is both the second marching pose and "flying up", so the
             // formation marches nose up and the two poses differ only in the phase.
             int type = i / 9, f = i % 9;
-            if (f <= 1) drawEnemy(cr, type, 0, f);
-            else drawEnemy(cr, type, (f - 1) * 45.0, f % 2);
+            if (f <= 1)
+                drawEnemy(cr, type, 0, f);
+            else
+                drawEnemy(cr, type, (f - 1) * 45.0, f % 2);
         } else {
             drawExplosion(cr, (i - 27) / 9, (i - 27) % 9);
         }

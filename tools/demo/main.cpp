@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t kEscape = 27;
 constexpr uint32_t kReturn = 13;
 constexpr uint32_t kSpace = 32;
-constexpr uint32_t kMusicKey = 77;        // M
-constexpr uint32_t kScreenshotKey = 123;  // F12
+constexpr uint32_t kMusicKey = 77;             // M
+constexpr uint32_t kScreenshotKey = 123;       // F12
 constexpr float kFrameSeconds = 1.0f / 30.0f;  // the game's frame time
 
 int32_t Wave(uint32_t frame, double period, int32_t amplitude) {
@@ -212,8 +212,10 @@ void DemoMain() {
             PlaySound(assets.blip);
         }
         if (IsKeyHit(kMusicKey)) {
-            if (IsSoundPlaying(assets.hum)) PauseSound(assets.hum);
-            else ResumeSound(assets.hum);
+            if (IsSoundPlaying(assets.hum))
+                PauseSound(assets.hum);
+            else
+                ResumeSound(assets.hum);
         }
         if (IsKeyHit(kScreenshotKey)) SaveScreenshot("sshot");
         if (!PlayIntro(intro)) DrawFrame(assets, frame++);
@@ -223,6 +225,6 @@ void DemoMain() {
     ClosePack();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) { return KestrixMain(argc, argv, DemoMain); }

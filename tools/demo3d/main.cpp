@@ -154,9 +154,11 @@ void Demo3DMain() {
         SetSceneStates(device);
         angle += 0.03f;
         // The cube tumbles on the left; the sphere spins on the right, passing in front.
-        gfx::Matrix spin = gfxutil::MatrixMultiply(gfxutil::MatrixRotationY(angle), gfxutil::MatrixRotationX(angle * 0.6f));
-        gfx::Matrix cubeWorld = gfxutil::MatrixMultiply(
-            gfxutil::MatrixMultiply(gfxutil::MatrixScaling(1.6f, 1.6f, 1.6f), spin), gfxutil::MatrixTranslation(-1.1f, 0, 0));
+        gfx::Matrix spin =
+            gfxutil::MatrixMultiply(gfxutil::MatrixRotationY(angle), gfxutil::MatrixRotationX(angle * 0.6f));
+        gfx::Matrix cubeWorld =
+            gfxutil::MatrixMultiply(gfxutil::MatrixMultiply(gfxutil::MatrixScaling(1.6f, 1.6f, 1.6f), spin),
+                                    gfxutil::MatrixTranslation(-1.1f, 0, 0));
         gfx::Matrix sphereWorld = gfxutil::MatrixMultiply(
             gfxutil::MatrixRotationY(-angle * 1.5f),
             gfxutil::MatrixTranslation(1.1f * std::cos(angle * 0.5f), 0.2f, -0.8f * std::sin(angle * 0.5f)));

@@ -52,9 +52,7 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
     return bytes;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return bytes::EqualIgnoringAsciiCase(a, b);
-}
+bool SameName(const std::string& a, const std::string& b) { return bytes::EqualIgnoringAsciiCase(a, b); }
 
 int ParseMethod(const std::string& text) {
     if (text == "plain") return kPackMethodPlain;
@@ -98,8 +96,7 @@ public:
     std::vector<std::uint8_t> Build() {
         std::vector<std::uint8_t> pack;
         std::string error;
-        bool ok = version_ == 103 ? BuildPack103(root_.files, pack, error)
-                                  : BuildPack210(root_, pack, error);
+        bool ok = version_ == 103 ? BuildPack103(root_.files, pack, error) : BuildPack210(root_, pack, error);
         if (!ok) {
             Fail(error);
         }
@@ -237,8 +234,8 @@ int List(const std::vector<std::string>& args) {
         if (!pack.DescribeEntry(i, info)) {
             Fail("entry " + std::to_string(i) + " cannot be read");
         }
-        std::printf("%d %u %u %s %s\n", i, info.decodedSize, info.storedSize,
-                    MethodName(info.method), info.path.c_str());
+        std::printf("%d %u %u %s %s\n", i, info.decodedSize, info.storedSize, MethodName(info.method),
+                    info.path.c_str());
     }
     return 0;
 }
@@ -249,8 +246,7 @@ bool SafeComponents(const std::string& path, std::vector<std::string>& parts, st
     std::size_t start = 0;
     for (;;) {
         std::size_t slash = path.find('\\', start);
-        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                      : slash - start));
+        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
         if (slash == std::string::npos) {
             break;
         }
@@ -356,8 +352,8 @@ int Verify(const std::vector<std::string>& args) {
         ResourcePack::EntryInfo info;
         bool described = pack.DescribeEntry(i, info);
         pack.LoadEntry(i);
-        bool ok = described && pack.GetEntryData(i) != nullptr &&
-                  std::uint32_t(pack.GetEntrySize(i)) == info.decodedSize;
+        bool ok =
+            described && pack.GetEntryData(i) != nullptr && std::uint32_t(pack.GetEntrySize(i)) == info.decodedSize;
         pack.FreeEntryData(i);
         if (!ok) {
             Fail("bad entry " + std::to_string(i) + (described ? " " + info.path : ""));
@@ -367,7 +363,7 @@ int Verify(const std::vector<std::string>& args) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -127,8 +127,10 @@ int Chat() {
         bool ended = false;
         if (keyboard.Next(line, ended)) {
             if (line == "/quit") break;
-            if (line == "/players") ListPlayers();
-            else if (!line.empty()) SendTextToAll(String(line.c_str()));
+            if (line == "/players")
+                ListPlayers();
+            else if (!line.empty())
+                SendTextToAll(String(line.c_str()));
         } else if (ended) {
             break;
         }

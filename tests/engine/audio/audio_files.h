@@ -24,8 +24,7 @@ inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
-inline void PutChunk(std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& body,
-                     uint32_t recordedSize) {
+inline void PutChunk(std::vector<uint8_t>& b, const char* id, const std::vector<uint8_t>& body, uint32_t recordedSize) {
     b.insert(b.end(), id, id + 4);
     Put32(b, recordedSize);
     b.insert(b.end(), body.begin(), body.end());

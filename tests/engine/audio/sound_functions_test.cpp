@@ -39,8 +39,7 @@ struct SoundSystem : ::testing::Test {
 };
 
 TEST(SoundVolumeTable, EntriesAndIndexing) {
-    const std::pair<int, int32_t> entries[] = {{0, -10000}, {1, -1806}, {16, -602},
-                                               {32, -301},  {63, -7},    {64, 0}};
+    const std::pair<int, int32_t> entries[] = {{0, -10000}, {1, -1806}, {16, -602}, {32, -301}, {63, -7}, {64, 0}};
     for (auto [k, value] : entries) {
         EXPECT_EQ(kSoundVolumeTable[k], value) << k;
     }
@@ -60,9 +59,9 @@ TEST(SoundClassChoice, ByCaseSensitiveSubstring) {
         const char* kind;
     };
     const Case cases[] = {
-        {"shot.wav", "wav"},       {"song.ogg", "ogg"},     {"ZV_Music.mp3", "mp3"},
-        {"MUSIC.MP3", "wav"},      {"a.wav.ogg", "wav"},    {"x.ogg.mp3", "ogg"},
-        {"noextension", "wav"},    {"dir.mp3/file", "mp3"}, {"", "wav"},
+        {"shot.wav", "wav"},    {"song.ogg", "ogg"},     {"ZV_Music.mp3", "mp3"},
+        {"MUSIC.MP3", "wav"},   {"a.wav.ogg", "wav"},    {"x.ogg.mp3", "ogg"},
+        {"noextension", "wav"}, {"dir.mp3/file", "mp3"}, {"", "wav"},
     };
     for (const Case& c : cases) {
         auto s = NewSoundForPath(c.path);
@@ -120,8 +119,8 @@ TEST_F(SoundSystem, SettersWriteTheBufferControls) {
         float pan;
         int32_t value;
     };
-    for (PanCase c : {PanCase{0.5f, -5000}, {1.0f, -10000}, {-1.0f, 10000}, {3.0f, -10000},
-                      {-0.33339f, 3333}, {0.0f, 0}}) {
+    for (PanCase c :
+         {PanCase{0.5f, -5000}, {1.0f, -10000}, {-1.0f, 10000}, {3.0f, -10000}, {-0.33339f, 3333}, {0.0f, 0}}) {
         EXPECT_TRUE(SetSoundPan(h, c.pan));
         int32_t v = 1;
         BufferOf(h)->GetPan(&v);
@@ -189,9 +188,8 @@ struct MusicSystem : SoundSystem {
     std::string MakeMp3(const std::string& name, double seconds) {
         const std::string wav = dir.file(name + ".wav");
         const std::string mp3 = dir.file(name);
-        EXPECT_TRUE(audiotest::RunTool("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " +
-                                   std::to_string(seconds) + " sine 440 vol 0.5 && lame --quiet '" +
-                                   wav + "' '" + mp3 + "'"));
+        EXPECT_TRUE(audiotest::RunTool("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) +
+                                       " sine 440 vol 0.5 && lame --quiet '" + wav + "' '" + mp3 + "'"));
         return mp3;
     }
     static Mp3Sound* Music(int h) { return dynamic_cast<Mp3Sound*>(FindSound(h)); }
@@ -290,8 +288,8 @@ TEST(SoundSystemWithoutDevice, HandlesStillCountAndMusicKeepsItsStates) {
     if (audiotest::HaveTool("sox") && audiotest::HaveTool("lame")) {
         const std::string mp3 = dir.file("m.mp3");
         ASSERT_TRUE(audiotest::RunTool("sox -n -r 44100 -c 1 '" + dir.file("m.wav") +
-                                   "' synth 0.2 sine 440 && lame --quiet '" + dir.file("m.wav") +
-                                   "' '" + mp3 + "'"));
+                                       "' synth 0.2 sine 440 && lame --quiet '" + dir.file("m.wav") + "' '" + mp3 +
+                                       "'"));
         const int music = LoadSoundFile(mp3.c_str());
         EXPECT_EQ(music, 4);
         LoopSound(music);

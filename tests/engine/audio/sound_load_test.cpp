@@ -57,10 +57,10 @@ TEST_F(SoundFiles, PcmWavFilesKeepTheirFormat) {
     };
     // Half a second of a half-scale sine: -9.03 dB RMS.
     for (Case c : {Case{11025, 1, 8}, {22050, 1, 16}, {44100, 2, 16}, {32000, 2, 8}}) {
-        const std::string path = dir.file("pcm" + std::to_string(c.rate) + "_" +
-                                          std::to_string(c.channels) + "_" + std::to_string(c.bits) + ".wav");
-        ASSERT_TRUE(RunTool("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                        " -b " + std::to_string(c.bits) + " '" + path + "' synth 0.5 sine 440 vol 0.5"));
+        const std::string path = dir.file("pcm" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + "_" +
+                                          std::to_string(c.bits) + ".wav");
+        ASSERT_TRUE(RunTool("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -b " +
+                            std::to_string(c.bits) + " '" + path + "' synth 0.5 sine 440 vol 0.5"));
         Loaded l = Inspect(LoadSoundFile(path.c_str()));
         ASSERT_TRUE(l.ok) << path;
         EXPECT_EQ(l.format.samplesPerSec, static_cast<uint32_t>(c.rate)) << path;
@@ -89,8 +89,8 @@ TEST_F(SoundFiles, CompressedWavBecomes22050MonoPcm) {
         {"ima22.wav", "sox '" + src + "' -r 22050 -c 1 -e ima-adpcm '" + dir.file("ima22.wav") + "'"},
     };
     if (HaveTool("ffmpeg")) {
-        cases.push_back({"mpeg.wav", "ffmpeg -loglevel error -y -i '" + src +
-                                         "' -c:a libmp3lame -f wav '" + dir.file("mpeg.wav") + "'"});
+        cases.push_back({"mpeg.wav", "ffmpeg -loglevel error -y -i '" + src + "' -c:a libmp3lame -f wav '" +
+                                         dir.file("mpeg.wav") + "'"});
     }
     for (const Case& c : cases) {
         ASSERT_TRUE(RunTool(c.make)) << c.name;
@@ -122,8 +122,7 @@ TEST_F(SoundFiles, ChunksBetweenFormatAndDataAreSkipped) {
     // Names match without regard to case, as on the game's original system.
     EXPECT_TRUE(Inspect(LoadSoundFile(dir.file("CHUNKY.WAV").c_str())).ok);
     // A path without any known extension is tried as WAV.
-    Loaded plain = Inspect(LoadSoundFile(
-        audiotest::WriteFile(dir.file("sound.dat"), audiotest::Riff(chunks)).c_str()));
+    Loaded plain = Inspect(LoadSoundFile(audiotest::WriteFile(dir.file("sound.dat"), audiotest::Riff(chunks)).c_str()));
     EXPECT_TRUE(plain.ok);
 }
 
@@ -186,8 +185,8 @@ TEST_F(SoundFiles, OggVorbisDecodesWholeWithoutControls) {
     }
     const std::string wav = dir.file("o.wav");
     const std::string ogg = dir.file("o.ogg");
-    ASSERT_TRUE(RunTool("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 440 vol 0.5 && oggenc -Q '" +
-                    wav + "' -o '" + ogg + "'"));
+    ASSERT_TRUE(RunTool("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 3 sine 440 vol 0.5 && oggenc -Q '" + wav +
+                        "' -o '" + ogg + "'"));
     const int h = LoadSoundFile(ogg.c_str());
     Loaded l = Inspect(h);
     ASSERT_TRUE(l.ok);
@@ -209,13 +208,13 @@ TEST_F(SoundFiles, OggVorbisDecodesWholeWithoutControls) {
     // Damaged: cut after the headers keeps what decodes; cut inside the headers, or random
     // bytes, fails.
     const auto bytes = audiotest::ReadFile(ogg);
-    Loaded cut = Inspect(LoadSoundFile(audiotest::WriteFile(
-        dir.file("cut.ogg"), {bytes.begin(), bytes.begin() + bytes.size() * 3 / 4}).c_str()));
+    Loaded cut = Inspect(LoadSoundFile(
+        audiotest::WriteFile(dir.file("cut.ogg"), {bytes.begin(), bytes.begin() + bytes.size() * 3 / 4}).c_str()));
     ASSERT_TRUE(cut.ok);
     EXPECT_GT(cut.bytes, 44100u * 4);
     EXPECT_LT(cut.bytes, 3 * 44100u * 4);
-    Loaded head = Inspect(LoadSoundFile(
-        audiotest::WriteFile(dir.file("head.ogg"), {bytes.begin(), bytes.begin() + 200}).c_str()));
+    Loaded head = Inspect(
+        LoadSoundFile(audiotest::WriteFile(dir.file("head.ogg"), {bytes.begin(), bytes.begin() + 200}).c_str()));
     EXPECT_FALSE(head.ok);
     std::vector<uint8_t> noise(4000);
     std::mt19937 rng(5);
@@ -233,8 +232,7 @@ TEST_F(SoundFiles, BadMp3FilesLeaveNothingLoaded) {
         b = static_cast<uint8_t>(rng());
     }
     for (const std::string& path : {audiotest::WriteFile(dir.file("noise.mp3"), noise),
-                                    audiotest::WriteFile(dir.file("empty.mp3"), {}),
-                                    dir.file("missing.mp3")}) {
+                                    audiotest::WriteFile(dir.file("empty.mp3"), {}), dir.file("missing.mp3")}) {
         const int h = LoadSoundFile(path.c_str());
         auto* music = dynamic_cast<Mp3Sound*>(FindSound(h));
         ASSERT_NE(music, nullptr) << path;

@@ -22,7 +22,7 @@ TEST(DebugLog, OneLinePerMessageAndEachRunStartsEmpty) {
         old << "from an earlier run\n";
     }
     DebugLog("first");
-    DebugLog("100%d done %s");  // not a format
+    DebugLog("100%d done %s");                                   // not a format
     EXPECT_EQ(ReadText("debug.log"), "first\n100%d done %s\n");  // flushed at once
     CloseDebugLog();
     DebugLog("again");

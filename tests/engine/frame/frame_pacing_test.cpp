@@ -60,8 +60,10 @@ protected:
             frames.push_back({os::test::VirtualNanoseconds(), GetFPS()});
             ClearScreen();
             EndFrame();
-            if (sleeping) WaitFrameTime(kFrameSeconds);
-            else BusyWait();
+            if (sleeping)
+                WaitFrameTime(kFrameSeconds);
+            else
+                BusyWait();
         }
         kxtest::CloseEngine();
         gEngine.frame.frameCounter = 0;  // and nothing left over for later tests
@@ -82,4 +84,4 @@ TEST_F(PacedEngineLoop, SleepingAndBusyWaitingLoopsYieldTheSameFrames) {
     EXPECT_GT(busy.back().fps, 0) << "the frames-per-second timer ran";
 }
 
-} // namespace
+}  // namespace

@@ -224,7 +224,7 @@ TEST(Entry, RunsTheGameThenShutsDownAndDestroysTheWindow) {
     os::test::ResetSeam();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -246,8 +246,10 @@ TEST(FullScreenPointer, MouseMovesLandOnTheSameBackBufferPixel) {
     EXPECT_EQ(gEngine.input.cursorX, 799);
     EXPECT_EQ(gEngine.input.cursorY, 0);
     kxtest::CloseEngine();
-    if (previous) setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
-    else unsetenv("KESTRIX_WINDOWED");
+    if (previous)
+        setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
+    else
+        unsetenv("KESTRIX_WINDOWED");
 }
 
-} // namespace
+}  // namespace

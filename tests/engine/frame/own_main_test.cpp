@@ -31,7 +31,7 @@ int RunWithin(const std::string& program, std::chrono::seconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
 }
 
-} // namespace
+}  // namespace
 
 // An engine user's own main (SetGraphicMode, a few frames, ShutdownEngine) runs and ends
 // by itself instead of waiting for a window activation that never comes.

@@ -64,4 +64,4 @@ TEST(ScriptedRun, BackBufferNeedsADevice) {
     EXPECT_EQ(w, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -112,4 +112,4 @@ TEST(Timer, PacedLoopOnTheVirtualClockEnds) {
     os::test::ResetSeam();
 }
 
-} // namespace
+}  // namespace

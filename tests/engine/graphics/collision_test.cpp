@@ -14,13 +14,12 @@ struct RectCase {
 
 TEST(CheckRectsOverlap, ClosedIntervalsOnBothAxes) {
     const RectCase cases[] = {
-        {0, 0, 10, 10, 10, 0, 5, 5, true},    // touching edge
-        {0, 0, 10, 10, 11, 0, 5, 5, false},   // one pixel apart
-        {0, 0, 10, 10, 10, 10, 5, 5, true},   // touching corner
-        {0, 0, 10, 10, -5, -5, 5, 5, true},   // corner from the other side
-        {0, 0, 10, 10, -6, 0, 5, 5, false},
-        {0, 0, 10, 10, 2, 2, 3, 3, true},     // inside
-        {0, 0, 10, 10, 0, 11, 10, 10, false}, // below
+        {0, 0, 10, 10, 10, 0, 5, 5, true},                                         // touching edge
+        {0, 0, 10, 10, 11, 0, 5, 5, false},                                        // one pixel apart
+        {0, 0, 10, 10, 10, 10, 5, 5, true},                                        // touching corner
+        {0, 0, 10, 10, -5, -5, 5, 5, true},                                        // corner from the other side
+        {0, 0, 10, 10, -6, 0, 5, 5, false},     {0, 0, 10, 10, 2, 2, 3, 3, true},  // inside
+        {0, 0, 10, 10, 0, 11, 10, 10, false},                                      // below
         {-20, -20, 5, 5, -15, -15, 1, 1, true},
     };
     for (const RectCase& c : cases) {
@@ -45,9 +44,7 @@ TEST_F(EngineTest, ImagesOverlapOnTheLeftAndTopEdgesOnly) {
         {20, 0, 10, 0, false},  // 1 touches 2's right edge
         {0, 0, 0, 10, true},    // 1 touches 2's top edge
         {0, 20, 0, 10, false},  // 1 touches 2's bottom edge
-        {5, 5, 0, 0, true},
-        {11, 0, 0, 0, false},
-        {0, 0, 50, 50, false},
+        {5, 5, 0, 0, true},    {11, 0, 0, 0, false}, {0, 0, 50, 50, false},
     };
     for (const ImageCase& c : cases)
         EXPECT_EQ(CheckImagesOverlap(a, c.x1, c.y1, b, c.x2, c.y2), c.overlap) << c.x1 << "," << c.y1;
@@ -70,7 +67,7 @@ TEST_F(EngineTest, ImagesOverlapOnTheLeftAndTopEdgesOnly) {
 TEST_F(EngineTest, ImageRectOverlapIsClosed) {
     uint32_t a = LoadPicture(10, 10, Solid);
     SetImageHotSpot(a, 5, 5);
-    EXPECT_TRUE(CheckImageRectOverlap(a, 5, 5, 10, 0, 4, 4));   // rectangle on the right edge
+    EXPECT_TRUE(CheckImageRectOverlap(a, 5, 5, 10, 0, 4, 4));  // rectangle on the right edge
     EXPECT_FALSE(CheckImageRectOverlap(a, 5, 5, 11, 0, 4, 4));
     EXPECT_TRUE(CheckImageRectOverlap(a, 5, 5, -4, -4, 4, 4));  // corner to corner
     EXPECT_FALSE(CheckImageRectOverlap(a, 5, 5, -5, -4, 4, 4));

@@ -39,18 +39,15 @@ TEST(GraphicModeErrorTextTest, ShowsTheRequestAsPassed) {
                  "Could not set graphic mode. This app requires a video card capable to enter "
                  "800x600 32 mode. Make also sure you have DirectX9.0 correctly installed.");
     // The depth is shown as asked, before it is corrected to 16.
-    EXPECT_NE(std::string(GraphicModeErrorText(640, 480, 24).Text()).find("enter 640x480 24 mode."),
-              std::string::npos);
+    EXPECT_NE(std::string(GraphicModeErrorText(640, 480, 24).Text()).find("enter 640x480 24 mode."), std::string::npos);
 }
 
 using GraphicModeDeathTest = GraphicModeTest;
 
 TEST_F(GraphicModeDeathTest, FailuresEndThroughRuntimeError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(SetGraphicMode(64, 48, 32, 3, 0), ::testing::ExitedWithCode(1),
-                "Could not set graphic mode\n");
-    EXPECT_EXIT(SetGraphicMode3D(64, 48, 32, 0, 0), ::testing::ExitedWithCode(1),
-                "Could not set graphic mode\n");
+    EXPECT_EXIT(SetGraphicMode(64, 48, 32, 3, 0), ::testing::ExitedWithCode(1), "Could not set graphic mode\n");
+    EXPECT_EXIT(SetGraphicMode3D(64, 48, 32, 0, 0), ::testing::ExitedWithCode(1), "Could not set graphic mode\n");
     // A size no device can have: the composed text, with the values as passed.
     EXPECT_EXIT(SetGraphicMode(-5, 16, 24, 2, 0), ::testing::ExitedWithCode(1),
                 "capable to enter -5x16 24 mode\\. Make also sure");
@@ -71,8 +68,7 @@ TEST_F(GraphicModeTest, FullScreenAndWindowedPresentation) {
 
     // A8R8G8B8 is no display format, so X8R8G8B8 is the first that passes full screen,
     // whatever depth was asked for.
-    for (const Case& c : {Case{32, 1, gfx::kFormatX8R8G8B8, 0, 32},
-                          Case{16, 1, gfx::kFormatX8R8G8B8, 0, 16},
+    for (const Case& c : {Case{32, 1, gfx::kFormatX8R8G8B8, 0, 32}, Case{16, 1, gfx::kFormatX8R8G8B8, 0, 16},
                           Case{24, 2, desktop.format, 0x80000000u, 16}}) {
         SCOPED_TRACE(c.mode);
         SetGraphicMode(64, 48, c.depth, c.mode, 0);
@@ -99,14 +95,13 @@ TEST_F(GraphicModeTest, StartUpRunsEveryStepInOrder) {
     const uint32_t framesBefore = gEngine.frame.frameCounter;
     SetGraphicMode(64, 48, 32, 2, 0);
     const std::vector<std::string> shutdown = {
-        "FreeAllVideos", "FreeDisplayModeList", "FreeEntityList", "FreeFontList",
-        "FreeBankList", "FreeFileTable", "FreeImageList", "FreeStateMachineList",
-        "FreeSoundList", "ShutdownInput", "ReleaseDevice", "CloseDebugLog"};
+        "FreeAllVideos", "FreeDisplayModeList",  "FreeEntityList", "FreeFontList",  "FreeBankList",  "FreeFileTable",
+        "FreeImageList", "FreeStateMachineList", "FreeSoundList",  "ShutdownInput", "ReleaseDevice", "CloseDebugLog"};
     const std::vector<std::string> startUp = {
-        "CreateDirect3D", "BuildDisplayModeList", "CreateDevice", "CreateFontList",
-        "CreateBankList", "CreateFileTable", "CreateImageList", "CreateStateMachineList",
-        "CreateSoundList", "SetRenderTarget", "SetMousePosition", "SetupInput", "ResetTimer",
-        "UpdateFrame"};
+        "CreateDirect3D",  "BuildDisplayModeList", "CreateDevice",     "CreateFontList",
+        "CreateBankList",  "CreateFileTable",      "CreateImageList",  "CreateStateMachineList",
+        "CreateSoundList", "SetRenderTarget",      "SetMousePosition", "SetupInput",
+        "ResetTimer",      "UpdateFrame"};
     std::vector<std::string> expected = shutdown;  // nothing to release yet: no scene reset
     expected.insert(expected.end(), startUp.begin(), startUp.end());
     EXPECT_EQ(gSteps, expected);
@@ -129,8 +124,7 @@ TEST_F(GraphicModeTest, StartUpRunsEveryStepInOrder) {
     SetGraphicMode(32, 32, 32, 2, 0);
     ASSERT_GE(gSteps.size(), 2u);
     EXPECT_EQ(gSteps[0], "ResetScene3D");
-    EXPECT_EQ(std::vector<std::string>(gSteps.begin() + 1, gSteps.begin() + 1 + shutdown.size()),
-              shutdown);
+    EXPECT_EQ(std::vector<std::string>(gSteps.begin() + 1, gSteps.begin() + 1 + shutdown.size()), shutdown);
 }
 
 // The state cache follows the device: a second mode's fresh device gets the 2D states too.
@@ -159,8 +153,7 @@ TEST_F(GraphicModeTest, ScreenSizeFollowsTheViewport) {
     EXPECT_EQ(GetScreenHeight(), 20u);
     gfx::Viewport onDevice{};
     gEngine.graphics.device->GetViewport(&onDevice);
-    EXPECT_EQ(std::tie(onDevice.x, onDevice.y, onDevice.width, onDevice.height),
-              std::make_tuple(8u, 4u, 40u, 20u));
+    EXPECT_EQ(std::tie(onDevice.x, onDevice.y, onDevice.width, onDevice.height), std::make_tuple(8u, 4u, 40u, 20u));
     EXPECT_EQ(onDevice.maxZ, 1.0f);
 }
 
@@ -236,7 +229,7 @@ TEST_F(GraphicModeTest, RasterQueries) {
 TEST(DisplayModeListTest, MergesModesOfTheSameSizeAndBitDepth) {
     std::vector<gfx::DisplayMode> list;
     const gfx::DisplayMode adapterOrder[] = {
-        {800, 600, 60, gfx::kFormatA8R8G8B8}, {1024, 768, 60, gfx::kFormatA8R8G8B8},
+        {800, 600, 60, gfx::kFormatA8R8G8B8},  {1024, 768, 60, gfx::kFormatA8R8G8B8},
         {800, 600, 75, gfx::kFormatX8R8G8B8},  // same bits: refresh raised, format kept
         {800, 600, 85, gfx::kFormatX1R5G5B5},  // 16 bits: a new entry
         {800, 600, 70, gfx::kFormatR5G6B5},    // lower refresh: the entry stays at 85
@@ -252,8 +245,10 @@ TEST(DisplayModeListTest, MergesModesOfTheSameSizeAndBitDepth) {
 
 TEST(DisplayModeListTest, QueriesOnAList) {
     GraphicsState& g = gEngine.graphics;
-    g.displayModes = {{640, 480, 60, gfx::kFormatX8R8G8B8}, {320, 240, 60, gfx::kFormatA4R4G4B4},
-                      {400, 300, 60, gfx::kFormatX1R5G5B5}, {512, 384, 60, gfx::kFormatA1R5G5B5},
+    g.displayModes = {{640, 480, 60, gfx::kFormatX8R8G8B8},
+                      {320, 240, 60, gfx::kFormatA4R4G4B4},
+                      {400, 300, 60, gfx::kFormatX1R5G5B5},
+                      {512, 384, 60, gfx::kFormatA1R5G5B5},
                       {800, 600, 72, gfx::kFormatR5G6B5}};
     g.displayModeCount = 5;
     EXPECT_EQ(GetDisplayModeWidth(4), 800u);
@@ -267,11 +262,10 @@ TEST(DisplayModeListTest, QueriesOnAList) {
         uint32_t w, h, depth;
         int32_t available;
     };
-    for (const Case& c : {Case{640, 480, 32, 1}, Case{640, 480, 16, 0}, Case{320, 240, 16, 0},
-                          Case{400, 300, 16, 1}, Case{512, 384, 16, 1}, Case{800, 600, 16, 1},
-                          Case{800, 600, 32, 0}, Case{800, 600, 24, 0}, Case{801, 600, 16, 0}}) {
-        EXPECT_EQ(IsDisplayModeAvailable(c.w, c.h, c.depth), c.available)
-            << c.w << "x" << c.h << " " << c.depth;
+    for (const Case& c : {Case{640, 480, 32, 1}, Case{640, 480, 16, 0}, Case{320, 240, 16, 0}, Case{400, 300, 16, 1},
+                          Case{512, 384, 16, 1}, Case{800, 600, 16, 1}, Case{800, 600, 32, 0}, Case{800, 600, 24, 0},
+                          Case{801, 600, 16, 0}}) {
+        EXPECT_EQ(IsDisplayModeAvailable(c.w, c.h, c.depth), c.available) << c.w << "x" << c.h << " " << c.depth;
     }
     FreeDisplayModeList();
     EXPECT_EQ(GetDisplayModeWidth(0), 0u);
@@ -288,4 +282,4 @@ TEST_F(GraphicModeTest, AdapterModeListHasEachTripleOnce) {
     EXPECT_EQ(GetDisplayModeCount(), gEngine.graphics.displayModes.size());
 }
 
-} // namespace
+}  // namespace

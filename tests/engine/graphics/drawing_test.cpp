@@ -120,8 +120,9 @@ TEST_P(WrappedTest, PictureIsRotatedInsideItsBox) {
                 int sx = (((i - 1 - c.ox) % W) + W) % W, sy = (((j - 1 - c.oy) % H) + H) % H;
                 want = Coded(uint32_t(sx), uint32_t(sy));
             }
-            EXPECT_EQ(p.at(i, j) | 0xFF000000u, want) << std::hex << (p.at(i, j) | 0xFF000000u) << " want " << want << std::dec << " offset " << c.ox << "," << c.oy << " at " << i - 1 << ","
-                                                      << j - 1;
+            EXPECT_EQ(p.at(i, j) | 0xFF000000u, want)
+                << std::hex << (p.at(i, j) | 0xFF000000u) << " want " << want << std::dec << " offset " << c.ox << ","
+                << c.oy << " at " << i - 1 << "," << j - 1;
         }
 }
 

@@ -54,7 +54,8 @@ TEST_P(SpriteSheetTest, FramesTakeCellsRowByRow) {
     std::string path = WritePng("sheet.png", c.sheetW, c.sheetH, cell);
     uint32_t fromFile = LoadSpriteSheetFile(path.c_str(), c.frameW, c.frameH, 3, c.frames);
     std::vector<uint8_t> bytes = kxtest::PngBytes(c.sheetW, c.sheetH, cell);
-    uint32_t fromMemory = LoadSpriteSheetFromMemory(bytes.data(), uint32_t(bytes.size()), c.frameW, c.frameH, 3, c.frames);
+    uint32_t fromMemory =
+        LoadSpriteSheetFromMemory(bytes.data(), uint32_t(bytes.size()), c.frameW, c.frameH, 3, c.frames);
     for (uint32_t h : {fromFile, fromMemory}) {
         ASSERT_NE(h, 0u);
         ImageRecord* image = FindImage(h);
@@ -71,9 +72,9 @@ TEST_P(SpriteSheetTest, FramesTakeCellsRowByRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, SpriteSheetTest,
-                         ::testing::Values(SheetCase{256, 32, 32, 32, 5},   // first five cells of the top row
-                                           SheetCase{64, 32, 16, 16, 8},    // four per row, two rows
-                                           SheetCase{100, 68, 32, 34, 6})); // 3 columns: the file width counts
+                         ::testing::Values(SheetCase{256, 32, 32, 32, 5},    // first five cells of the top row
+                                           SheetCase{64, 32, 16, 16, 8},     // four per row, two rows
+                                           SheetCase{100, 68, 32, 34, 6}));  // 3 columns: the file width counts
 
 TEST_F(EngineTest, AutoCentreAppliesToImagesMadeAfterIt) {
     uint32_t before = LoadPicture(64, 64, Opaque);

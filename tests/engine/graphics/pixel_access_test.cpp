@@ -27,9 +27,13 @@ protected:
 };
 
 TEST_P(SixteenBitPixels, WriteReadAndWriteAgainKeepsTheTexel) {
-    struct Case { uint32_t write; uint16_t stored; uint32_t read; };
-    const Case a1r5g5b5[] = {{0xFFFF0000u, 0xFC00, 0x01F80000u}, {0x01F80000u, 0xFC00, 0x01F80000u},
-                             {0x00FFFFFFu, 0x7FFF, 0x00F8F8F8u}};
+    struct Case {
+        uint32_t write;
+        uint16_t stored;
+        uint32_t read;
+    };
+    const Case a1r5g5b5[] = {
+        {0xFFFF0000u, 0xFC00, 0x01F80000u}, {0x01F80000u, 0xFC00, 0x01F80000u}, {0x00FFFFFFu, 0x7FFF, 0x00F8F8F8u}};
     const Case a4r4g4b4[] = {{0x80FF8040u, 0x8F84, 0x80F08040u}, {0x80F08040u, 0x8F84, 0x80F08040u}};
     const bool isA1 = GetParam() == gfx::kFormatA1R5G5B5;
     const Case* cases = isA1 ? a1r5g5b5 : a4r4g4b4;
@@ -125,7 +129,10 @@ TEST_F(EngineTest, GrabAndCopyRectBetweenScreenAndImages) {
 TEST_F(EngineTest, SaveFormatComesFromTheName) {
     // Grey steps: JPEG keeps them within a few levels (no colour to subsample).
     uint32_t h = LoadPicture(4, 4, [](uint32_t x, uint32_t) { return 0xFF000000u | x * 60 * 0x010101u; });
-    struct Case { const char* name; gfxutil::ImageFileFormat format; };
+    struct Case {
+        const char* name;
+        gfxutil::ImageFileFormat format;
+    };
     const Case cases[] = {
         {"a.bmp", gfxutil::ImageFileFormat::Bmp},      {"shot.bmp.png", gfxutil::ImageFileFormat::Bmp},
         {"b.PNG", gfxutil::ImageFileFormat::Png},      {"c.jpg", gfxutil::ImageFileFormat::Jpeg},

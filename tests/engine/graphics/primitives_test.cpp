@@ -87,7 +87,7 @@ TEST_F(PrimitivesTest, EllipseBranches) {
     DrawEllipse(2, 26, 40, 18, 1);  // filled, wider than tall
     DrawEllipse(72, 2, 18, 44, 1);  // filled, taller than wide
     SetDrawColorValue(0x8000C0FFu);
-    DrawEllipse(96, 2, 4, 4, 0);   // small circle, checked by hand below
+    DrawEllipse(96, 2, 4, 4, 0);  // small circle, checked by hand below
     DrawEllipse(96, 10, 4, 4, 1);
     DrawEllipse(104, 2, 1, 1, 0);  // sizes below 2 still get a radius of 1
     DrawEllipse(96, 30, 9, 3, 1);
@@ -96,13 +96,26 @@ TEST_F(PrimitivesTest, EllipseBranches) {
 
     // Outline 4x4 at (96, 2): centre (98, 4), radius 2 walked to the ring without corners.
     EXPECT_EQ(Lit(p, 96, 2, 5, 5),
-              (std::set<Pixel>{{2, 4}, {2, 0}, {4, 2}, {0, 2}, {3, 4}, {1, 4},
-                               {3, 0}, {1, 0}, {4, 3}, {0, 3}, {4, 1}, {0, 1}}));
+              (std::set<Pixel>{
+                  {2, 4}, {2, 0}, {4, 2}, {0, 2}, {3, 4}, {1, 4}, {3, 0}, {1, 0}, {4, 3}, {0, 3}, {4, 1}, {0, 1}}));
     // Filled 4x4 at (96, 10): rows 1 to 3 spanning five pixels, single pixels at the poles.
-    EXPECT_EQ(Lit(p, 96, 10, 5, 5),
-              (std::set<Pixel>{{2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {0, 2}, {1, 2},
-                               {2, 2}, {3, 2}, {4, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3},
-                               {2, 4}}));
+    EXPECT_EQ(Lit(p, 96, 10, 5, 5), (std::set<Pixel>{{2, 0},
+                                                     {0, 1},
+                                                     {1, 1},
+                                                     {2, 1},
+                                                     {3, 1},
+                                                     {4, 1},
+                                                     {0, 2},
+                                                     {1, 2},
+                                                     {2, 2},
+                                                     {3, 2},
+                                                     {4, 2},
+                                                     {0, 3},
+                                                     {1, 3},
+                                                     {2, 3},
+                                                     {3, 3},
+                                                     {4, 3},
+                                                     {2, 4}}));
     // The 1x1 outline: centre (104, 2) with both radii forced to 1.
     EXPECT_EQ(Lit(p, 103, 1, 3, 3), (std::set<Pixel>{{1, 0}, {0, 1}, {2, 1}, {1, 2}}));
     // Every pixel of the small ones is drawn exactly once: one blend of half 0x00C0FF on black.
@@ -158,8 +171,8 @@ TEST_F(PrimitivesTest, EndFrameTwicePresentsOnce) {
     gfx::Device* device = gEngine.graphics.device;
     auto frontPixel = [&] {
         gfx::Surface* surface = nullptr;
-        EXPECT_TRUE(gfx::Succeeded(device->CreateOffscreenPlainSurface(
-            16, 16, gfx::kFormatA8R8G8B8, gfx::kPoolSystemMem, &surface)));
+        EXPECT_TRUE(gfx::Succeeded(
+            device->CreateOffscreenPlainSurface(16, 16, gfx::kFormatA8R8G8B8, gfx::kPoolSystemMem, &surface)));
         device->GetFrontBufferData(0, surface);
         gfx::LockedRect locked{};
         surface->LockRect(&locked, nullptr, gfx::kLockReadOnly);
@@ -214,4 +227,4 @@ TEST(ColoursTest, ComposedFromTheLowByteOfEachArgument) {
     SetClearColorValue(0xFF000000u);
 }
 
-} // namespace
+}  // namespace

@@ -181,8 +181,7 @@ TEST_F(RenderStateCacheTest, DeviceResetAfterMinimiseRestoresEveryState) {
     EndFrame();
 
     const uint64_t next = os::FrameNumber() + 1;
-    os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0},
-                         {next, os::test::EventKind::Restore, 0, 0}});
+    os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
     gfx::testing::SetDeviceLost(device, true);
     ScrambleDevice();
     EXPECT_EQ(UpdateFrame(), 0);  // back from the minimise, but the device is still lost
@@ -206,4 +205,4 @@ TEST_F(RenderStateCacheTest, DefaultSetsKeepShadowAndDeviceTogether) {
     EXPECT_EQ(DeviceSampler(1, gfx::kSampAddressU), int32_t(gfx::kAddressWrap));
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "engine/kestrix.h"
 #include "engine/input/input_devices.h"
+#include "engine/kestrix.h"
 
 namespace {
 
@@ -132,4 +132,4 @@ TEST_F(VirtualJoysticks, AbsentValuesWithoutAJoystickOrOutOfRange) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -84,4 +84,4 @@ TEST_F(KeyTaps, FlushKeysForgetsATap) {
     EXPECT_EQ(IsKeyHit(kSpace), 0);
 }
 
-} // namespace
+}  // namespace

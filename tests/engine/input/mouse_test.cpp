@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame/engine_state.h"
-#include "engine/kestrix.h"
 #include "engine/input/input_devices.h"
+#include "engine/kestrix.h"
 
 namespace {
 
@@ -67,4 +67,4 @@ TEST(MouseDevice, NoMouseDeviceDeliversNothing) {
     in.mouseState = input::MouseState{};
 }
 
-} // namespace
+}  // namespace

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "engine/frame/window.h"
 #include "engine/frame/engine_state.h"
-#include "engine/kestrix.h"
+#include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
+#include "engine/kestrix.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
 #include "tests/support/engine_fixture.h"
@@ -65,9 +65,8 @@ TEST_P(ScriptedInput, WaitKeyReturnsTheNextKeyAndZeroOnClose) {
 
 TEST_P(ScriptedInput, MouseButtonsAndReleaseLatchFrameByFrame) {
     uint64_t f = Now();
-    os::test::SetScript({{f + 2, EventKind::MouseDown, 1},
-                         {f + 4, EventKind::MouseUp, 1},
-                         {f + 5, EventKind::MouseDown, 3}});
+    os::test::SetScript(
+        {{f + 2, EventKind::MouseDown, 1}, {f + 4, EventKind::MouseUp, 1}, {f + 5, EventKind::MouseDown, 3}});
     const bool released[] = {false, false, false, true, false};
     const uint32_t buttons[] = {0, 1, 1, 0, 2};
     for (int i = 0; i < 5; ++i) {
@@ -124,4 +123,4 @@ TEST_P(ScriptedInput, SetMousePositionLandsThePointerOnThatPixel) {
 INSTANTIATE_TEST_SUITE_P(WindowedAndFullScreen, ScriptedInput, ::testing::Values(2, 1),
                          [](const auto& info) { return info.param == 2 ? "Windowed" : "FullScreen"; });
 
-} // namespace
+}  // namespace

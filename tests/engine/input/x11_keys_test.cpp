@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
-#include "engine/frame/engine_state.h"
 #include "engine/kestrix.h"
 
 namespace {
@@ -127,4 +127,4 @@ TEST(RealWindow, TypedKeysReachTheQueueWithTheirVirtualKeyCodes) {
     EXPECT_EQ(withoutShift, expected);
 }
 
-} // namespace
+}  // namespace

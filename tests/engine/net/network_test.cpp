@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/net/net_state.h"
 #include "engine/net/net_packet.h"
+#include "engine/net/net_state.h"
 #include "platform/os/test_seam.h"
 #include "tests/platform/peer/peer_harness.h"
 

@@ -48,8 +48,8 @@ TEST(NetPacket, ItemsAreLaidOutByteForByte) {
     EXPECT_EQ(p[text + 4 + 255], 0);
     size_t vec = text + 260;
     EXPECT_EQ(U32At(p, vec), 4u);
-    EXPECT_EQ(U32At(p, vec + 4), 0x3F800000u);   // 1.0f
-    EXPECT_EQ(U32At(p, vec + 8), 0xC0000000u);   // -2.0f
+    EXPECT_EQ(U32At(p, vec + 4), 0x3F800000u);  // 1.0f
+    EXPECT_EQ(U32At(p, vec + 8), 0xC0000000u);  // -2.0f
     size_t mat = vec + 16;
     EXPECT_EQ(U32At(p, mat), 5u);
     EXPECT_EQ(U32At(p, mat + 4 + 4 * 15), 0x41700000u);  // 15.0f

@@ -19,9 +19,7 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Sample() {
     std::string s;
@@ -31,15 +29,12 @@ std::string Sample() {
 
 std::string Gzipped(const std::string& plain) {
     std::size_t produced = 0;
-    auto packed = GzipMemory(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(),
-                             produced);
+    auto packed = GzipMemory(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size(), produced);
     return packed ? std::string(reinterpret_cast<char*>(packed.get()), produced) : "";
 }
 
-std::unique_ptr<std::uint8_t[]> Gunzip(const std::string& packed, std::size_t& produced,
-                                       std::size_t limit = SIZE_MAX) {
-    return GunzipMemory(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size(),
-                        produced, limit);
+std::unique_ptr<std::uint8_t[]> Gunzip(const std::string& packed, std::size_t& produced, std::size_t limit = SIZE_MAX) {
+    return GunzipMemory(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size(), produced, limit);
 }
 
 TEST(GzipFiles, FileRoundTripReplacesEachSideWithTheOther) {
@@ -69,7 +64,10 @@ TEST(GzipFiles, FailedDecodingKeepsTheInputAndLeavesNoOutput) {
     ASSERT_FALSE(packed.empty());
     std::string damaged = packed;
     damaged[packed.size() / 2] ^= 0x5a;
-    struct Case { const char* what; std::string bytes; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
     Case cases[] = {
         {"damaged", damaged},
         {"cut short", packed.substr(0, packed.size() - 12)},
@@ -113,4 +111,4 @@ TEST(GzipFiles, MemoryRoundTripLeavesNoTemporaryFiles) {
     EXPECT_TRUE(fs::is_empty(os::PrivateTempDir()));
 }
 
-} // namespace
+}  // namespace

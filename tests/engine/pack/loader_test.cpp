@@ -92,8 +92,10 @@ protected:
         ClosePack();
         EngineTest::TearDown();
         os::RemovePrivateTempDir();
-        if (savedTmpDir.empty()) unsetenv("TMPDIR");
-        else setenv("TMPDIR", savedTmpDir.c_str(), 1);
+        if (savedTmpDir.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", savedTmpDir.c_str(), 1);
     }
     int32_t IndexOf(const char* name) {
         ResourcePack* p = gEngine.pack.current;
@@ -108,11 +110,17 @@ protected:
 
 TEST_F(LoaderTest, EveryLoaderGivesZeroWithoutAPackAndAfterClosePack) {
     auto all = [] {
-        return std::vector<int64_t>{LoadPackImage("pic.png"), LoadPackImageByIndex(0),
+        return std::vector<int64_t>{LoadPackImage("pic.png"),
+                                    LoadPackImageByIndex(0),
                                     LoadPackSpriteSheet("sheet.png", 16, 16, 0, 4),
-                                    LoadPackSpriteSheetByIndex(1, 16, 16, 0, 4), LoadPackSound("ZV_Shot.wav"),
-                                    LoadPackSoundByIndex(2), LoadPackVideo("clip.avi"), LoadPackVideoByIndex(8),
-                                    LoadPackFont("font.txt"), LoadPackFontByIndex(4), LoadPackBank("data.bin"),
+                                    LoadPackSpriteSheetByIndex(1, 16, 16, 0, 4),
+                                    LoadPackSound("ZV_Shot.wav"),
+                                    LoadPackSoundByIndex(2),
+                                    LoadPackVideo("clip.avi"),
+                                    LoadPackVideoByIndex(8),
+                                    LoadPackFont("font.txt"),
+                                    LoadPackFontByIndex(4),
+                                    LoadPackBank("data.bin"),
                                     LoadPackBankByIndex(3)};
     };
     for (int64_t h : all()) EXPECT_EQ(h, 0);
@@ -205,9 +213,14 @@ TEST_F(LoaderTest, EntryNamesNeverReachOutsideTheTemporaryDirectory) {
     struct Case {
         const char* name;
         const char* file;
-    } cases[] = {{"ZV_Shot.wav", "ZV_Shot.wav"}, {"../x.wav", "x.wav"}, {"a\\..\\..\\y.ogg", "y.ogg"},
-                 {"/etc/passwd", "passwd"},      {"..", "entry"},        {"dir/", "entry"},
-                 {"", "entry"},                  {"..wav", "..wav"}};
+    } cases[] = {{"ZV_Shot.wav", "ZV_Shot.wav"},
+                 {"../x.wav", "x.wav"},
+                 {"a\\..\\..\\y.ogg", "y.ogg"},
+                 {"/etc/passwd", "passwd"},
+                 {"..", "entry"},
+                 {"dir/", "entry"},
+                 {"", "entry"},
+                 {"..wav", "..wav"}};
     for (const Case& c : cases) EXPECT_EQ(SafeTempFileName(c.name), c.file) << c.name;
 }
 
@@ -237,10 +250,10 @@ TEST_F(LoaderTest, FontEntriesGiveFaceAndSize) {
         const char* face;
         int size;
     } cases[] = {
-        {"font.txt", "Verdana", 20},  // the comma before the space is not part of the name
-        {"bare.txt", "", 17},         // no space: no face, the size from the whole text
-        {"zero.txt", "Courier", 15},  // the text ends at a zero byte
-        {"huge.txt", "Impact", 2147483647},     // saturated, and drawn at a bounded size
+        {"font.txt", "Verdana", 20},              // the comma before the space is not part of the name
+        {"bare.txt", "", 17},                     // no space: no face, the size from the whole text
+        {"zero.txt", "Courier", 15},              // the text ends at a zero byte
+        {"huge.txt", "Impact", 2147483647},       // saturated, and drawn at a bounded size
         {"least.txt", "Ghost", -2147483647 - 1},  // not installed either
     };
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ Bytes Compress(const Bytes& input) {
     std::vector<std::uint8_t> work(kCompressWorkAreaSize);
     Bytes out(input.size() + kCompressOverrun);
     std::size_t produced = 0;
-    EXPECT_TRUE(CompressBlock(kCompressAction, work.data(), input.data(), input.size(),
-                              out.data(), out.size(), produced));
+    EXPECT_TRUE(
+        CompressBlock(kCompressAction, work.data(), input.data(), input.size(), out.data(), out.size(), produced));
     out.resize(produced);
     return out;
 }
@@ -39,8 +39,8 @@ bool Decompress(const Bytes& block, std::size_t size, Bytes& out) {
     std::vector<std::uint8_t> work(kCompressWorkAreaSize);
     out.assign(size, 0);
     std::size_t produced = 0;
-    bool ok = CompressBlock(kDecompressAction, work.data(), block.data(), block.size(),
-                            out.data(), out.size(), produced);
+    bool ok =
+        CompressBlock(kDecompressAction, work.data(), block.data(), block.size(), out.data(), out.size(), produced);
     out.resize(produced);
     return ok;
 }
@@ -92,7 +92,9 @@ TEST(Lzrw3a, CompressorEmitsThreeLiteralsAndALongCopy) {
 
 TEST(Lzrw3a, CopyFromAnUntouchedEntryYieldsTheStartString) {
     const std::string start = "123456789012345678";
-    struct Case { unsigned index, length; };
+    struct Case {
+        unsigned index, length;
+    };
     for (Case c : {Case{0, 3}, Case{0x123, 5}, Case{4095, 18}}) {
         Bytes block{0, 0, 0, 0, 0x01, 0x00};
         PutCopy(block, c.index, c.length);
@@ -146,7 +148,11 @@ TEST(Lzrw3a, RoundTripsAcrossGroupAndTailBoundaries) {
 
 TEST(Lzrw3a, DamagedBlocksAreRefusedWithoutWritingPastTheDestination) {
     Bytes good = Compress(ToBytes("abcabcabcabcabcabcabcabc"));
-    struct Case { const char* what; Bytes block; std::size_t size; };
+    struct Case {
+        const char* what;
+        Bytes block;
+        std::size_t size;
+    };
     Bytes cutInCopy(good.begin(), good.begin() + 10);
     Bytes controlOnly{0, 0, 0, 0, 0x00, 0x00};
     Bytes halfControl{0, 0, 0, 0, 0x00};
@@ -182,4 +188,4 @@ TEST(Lzrw3a, UnknownActionDoesNothing) {
     EXPECT_EQ(out, Bytes(64, 0xAA));
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-inline PackSourceFile File(const std::string& name, const std::string& content,
-                           int method = kPackMethodPlain) {
+inline PackSourceFile File(const std::string& name, const std::string& content, int method = kPackMethodPlain) {
     return PackSourceFile{name, Text(content), method};
 }
 
@@ -53,4 +52,4 @@ inline std::string DataOf(ResourcePack& pack, std::int32_t index) {
     return std::string(reinterpret_cast<const char*>(data), std::size_t(pack.GetEntrySize(index)));
 }
 
-} // namespace packtest
+}  // namespace packtest

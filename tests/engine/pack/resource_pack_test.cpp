@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/pack/pack_mount.h"
 #include "engine/frame/engine_state.h"
+#include "engine/pack/pack_mount.h"
 #include "platform/os/temp_dir.h"
 #include "tests/engine/pack/pack_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -17,9 +17,7 @@ using namespace packtest;
 
 namespace {
 
-bool PrivateTempDirIsEmpty() {
-    return std::filesystem::is_empty(os::PrivateTempDir());
-}
+bool PrivateTempDirIsEmpty() { return std::filesystem::is_empty(os::PrivateTempDir()); }
 
 // Kinds of bytes the game packs: sampled audio, a bitmap, text, and noise.
 std::vector<std::pair<std::string, Bytes>> SampleContents() {
@@ -34,16 +32,21 @@ std::vector<std::pair<std::string, Bytes>> SampleContents() {
     for (auto& b : noise) b = std::uint8_t(rng());
     std::string text;
     while (text.size() < 4000) text += "The mothership crosses now and then. ";
-    return {{"audio.wav", pcm}, {"picture.bmp", bitmap}, {"noise.bin", noise},
-            {"readme.txt", Text(text)}, {"empty.dat", {}}};
+    return {{"audio.wav", pcm},
+            {"picture.bmp", bitmap},
+            {"noise.bin", noise},
+            {"readme.txt", Text(text)},
+            {"empty.dat", {}}};
 }
 
 TEST(ResourcePack, RoundTripsEveryVersionAndMethod) {
     kxtest::TempDir dir;
-    struct Case { int version; int method; };
-    Case cases[] = {{103, kPackMethodPlain}, {103, kPackMethodLzrw3a}, {103, kPackMethodAuto},
-                    {210, kPackMethodPlain}, {210, kPackMethodLzrw3a}, {210, kPackMethodGzip},
-                    {210, kPackMethodAuto}};
+    struct Case {
+        int version;
+        int method;
+    };
+    Case cases[] = {{103, kPackMethodPlain},  {103, kPackMethodLzrw3a}, {103, kPackMethodAuto}, {210, kPackMethodPlain},
+                    {210, kPackMethodLzrw3a}, {210, kPackMethodGzip},   {210, kPackMethodAuto}};
     auto contents = SampleContents();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << " method " << c.method);
@@ -83,10 +86,10 @@ protected:
         PackSourceDirectory sub{"sub", {File("ZV_Shot.wav", "sub shot", kPackMethodLzrw3a)}, {inner}};
         PackSourceDirectory sub2{"sub", {File("only2.txt", "unreachable")}, {}};
         PackSourceDirectory other{"Other", {File("last.txt", "last", kPackMethodGzip)}, {}};
-        PackSourceDirectory root{"",
-                                 {File("ZV_Shot.wav", "root shot"), File("dup.txt", "first"),
-                                  File("dup.txt", "second")},
-                                 {sub, sub2, other}};
+        PackSourceDirectory root{
+            "",
+            {File("ZV_Shot.wav", "root shot"), File("dup.txt", "first"), File("dup.txt", "second")},
+            {sub, sub2, other}};
         path = dir.file("tree.zpk");
         Save(path, Pack210(root));
         pack.Open(path.c_str());
@@ -98,8 +101,7 @@ protected:
 };
 
 TEST_F(Tree210, NumbersFilesDepthFirst) {
-    const char* expected[] = {"ZV_Shot.wav", "dup.txt", "dup.txt", "ZV_Shot.wav",
-                              "deep.bin", "only2.txt", "last.txt"};
+    const char* expected[] = {"ZV_Shot.wav", "dup.txt", "dup.txt", "ZV_Shot.wav", "deep.bin", "only2.txt", "last.txt"};
     ASSERT_EQ(pack.Count(), 7);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(pack.GetEntryName(i), expected[i]) << i;
     EXPECT_EQ(pack.GetEntrySize(3), 8);
@@ -107,14 +109,23 @@ TEST_F(Tree210, NumbersFilesDepthFirst) {
 }
 
 TEST_F(Tree210, FindsByNameAndPathInAnyCase) {
-    struct Case { const char* name; std::int32_t index; };
+    struct Case {
+        const char* name;
+        std::int32_t index;
+    };
     Case cases[] = {
-        {"ZV_Shot.wav", 0}, {"zv_SHOT.WAV", 0}, {"\\ZV_Shot.wav", 0},
-        {"sub\\ZV_Shot.wav", 3}, {"\\SUB\\zv_shot.wav\\", 3}, {"sub\\inner\\deep.bin", 4},
-        {"dup.txt", 1},                        // the first of two in file order
-        {"deep.bin", -1},                      // only the root is searched without a path
-        {"sub\\only2.txt", -1},                // the first "sub" is the one entered
-        {"missing\\deep.bin", -1}, {"sub\\inner", -1}, {"", -1},
+        {"ZV_Shot.wav", 0},
+        {"zv_SHOT.WAV", 0},
+        {"\\ZV_Shot.wav", 0},
+        {"sub\\ZV_Shot.wav", 3},
+        {"\\SUB\\zv_shot.wav\\", 3},
+        {"sub\\inner\\deep.bin", 4},
+        {"dup.txt", 1},          // the first of two in file order
+        {"deep.bin", -1},        // only the root is searched without a path
+        {"sub\\only2.txt", -1},  // the first "sub" is the one entered
+        {"missing\\deep.bin", -1},
+        {"sub\\inner", -1},
+        {"", -1},
         {"Other\\last.txt", 6},
     };
     for (const Case& c : cases) EXPECT_EQ(pack.FindEntry(c.name), c.index) << c.name;
@@ -174,8 +185,7 @@ protected:
     void SetUp() override {
         path = dir.file("flat.zpk");
         Save(path, Pack103({File("ZV_Shot.wav", "shot", kPackMethodLzrw3a),
-                            File("a\\b.txt", "backslash is part of the name"),
-                            File("ZV_Shot.wav", "second")}));
+                            File("a\\b.txt", "backslash is part of the name"), File("ZV_Shot.wav", "second")}));
         pack.Open(path.c_str());
         ASSERT_TRUE(pack.IsMounted()) << pack.OpenError();
     }
@@ -239,7 +249,10 @@ TEST(ResourcePack, LongestNamesOfEachVersion) {
 
 TEST(ResourcePack, UnmountedPackAnswersNothing) {
     kxtest::TempDir dir;
-    struct Case { const char* what; Bytes bytes; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
     Case cases[] = {
         {"wrong magic", Text("ZPAK2.10\0\0\0\0\0\0\0\0\0\0\0\0")},
         {"unknown version", Text("VPAK1.04\0\0\0\0")},
@@ -281,10 +294,22 @@ TEST(ResourcePack, DamagedPacksAreUnreadableNotGarbage) {
     for (int i = 0; i < 40; ++i) content += "wave " + std::to_string(i % 7) + " ";
     auto pack210 = [&](int method) { return Pack210({"", {File("e.bin", content, method)}, {}}); };
     auto pack103 = [&](int method) { return Pack103({File("e.bin", content, method)}); };
-    auto cut = [](Bytes b, std::size_t n) { b.resize(n); return b; };
-    auto set = [](Bytes b, std::size_t at, std::uint32_t v) { SetLe32(b, at, v); return b; };
-    auto setByte = [](Bytes b, std::size_t at, std::uint8_t v) { b[at] = v; return b; };
-    auto grow = [](Bytes b, std::size_t at, int by) { SetLe32(b, at, Le32(b, at) + by); return b; };
+    auto cut = [](Bytes b, std::size_t n) {
+        b.resize(n);
+        return b;
+    };
+    auto set = [](Bytes b, std::size_t at, std::uint32_t v) {
+        SetLe32(b, at, v);
+        return b;
+    };
+    auto setByte = [](Bytes b, std::size_t at, std::uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    auto grow = [](Bytes b, std::size_t at, int by) {
+        SetLe32(b, at, Le32(b, at) + by);
+        return b;
+    };
 
     Bytes plain210 = pack210(kPackMethodPlain), lz210 = pack210(kPackMethodLzrw3a);
     Bytes gz210 = pack210(kPackMethodGzip);
@@ -294,7 +319,11 @@ TEST(ResourcePack, DamagedPacksAreUnreadableNotGarbage) {
     ASSERT_EQ(gz210[304], kPackMethodGzip);
     ASSERT_EQ(lz103[72], kPackMethodLzrw3a);
 
-    struct Case { const char* what; Bytes bytes; bool mounts; };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool mounts;
+    };
     Case cases[] = {
         {"2.10 header cut short", cut(plain210, 18), false},
         {"2.10 directory cut short", cut(plain210, 200), false},
@@ -373,4 +402,4 @@ TEST(PackMount, OpenPackKeepsTheFirstPackUntilClosed) {
     EXPECT_EQ(gEngine.pack.current, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -7,9 +7,7 @@ namespace {
 
 // An orthographic box of x and y in -1..1 and z in 0..10 seen from the origin: every
 // plane distance is exact in floating point.
-Frustum UnitBox() {
-    return FrustumFromMatrices(gfxutil::MatrixIdentity(), gfxutil::MatrixOrthoLH(2, 2, 0, 10));
-}
+Frustum UnitBox() { return FrustumFromMatrices(gfxutil::MatrixIdentity(), gfxutil::MatrixOrthoLH(2, 2, 0, 10)); }
 
 TEST(Frustum, PlanesComeInTheColumnOrderWithUnitNormals) {
     Frustum f = UnitBox();
@@ -26,9 +24,9 @@ TEST(Frustum, PlanesComeInTheColumnOrderWithUnitNormals) {
 
 TEST(Frustum, SphereTouchingAPlaneFromOutsideIsOutside) {
     Frustum f = UnitBox();
-    EXPECT_EQ(SphereInFrustum(f, 2.0f, 0, 5, 1.0f), 0.0f);        // d = -r exactly
-    EXPECT_GT(SphereInFrustum(f, 1.9999f, 0, 5, 1.0f), 0.0f);     // overlapping by a hair
-    EXPECT_EQ(SphereInFrustum(f, 0, 0, 12.5f, 2.5f), 0.0f);       // beyond the far plane
+    EXPECT_EQ(SphereInFrustum(f, 2.0f, 0, 5, 1.0f), 0.0f);     // d = -r exactly
+    EXPECT_GT(SphereInFrustum(f, 1.9999f, 0, 5, 1.0f), 0.0f);  // overlapping by a hair
+    EXPECT_EQ(SphereInFrustum(f, 0, 0, 12.5f, 2.5f), 0.0f);    // beyond the far plane
     EXPECT_EQ(SphereInFrustum(f, 0, -3, 5, 1.0f), 0.0f);
 }
 

@@ -47,9 +47,13 @@ TEST(MeshFile, TextXKeepsTheFilesSpaceWindingAndCoordinatesOnePartPerMaterial) {
     const auto& v0 = red.vertices[red.indices[0]];
     const auto& v1 = red.vertices[red.indices[1]];
     const auto& v2 = red.vertices[red.indices[2]];
-    EXPECT_FLOAT_EQ(v0.x, 0); EXPECT_FLOAT_EQ(v0.y, 0); EXPECT_FLOAT_EQ(v0.z, 0);
-    EXPECT_FLOAT_EQ(v1.x, 0); EXPECT_FLOAT_EQ(v1.y, 1);
-    EXPECT_FLOAT_EQ(v2.x, 1); EXPECT_FLOAT_EQ(v2.y, 0);
+    EXPECT_FLOAT_EQ(v0.x, 0);
+    EXPECT_FLOAT_EQ(v0.y, 0);
+    EXPECT_FLOAT_EQ(v0.z, 0);
+    EXPECT_FLOAT_EQ(v1.x, 0);
+    EXPECT_FLOAT_EQ(v1.y, 1);
+    EXPECT_FLOAT_EQ(v2.x, 1);
+    EXPECT_FLOAT_EQ(v2.y, 0);
     EXPECT_FLOAT_EQ(v0.v, 1);
     EXPECT_FLOAT_EQ(v1.v, 0);
     EXPECT_FLOAT_EQ(v2.u, 1);
@@ -134,13 +138,27 @@ struct BinaryX {
     BinaryX() { Raw("xof 0303bin 0032"); }
     void Raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
     void U16(uint16_t v) { bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-    void U32(uint32_t v) { bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); }
-    void Name(const std::string& s) { U16(1); U32(uint32_t(s.size())); Raw(s); }
-    void Ints(std::initializer_list<uint32_t> v) { U16(6); U32(uint32_t(v.size())); for (uint32_t x : v) U32(x); }
+    void U32(uint32_t v) {
+        bytes.insert(bytes.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    }
+    void Name(const std::string& s) {
+        U16(1);
+        U32(uint32_t(s.size()));
+        Raw(s);
+    }
+    void Ints(std::initializer_list<uint32_t> v) {
+        U16(6);
+        U32(uint32_t(v.size()));
+        for (uint32_t x : v) U32(x);
+    }
     void Floats(std::initializer_list<float> v) {
         U16(7);
         U32(uint32_t(v.size()));
-        for (float f : v) { uint32_t b; std::memcpy(&b, &f, 4); U32(b); }
+        for (float f : v) {
+            uint32_t b;
+            std::memcpy(&b, &f, 4);
+            U32(b);
+        }
     }
     static BinaryX Triangle(uint32_t vertexCount = 3) {
         BinaryX x;

@@ -80,7 +80,8 @@ TEST(BoundingSphere, CentreOfTheBoxAndFarthestVertex) {
     EXPECT_FLOAT_EQ(s.centre[2], 0.0f);
     EXPECT_NEAR(s.radius, 0.8660254f, 1e-6f);
 
-    MeshVertex shifted[3] = {{10, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {10, 4, 0, 0, 0, 0, 0, 0, 0, 0}};
+    MeshVertex shifted[3] = {
+        {10, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {10, 4, 0, 0, 0, 0, 0, 0, 0, 0}};
     s = ComputeBoundingSphere(shifted, 3);
     EXPECT_FLOAT_EQ(s.centre[0], 11.0f);
     EXPECT_FLOAT_EQ(s.centre[1], 2.0f);

@@ -94,7 +94,8 @@ Mesh Quad {
 TEST_F(MeshTest, XMaterialsTexturesAndAlphaDetection) {
     std::filesystem::create_directories(dir.path() / "art");
     // One texel of alpha 254 is enough to mark the surface as transparent.
-    WritePicture("art/glass.png", 4, 4, [](uint32_t x, uint32_t y) { return x == 3 && y == 2 ? 0xFE00FF00u : 0xFF00FF00u; });
+    WritePicture("art/glass.png", 4, 4,
+                 [](uint32_t x, uint32_t y) { return x == 3 && y == 2 ? 0xFE00FF00u : 0xFF00FF00u; });
     int32_t h = LoadMesh(WriteText("quad.x", kTexturedQuad).c_str(), 0);
     Mesh& m = MeshOf(h);
     ASSERT_EQ(m.surfaces.size(), 2u);
@@ -206,7 +207,8 @@ TEST_F(MeshTest, ScalingTwoTwoMinusTwoTurnsEveryFaceInward) {
     for (size_t t = 0; t < indices.size(); t += 3) {
         const MeshVertex &a = v[indices[t]], &b = v[indices[t + 1]], &c = v[indices[t + 2]];
         const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
         const float centre[3] = {a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z};
         EXPECT_LT(n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2], 0.0f) << "triangle " << t / 3;
     }

@@ -32,8 +32,10 @@ protected:
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) pic.Row(y)[x] = pixel(x, y);
         std::vector<uint8_t> bytes;
-        if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp") gfxutil::EncodeBmp(pic, false, bytes);
-        else gfxutil::EncodePng(pic, true, bytes);
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp")
+            gfxutil::EncodeBmp(pic, false, bytes);
+        else
+            gfxutil::EncodePng(pic, true, bytes);
         std::string path = dir.file(name);
         gfxutil::WriteWholeFile(path, bytes);
         return path;

@@ -28,9 +28,8 @@ protected:
         std::string colour = WritePicture("colour.bmp", 64, 64, [](uint32_t x, uint32_t y) {
             return 0xFF000000u | (60 + x * 2) << 16 | (120 + y) << 8 | 40u;
         });
-        std::string detail = WritePicture("detail.bmp", 16, 16, [](uint32_t x, uint32_t y) {
-            return ((x + y) & 1) ? 0xFFFFFFFFu : 0xFFD8D8D8u;
-        });
+        std::string detail = WritePicture(
+            "detail.bmp", 16, 16, [](uint32_t x, uint32_t y) { return ((x + y) & 1) ? 0xFFFFFFFFu : 0xFFD8D8D8u; });
         terrain = LoadTerrain(heights.c_str(), light.c_str(), 512, 0.2f);
         ASSERT_NE(terrain, 0);
         SetTerrainTextures(terrain, colour.c_str(), detail.c_str());
@@ -38,9 +37,11 @@ protected:
         camera = CreateCamera();
         SetProjection(1, 1000);
         RenderWorld();
-        SetSkySphere(WritePicture("sky.png", 32, 16, [](uint32_t, uint32_t y) {
-                         return 0xFF000000u | (90 + y * 8) << 16 | (130 + y * 6) << 8 | 230u;
-                     }).c_str(),
+        SetSkySphere(WritePicture("sky.png", 32, 16,
+                                  [](uint32_t, uint32_t y) {
+                                      return 0xFF000000u | (90 + y * 8) << 16 | (130 + y * 6) << 8 | 230u;
+                                  })
+                         .c_str(),
                      12);
         int32_t sun = CreateDefaultLight();
         SetEntityPosition(sun, -0.5f, -1, 0.6f);

@@ -211,7 +211,7 @@ TEST_F(FontTest, HandlesAreReusedLowestFirstAndBadHandlesDrawNothing) {
     EXPECT_EQ(gEngine.text.fonts.Find(2), nullptr);
     EXPECT_EQ(LoadFont("Verdana", 12, 0, 0, 1), 2);
     FreeFont(b);
-    FreeFont(b);   // twice: nothing more happens
+    FreeFont(b);  // twice: nothing more happens
     FreeFont(0);
     FreeFont(99);
     for (int handle : {b, 0, 99, -1}) {
@@ -289,8 +289,10 @@ TEST_F(FontTest, TextIsBlendedIntoA16BitTarget) {
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             uint32_t c = gfx::PixelToArgb(gfx::kFormatR5G6B5, target->Bits() + y * target->Pitch() + x * 2);
-            if ((c & 0xFFFFFF) == 0xFFFFFF) ++white;
-            else if (c & 0xFFFFFF) ++grey;
+            if ((c & 0xFFFFFF) == 0xFFFFFF)
+                ++white;
+            else if (c & 0xFFFFFF)
+                ++grey;
         }
     target->Release();
     EXPECT_GT(white, 10);

@@ -64,14 +64,11 @@ TEST(StringFunctions, Find) {
         int start;
         int expected;
     } cases[] = {
-        {"ZV_Shot.wav", ".wav", 0, 7},
-        {"x.WAV", ".wav", 0, -1},       // case matters
-        {"abc", "abc", 2, 0},           // equal texts answer 0 whatever the start
-        {"ab", "abc", 0, -1},           // longer than the text
-        {"abcabc", "bc", 2, 2},         // counted from start: found at index 4
-        {"abcabc", "bc", 5, -1},
-        {"abc", "", 0, 0},
-        {"", "", 0, 0},
+        {"ZV_Shot.wav", ".wav", 0, 7}, {"x.WAV", ".wav", 0, -1},  // case matters
+        {"abc", "abc", 2, 0},                                     // equal texts answer 0 whatever the start
+        {"ab", "abc", 0, -1},                                     // longer than the text
+        {"abcabc", "bc", 2, 2},                                   // counted from start: found at index 4
+        {"abcabc", "bc", 5, -1},       {"abc", "", 0, 0},        {"", "", 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StrFind(c.s, c.sub, c.start), c.expected) << c.s << " / " << c.sub << " from " << c.start;
@@ -115,8 +112,13 @@ TEST(StringFunctions, NumbersAndCharacters) {
     struct {
         const char* text;
         int expected;
-    } numbers[] = {{"42", 42}, {"  -17xyz", -17}, {"+8", 8}, {"abc", 0}, {"", 0},
-                   {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+    } numbers[] = {{"42", 42},
+                   {"  -17xyz", -17},
+                   {"+8", 8},
+                   {"abc", 0},
+                   {"", 0},
+                   {"99999999999", INT32_MAX},
+                   {"-99999999999", INT32_MIN}};
     for (const auto& n : numbers) EXPECT_EQ(StrToInt(n.text), n.expected) << n.text;
 }
 
@@ -146,4 +148,4 @@ TEST(StringFunctions, DateAndTime) {
     EXPECT_EQ(StrLength(GetTimeString()), 8);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,10 @@ namespace {
 
 class Banks : public ::testing::Test {
 protected:
-    void SetUp() override { FreeBankList(); CreateBankList(); }
+    void SetUp() override {
+        FreeBankList();
+        CreateBankList();
+    }
     void TearDown() override { FreeBankList(); }
 
     // A bank holding 0, 1, 2, ... n-1.
@@ -127,14 +130,12 @@ TEST_F(Banks, CopyIsLimitedToWhatFitsInEitherBank) {
         std::vector<int> expected;  // the destination after the copy
     };
     const Case cases[] = {
-        {6, 0, 10, {16, 17, 0, 0, 0}},         // past the source's end
-        {0, 3, 10, {0, 0, 0, 10, 11}},         // past the destination's end
-        {8, 0, 4, {0, 0, 0, 0, 0}},            // source offset at its end
-        {0, 5, 4, {0, 0, 0, 0, 0}},            // destination offset at its end
-        {-1, 0, 4, {0, 0, 0, 0, 0}},           // negative offsets copy nothing
-        {0, -2, 4, {0, 0, 0, 0, 0}},
-        {0, 0, -3, {0, 0, 0, 0, 0}},
-        {2, 1, 3, {0, 12, 13, 14, 0}},
+        {6, 0, 10, {16, 17, 0, 0, 0}},  // past the source's end
+        {0, 3, 10, {0, 0, 0, 10, 11}},  // past the destination's end
+        {8, 0, 4, {0, 0, 0, 0, 0}},     // source offset at its end
+        {0, 5, 4, {0, 0, 0, 0, 0}},     // destination offset at its end
+        {-1, 0, 4, {0, 0, 0, 0, 0}},    // negative offsets copy nothing
+        {0, -2, 4, {0, 0, 0, 0, 0}},   {0, 0, -3, {0, 0, 0, 0, 0}}, {2, 1, 3, {0, 12, 13, 14, 0}},
     };
     for (const Case& c : cases) {
         int src = CreateBank(8);
@@ -166,4 +167,4 @@ TEST_F(Banks, MemoryCopiesStopAtTheBanksEnd) {
     EXPECT_EQ(out[0], 'B');
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
-#include <filesystem>
-#include <set>
-#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "tests/engine/util/file_test_support.h"
 
@@ -19,11 +19,11 @@ TEST_F(FilePaths, ChecksumsAreTheStandardCrc32) {
     Spit("digits.txt", "123456789");
     EXPECT_EQ(CrcFile("digits.txt"), 0xCBF43926u);
     EXPECT_EQ(CrcFile("missing.txt"), 0u);
-    EXPECT_EQ(Count(), 0);             // CrcFile gives its slot back
+    EXPECT_EQ(Count(), 0);  // CrcFile gives its slot back
     int bank = CreateBank(12);
     PokeMemory(bank, 0, "123456789", 9);
     EXPECT_EQ(CrcBankPart(bank, 9), 0xCBF43926u);
-    EXPECT_EQ(CrcBankPart(bank, 500), CrcBank(bank));   // limited to the bank's size
+    EXPECT_EQ(CrcBankPart(bank, 500), CrcBank(bank));  // limited to the bank's size
     EXPECT_NE(CrcBank(bank), 0xCBF43926u);
     EXPECT_EQ(CrcBank(0), 0u);
 }
@@ -46,15 +46,14 @@ TEST_F(FilePaths, NamesInOtherLetterCaseAreFound) {
     EXPECT_EQ(GetFileLength("SAVES/HiScores.Dat"), 5);
     int h = OpenFileUpdate("saves/hiscores.dat");
     ASSERT_NE(h, 0);
-    EXPECT_EQ(GetFileName(h), "saves/hiscores.dat");   // the name it was opened with
+    EXPECT_EQ(GetFileName(h), "saves/hiscores.dat");  // the name it was opened with
     CloseFile(h);
     // Rewriting under other letters replaces the one file instead of adding a second.
     h = OpenFileWrite("saves/hiscores.dat");
     WriteString(h, "new");
     CloseFile(h);
     EXPECT_EQ(Slurp("Saves/HISCORES.DAT"), std::string("new\0", 4));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Saves"),
-                            std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("Saves"), std::filesystem::directory_iterator()), 1);
     EXPECT_NE(OpenDir("SAVES"), 0);
     int bank = CreateBank(4);
     PokeMemory(bank, 0, "new", 4);
@@ -99,7 +98,7 @@ TEST_F(FilePaths, DirectoriesAreMadeEnteredAndRemoved) {
     EXPECT_EQ(start, std::filesystem::current_path().string());
     EXPECT_TRUE(MakeDir("level"));
     EXPECT_FALSE(MakeDir("level"));
-    EXPECT_FALSE(MakeDir("LEVEL"));    // the same directory under other letters
+    EXPECT_FALSE(MakeDir("LEVEL"));  // the same directory under other letters
     EXPECT_TRUE(ChangeDir("Level"));
     EXPECT_EQ(std::string(GetCurrentDir().Text()), start + "/level");
     Spit("inside.txt", "x");
@@ -123,7 +122,7 @@ TEST_F(FilePaths, RunFileReturnsWhenTheProgramCannotStart) {
     for (const char* path : {"missing", "plain.txt", "noexec.sh", "badscript", "badinterp", "."}) {
         EXPECT_EQ(RunFile(path), 0) << path;
     }
-    WriteString(h, "still here");      // the caller goes on with its open files
+    WriteString(h, "still here");  // the caller goes on with its open files
     CloseFile(h);
     EXPECT_EQ(Slurp("kept.txt"), std::string("still here\0", 11));
 }
@@ -136,9 +135,9 @@ TEST_F(FilePaths, RunFileReplacesTheProgramWithThePathAsItsOnlyArgument) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         int h = OpenFileWrite("pending.txt");
-        WriteString(h, "flushed");     // buffered data reaches the file before the switch
+        WriteString(h, "flushed");  // buffered data reaches the file before the switch
         RunFile("./runner.sh");
-        _exit(3);                      // only reached when the start failed
+        _exit(3);  // only reached when the start failed
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -148,4 +147,4 @@ TEST_F(FilePaths, RunFileReplacesTheProgramWithThePathAsItsOnlyArgument) {
     EXPECT_EQ(Slurp("pending.txt"), std::string("flushed\0", 8));
 }
 
-} // namespace
+}  // namespace

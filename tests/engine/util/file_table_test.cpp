@@ -1,9 +1,9 @@
+#include <sys/stat.h>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/os/temp_dir.h"
 #include "tests/engine/util/file_test_support.h"
@@ -55,16 +55,16 @@ TEST_F(FileTable, ReadsPastTheEndCountAsSpecifiedAndGiveZero) {
     EXPECT_EQ(GetOpenFileSize(h), 3);
     EXPECT_EQ(GetBytesLeft(h), 3);
     EXPECT_EQ(ReadShort(h), 0x0201);
-    EXPECT_EQ(ReadShort(h), 0x03);       // one byte was there
+    EXPECT_EQ(ReadShort(h), 0x03);  // one byte was there
     EXPECT_EQ(GetFilePos(h), 3);
     EXPECT_TRUE(IsEndOfFile(h));
-    EXPECT_EQ(ReadInt(h), 0);            // nothing read, nothing counted
+    EXPECT_EQ(ReadInt(h), 0);  // nothing read, nothing counted
     EXPECT_EQ(ReadFloat(h), 0.0f);
     EXPECT_EQ(GetFilePos(h), 3);
-    EXPECT_EQ(ReadByte(h), 0);           // a byte read always counts one
+    EXPECT_EQ(ReadByte(h), 0);  // a byte read always counts one
     EXPECT_EQ(GetFilePos(h), 4);
-    EXPECT_EQ(ReadString(h), "");        // and a string its terminator
-    EXPECT_EQ(ReadLine(h), "");          // and a line its end
+    EXPECT_EQ(ReadString(h), "");  // and a string its terminator
+    EXPECT_EQ(ReadLine(h), "");    // and a line its end
     EXPECT_EQ(GetFilePos(h), 6);
     EXPECT_EQ(GetBytesLeft(h), -3);
     char buffer[4] = {};
@@ -80,12 +80,9 @@ TEST_F(FileTable, ReadLineEndsAtCrLfOrCrLf) {
         std::vector<int> positions;
     };
     const Case cases[] = {
-        {"ab\r\ncd", {"ab", "cd"}, {4, 7}},
-        {"ab\rcd", {"ab", "cd"}, {3, 6}},
-        {"ab\ncd\n", {"ab", "cd"}, {3, 6}},
-        {"ab\n\rcd", {"ab", "", "cd"}, {3, 4, 7}},   // LF then CR: two line ends
-        {"\r\r\n", {"", ""}, {1, 3}},
-        {"ab\r", {"ab", ""}, {3, 4}},                // CR at the end, then nothing left
+        {"ab\r\ncd", {"ab", "cd"}, {4, 7}}, {"ab\rcd", {"ab", "cd"}, {3, 6}},
+        {"ab\ncd\n", {"ab", "cd"}, {3, 6}}, {"ab\n\rcd", {"ab", "", "cd"}, {3, 4, 7}},  // LF then CR: two line ends
+        {"\r\r\n", {"", ""}, {1, 3}},       {"ab\r", {"ab", ""}, {3, 4}},  // CR at the end, then nothing left
     };
     for (const Case& c : cases) {
         Spit("lines.txt", c.bytes);
@@ -186,15 +183,18 @@ TEST_F(FileTable, BanksAreReadAndWrittenWithinTheirRoom) {
     const char raw[] = "xyz";
     EXPECT_EQ(WriteBytes(raw, h, 1, 2), 2);
     CloseFile(h);
-    EXPECT_EQ(Slurp("dst.bin"), std::string("\0" "01" "yz", 5));
+    EXPECT_EQ(Slurp("dst.bin"), std::string("\0"
+                                            "01"
+                                            "yz",
+                                            5));
 }
 
 TEST_F(FileTable, ShortWritesCountWhatTheStreamTook) {
     Spit("ro.bin", "abcd");
     int h = OpenFileRead("ro.bin");
-    WriteInt(h, 7);                    // a read-only stream takes nothing
+    WriteInt(h, 7);  // a read-only stream takes nothing
     EXPECT_EQ(GetFilePos(h), 0);
-    WriteString(h, "zz");              // but the terminator counts regardless
+    WriteString(h, "zz");  // but the terminator counts regardless
     EXPECT_EQ(GetFilePos(h), 1);
     CloseFile(h);
     EXPECT_EQ(Slurp("ro.bin"), "abcd");
@@ -218,7 +218,7 @@ TEST_F(FileTable, UpdateModeKeepsTheContentsAndSeeksFromTheStart) {
     EXPECT_EQ(GetOpenFileSize(h), 6);
     EXPECT_EQ(SeekFile(h, 2), 2);
     EXPECT_EQ(ReadByte(h), 'c');
-    WriteByte(h, 'X');                 // a write straight after a read lands where it should
+    WriteByte(h, 'X');  // a write straight after a read lands where it should
     EXPECT_EQ(GetFilePos(h), 4);
     EXPECT_EQ(ReadByte(h), 'e');
     EXPECT_EQ(SeekFile(h, -5), 5);     // a failed seek stays where the stream is
@@ -241,7 +241,7 @@ TEST_F(FileTable, The257thOpenFailsAndFreedSlotsAreReusedLowestFirst) {
     EXPECT_EQ(OpenFileRead("f.txt"), 0);
     EXPECT_EQ(OpenDir("."), 0);
     EXPECT_EQ(Count(), 256);
-    CloseFile(temp);                   // a temporary file keeps its slot
+    CloseFile(temp);  // a temporary file keeps its slot
     EXPECT_EQ(Count(), 256);
     EXPECT_EQ(OpenFileRead("f.txt"), 0);
     CloseFile(7);
@@ -261,7 +261,7 @@ TEST_F(FileTable, TemporaryFilesStayRegisteredUntilShutdown) {
     EXPECT_EQ(GetFileName(named).Text(), namedPath);
     EXPECT_EQ(GetFilePos(named), 0);
     EXPECT_EQ(GetOpenFileSize(named), 0);
-    EXPECT_EQ(ReadInt(named), 0);      // no stream behind it any more
+    EXPECT_EQ(ReadInt(named), 0);  // no stream behind it any more
     EXPECT_EQ(Slurp(namedPath).size(), 4u);
 
     int unique = CreateTempFile();
@@ -276,7 +276,7 @@ TEST_F(FileTable, TemporaryFilesStayRegisteredUntilShutdown) {
     EXPECT_TRUE(std::filesystem::exists(uniquePath));
 
     std::string tempDir = os::PrivateTempDir();
-    int loose = OpenFileWrite((tempDir + "entry.bin").c_str());   // not a temporary slot
+    int loose = OpenFileWrite((tempDir + "entry.bin").c_str());  // not a temporary slot
     CloseFile(loose);
 
     FreeFileTable();
@@ -312,8 +312,8 @@ TEST_F(FileTable, DirectoriesListEveryEntryDotsFirst) {
     EXPECT_EQ(rest, (std::set<std::string>{"a.txt", "b.txt", "sub", longName}));
     EXPECT_EQ(NextFile(h), "");
     EXPECT_EQ(NextFile(h), "");
-    EXPECT_EQ(ReadByte(h), 0);         // not a file slot
-    CloseFile(h);                      // does not free a directory
+    EXPECT_EQ(ReadByte(h), 0);  // not a file slot
+    CloseFile(h);               // does not free a directory
     EXPECT_EQ(Count(), 1);
     CloseDir(h);
     EXPECT_EQ(Count(), 0);
@@ -327,7 +327,7 @@ TEST_F(FileTable, DirectoryHandlesNeedADirectory) {
     std::filesystem::create_directory("gone");
     int h = OpenDir("gone");
     ASSERT_NE(h, 0);
-    std::filesystem::remove("gone");   // the search cannot start: it reports nothing, ever
+    std::filesystem::remove("gone");  // the search cannot start: it reports nothing, ever
     EXPECT_EQ(NextFile(h), "");
     std::filesystem::create_directory("gone");
     EXPECT_EQ(NextFile(h), "");
@@ -377,4 +377,4 @@ TEST_F(FileTable, ShutdownClosesEverythingAndOpensMakeATableAgain) {
     EXPECT_EQ(Count(), 1);
 }
 
-} // namespace
+}  // namespace

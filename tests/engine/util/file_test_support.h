@@ -39,7 +39,7 @@ protected:
     kxtest::TempDir dir{true};
 };
 
-} // namespace utiltest
+}  // namespace utiltest
 
 // Readable failure messages for the engine's text type.
 inline void PrintTo(const String& text, std::ostream* out) { *out << '"' << text.Text() << '"'; }

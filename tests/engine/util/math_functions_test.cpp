@@ -12,9 +12,8 @@ TEST(MathFunctions, RoundGoesHalfAwayFromZero) {
         float x;
         int expected;
     };
-    const Case cases[] = {{2.5f, 3},   {-2.5f, -3}, {2.49f, 2}, {-2.49f, -2}, {-0.5f, -1},
-                          {0.49f, 0},  {0.5f, 1},   {0.0f, 0},  {-0.0f, 0},   {7.0f, 7},
-                          {-7.0f, -7}, {1e9f, 1000000000}};
+    const Case cases[] = {{2.5f, 3}, {-2.5f, -3}, {2.49f, 2}, {-2.49f, -2}, {-0.5f, -1}, {0.49f, 0},
+                          {0.5f, 1}, {0.0f, 0},   {-0.0f, 0}, {7.0f, 7},    {-7.0f, -7}, {1e9f, 1000000000}};
     for (const Case& c : cases) {
         EXPECT_EQ(Round(c.x), c.expected) << c.x;
     }
@@ -44,7 +43,7 @@ TEST(MathFunctions, AnglesAreInDegrees) {
     EXPECT_NEAR(ASinDeg(1.0f), 90.0f, 1e-4f);
     EXPECT_NEAR(ACosDeg(-1.0f), 180.0f, 1e-4f);
     EXPECT_NEAR(ATanDeg(1.0f), 45.0f, 1e-4f);
-    EXPECT_NEAR(ATan2Deg(1.0f, 0.0f), 90.0f, 1e-4f);     // y comes first
+    EXPECT_NEAR(ATan2Deg(1.0f, 0.0f), 90.0f, 1e-4f);  // y comes first
     EXPECT_NEAR(ATan2Deg(0.0f, -1.0f), 180.0f, 1e-4f);
     EXPECT_NEAR(ATan2Deg(-1.0f, -1.0f), -135.0f, 1e-4f);
     EXPECT_NEAR(ATan2Deg(0.0f, 1.0f), 0.0f, 1e-6f);
@@ -67,4 +66,4 @@ TEST(MathFunctions, PlainFunctions) {
     EXPECT_TRUE(std::isinf(Log(0.0f)));
 }
 
-} // namespace
+}  // namespace

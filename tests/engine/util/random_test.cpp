@@ -10,7 +10,7 @@
 namespace {
 
 // The first outputs of the reference 32-bit MT19937 for its default seed 5489.
-constexpr std::uint32_t kReference5489[] = {3499211612u, 581869302u, 3890346734u, 3586334585u,
+constexpr std::uint32_t kReference5489[] = {3499211612u, 581869302u,  3890346734u, 3586334585u,
                                             545404204u,  4161255391u, 3922919429u, 949333985u};
 
 TEST(Random, SeededWith5489GivesTheReferenceSequence) {
@@ -83,8 +83,13 @@ TEST(Random, RangesTakeTheUnsignedModuloOfTheSpan) {
         std::uint32_t span;
     };
     const Case cases[] = {
-        {0, 10, 0, 10},   {10, 0, 0, 10},   {-3, 3, -3, 6}, {3, -3, -3, 6},
-        {0, 2, 0, 2},     {0, 200, 0, 200}, {INT_MIN, INT_MAX, INT_MIN, 0xFFFFFFFFu},
+        {0, 10, 0, 10},
+        {10, 0, 0, 10},
+        {-3, 3, -3, 6},
+        {3, -3, -3, 6},
+        {0, 2, 0, 2},
+        {0, 200, 0, 200},
+        {INT_MIN, INT_MAX, INT_MIN, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         SeedRandom(99);
@@ -120,4 +125,4 @@ TEST(Random, RealsScaleTheDrawBy2ToTheMinus32) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -6,7 +6,10 @@ namespace {
 
 class StateMachines : public ::testing::Test {
 protected:
-    void SetUp() override { FreeStateMachineList(); CreateStateMachineList(); }
+    void SetUp() override {
+        FreeStateMachineList();
+        CreateStateMachineList();
+    }
     void TearDown() override { FreeStateMachineList(); }
 
     // State names are compared by where their text lives, so each is one object.
@@ -24,18 +27,18 @@ TEST_F(StateMachines, InputsMoveTheMachineAlongItsTransitions) {
     AddMachineTransition(m, idle, 1, walk);
     AddMachineTransition(m, walk, -7, idle);
     EXPECT_EQ(FeedMachineInput(m, 1), walk);
-    EXPECT_EQ(FeedMachineInput(m, 1), walk);   // no transition for it: the state stays
+    EXPECT_EQ(FeedMachineInput(m, 1), walk);  // no transition for it: the state stays
     EXPECT_EQ(FeedMachineInput(m, -7), idle);
     EXPECT_EQ(GetMachineState(m), idle);
 }
 
 TEST_F(StateMachines, NamesAreTextIdentitiesNotCharacters) {
-    char copy[] = "idle";                      // the same characters elsewhere
+    char copy[] = "idle";  // the same characters elsewhere
     int m = CreateStateMachine(idle);
     AddMachineState(m, idle, 1);
     AddMachineState(m, walk, 1);
     AddMachineTransition(m, idle, 5, walk);
-    AddMachineTransition(m, copy, 6, walk);    // no such state: ignored
+    AddMachineTransition(m, copy, 6, walk);  // no such state: ignored
     EXPECT_EQ(FeedMachineInput(m, 6), idle);
     SetMachineState(m, copy);
     EXPECT_EQ(FeedMachineInput(m, 5), nullptr);
@@ -44,8 +47,8 @@ TEST_F(StateMachines, NamesAreTextIdentitiesNotCharacters) {
 TEST_F(StateMachines, UnknownStatesLeaveTheMachineWithoutOne) {
     int m = CreateStateMachine(idle);
     AddMachineState(m, idle, 1);
-    AddMachineTransition(m, idle, 1, run);     // the target need not be a state
-    SetMachineState(m, walk);                  // never added
+    AddMachineTransition(m, idle, 1, run);  // the target need not be a state
+    SetMachineState(m, walk);               // never added
     EXPECT_EQ(GetMachineState(m), walk);
     EXPECT_EQ(FeedMachineInput(m, 1), nullptr);
     EXPECT_EQ(GetMachineState(m), nullptr);
@@ -63,8 +66,8 @@ TEST_F(StateMachines, FullTransitionSlotsAndDuplicateInputs) {
     AddMachineState(m, walk, 1);
     AddMachineState(m, run, 1);
     AddMachineTransition(m, idle, 1, walk);
-    AddMachineTransition(m, idle, 1, run);     // the same input: the first one wins
-    AddMachineTransition(m, idle, 2, run);     // both slots used: nothing changes
+    AddMachineTransition(m, idle, 1, run);  // the same input: the first one wins
+    AddMachineTransition(m, idle, 2, run);  // both slots used: nothing changes
     EXPECT_EQ(FeedMachineInput(m, 2), idle);
     EXPECT_EQ(FeedMachineInput(m, 1), walk);
     // Capacity 0 is taken as 1; adding an existing state keeps the old one.
@@ -83,7 +86,7 @@ TEST_F(StateMachines, MachinesAreSeparateAndBadHandlesAreIgnored) {
     EXPECT_EQ(b, a + 1);
     AddMachineState(a, idle, 1);
     AddMachineTransition(a, idle, 1, walk);
-    EXPECT_EQ(FeedMachineInput(b, 1), nullptr);   // b has no states at all
+    EXPECT_EQ(FeedMachineInput(b, 1), nullptr);  // b has no states at all
     EXPECT_EQ(FeedMachineInput(a, 1), walk);
     for (int bad : {0, -1, 3, 99}) {
         EXPECT_EQ(AddMachineState(bad, idle, 1), 0);
@@ -96,4 +99,4 @@ TEST_F(StateMachines, MachinesAreSeparateAndBadHandlesAreIgnored) {
     EXPECT_EQ(CreateStateMachine(run), 1);
 }
 
-} // namespace
+}  // namespace

@@ -57,12 +57,12 @@ protected:
 // Full-screen frames, disposal 1, later frames partly transparent so the earlier ones show
 // through; delays 10 and 50.
 TEST_F(GifImageMagickTest, FullFramesWithTransparencyShowThePreviousFrame) {
-    auto layout = CheckAgainstImageMagick(
-        "full.gif",
-        "-dispose None -size 48x32 -delay 10 gradient:red-blue "
-        "-delay 50 \\( -size 48x32 xc:none -fill lime -draw 'circle 24,16 24,4' \\) "
-        "-delay 10 \\( -size 48x32 xc:none -fill yellow -draw 'rectangle 0,0 20,10' \\)",
-        3);
+    auto layout =
+        CheckAgainstImageMagick("full.gif",
+                                "-dispose None -size 48x32 -delay 10 gradient:red-blue "
+                                "-delay 50 \\( -size 48x32 xc:none -fill lime -draw 'circle 24,16 24,4' \\) "
+                                "-delay 10 \\( -size 48x32 xc:none -fill yellow -draw 'rectangle 0,0 20,10' \\)",
+                                3);
     EXPECT_EQ(layout.version, "89a");
     EXPECT_EQ(layout.delays, (std::vector<int>{10, 50, 10}));
     EXPECT_EQ(layout.disposals, (std::vector<int>{1, 1, 1}));
@@ -83,12 +83,11 @@ TEST_F(GifImageMagickTest, SmallFramesAtOffsetsLieOnThePreviousCanvas) {
 
 // Interlaced images with many colours, a local table per frame, and disposal 3.
 TEST_F(GifImageMagickTest, InterlacedLocalTablesAndDisposalPrevious) {
-    auto layout = CheckAgainstImageMagick(
-        "interlaced.gif",
-        "-interlace GIF -size 37x29 gradient:yellow-purple -dispose Previous "
-        "\\( -seed 3 -size 37x29 plasma:fractal -colors 60 \\) -dispose None "
-        "\\( -size 37x29 xc:none -fill red -draw 'rectangle 3,3 12,25' \\)",
-        3);
+    auto layout = CheckAgainstImageMagick("interlaced.gif",
+                                          "-interlace GIF -size 37x29 gradient:yellow-purple -dispose Previous "
+                                          "\\( -seed 3 -size 37x29 plasma:fractal -colors 60 \\) -dispose None "
+                                          "\\( -size 37x29 xc:none -fill red -draw 'rectangle 3,3 12,25' \\)",
+                                          3);
     EXPECT_EQ(layout.interlaced, 3);
     EXPECT_GE(layout.localTables, 2);
     ASSERT_EQ(layout.disposals.size(), 3u);
@@ -110,9 +109,11 @@ TEST_F(GifImageMagickTest, Gif87aWithoutControlExtensions) {
 // decodes them.
 TEST_F(GifImageMagickTest, DisposalBackgroundMakesTheNextTransparentPixelsOpaqueBackground) {
     std::string path = dir.file("dispose2.gif");
-    ASSERT_TRUE(videotest::Run("convert -background teal -size 24x16 -dispose Background xc:teal -fill red -draw "
-                               "'rectangle 2,2 20,12' -dispose None \\( -size 24x16 xc:none -fill blue -draw "
-                               "'rectangle 0,0 5,5' \\) '" + path + "'"));
+    ASSERT_TRUE(
+        videotest::Run("convert -background teal -size 24x16 -dispose Background xc:teal -fill red -draw "
+                       "'rectangle 2,2 20,12' -dispose None \\( -size 24x16 xc:none -fill blue -draw "
+                       "'rectangle 0,0 5,5' \\) '" +
+                       path + "'"));
     Bytes bytes = videotest::ReadAll(path);
     videotest::GifLayout layout = videotest::ReadGifLayout(bytes);
     ASSERT_TRUE(layout.globalTable);
@@ -150,12 +151,11 @@ TEST(GifDecodeTest, WithoutAnyColourTableTheDefaultPaletteColoursIndexModulo16) 
     Bytes file = GifWriter("87a", 20, 2).Screen(false, 4, 0).Image(0, 0, 20, 2, Pattern(20, 2, 32), 5).Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    const uint32_t palette[16] = {Opaque(0, 0, 0),       Opaque(128, 0, 0),     Opaque(0, 128, 0),
-                                  Opaque(128, 128, 0),   Opaque(0, 0, 128),     Opaque(128, 0, 128),
-                                  Opaque(0, 128, 128),   Opaque(192, 192, 192), Opaque(128, 128, 128),
-                                  Opaque(255, 0, 0),     Opaque(0, 255, 0),     Opaque(255, 255, 0),
-                                  Opaque(0, 0, 255),     Opaque(255, 0, 255),   Opaque(0, 255, 255),
-                                  Opaque(255, 255, 255)};
+    const uint32_t palette[16] = {
+        Opaque(0, 0, 0),       Opaque(128, 0, 0),   Opaque(0, 128, 0),   Opaque(128, 128, 0),
+        Opaque(0, 0, 128),     Opaque(128, 0, 128), Opaque(0, 128, 128), Opaque(192, 192, 192),
+        Opaque(128, 128, 128), Opaque(255, 0, 0),   Opaque(0, 255, 0),   Opaque(255, 255, 0),
+        Opaque(0, 0, 255),     Opaque(255, 0, 255), Opaque(0, 255, 255), Opaque(255, 255, 255)};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 20; ++x) EXPECT_EQ(Pixel(gif, 0, x, y), palette[(x + 3 * y) % 32 % 16]) << x << "," << y;
 }
@@ -193,9 +193,9 @@ TEST(GifDecodeTest, InterlacedRowsComeOutInNaturalOrder) {
     Bytes file = GifWriter("89a", 3, 10).Screen(false, 0, 0).Image(0, 0, 3, 10, stored, 4, true).Finish();
     GifAnimation gif;
     ASSERT_TRUE(gif.Open(file.data(), file.size()));
-    const uint32_t colours[10] = {Opaque(0, 0, 0),     Opaque(128, 0, 0),   Opaque(0, 128, 0), Opaque(128, 128, 0),
-                                  Opaque(0, 0, 128),   Opaque(128, 0, 128), Opaque(0, 128, 128),
-                                  Opaque(192, 192, 192), Opaque(128, 128, 128), Opaque(255, 0, 0)};
+    const uint32_t colours[10] = {
+        Opaque(0, 0, 0),     Opaque(128, 0, 0),   Opaque(0, 128, 0),     Opaque(128, 128, 0),   Opaque(0, 0, 128),
+        Opaque(128, 0, 128), Opaque(0, 128, 128), Opaque(192, 192, 192), Opaque(128, 128, 128), Opaque(255, 0, 0)};
     for (int y = 0; y < 10; ++y) EXPECT_EQ(Pixel(gif, 0, 1, y), colours[y]) << y;
 }
 
@@ -327,4 +327,4 @@ TEST(GifDecodeTest, TruncatedDataKeepsTheRowsDecodedAndOversizedScreensAreRefuse
     EXPECT_FALSE(gif.Open(huge.data(), huge.size()));
 }
 
-} // namespace
+}  // namespace

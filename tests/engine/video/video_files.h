@@ -17,9 +17,7 @@ inline bool HaveTool(const std::string& tool) {
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-inline bool HaveImageMagick() {
-    return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0;
-}
+inline bool HaveImageMagick() { return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0; }
 
 inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -50,7 +48,8 @@ inline std::vector<std::vector<uint32_t>> ImageMagickFrames(const std::string& g
                                                             int frames) {
     std::vector<std::vector<uint32_t>> out;
     if (!Run("convert '" + gif + "' -coalesce +adjoin -depth 8 'rgba:" + dir + "/im-%d.rgba'")) return out;
-    for (int i = 0; i < frames; ++i) out.push_back(RawToArgb(ReadAll(dir + "/im-" + std::to_string(i) + ".rgba"), true));
+    for (int i = 0; i < frames; ++i)
+        out.push_back(RawToArgb(ReadAll(dir + "/im-" + std::to_string(i) + ".rgba"), true));
     return out;
 }
 
@@ -207,11 +206,10 @@ private:
 
 // An AVI made by ffmpeg from its test pattern: `frames` frames at `fps`, any extra
 // arguments before the output (codec and pixel format).
-inline bool MakeAvi(const std::string& path, int width, int height, int frames, int fps,
-                    const std::string& codecArgs) {
+inline bool MakeAvi(const std::string& path, int width, int height, int frames, int fps, const std::string& codecArgs) {
     return Run("ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
-               std::to_string(height) + ":rate=" + std::to_string(fps) + " -frames:v " + std::to_string(frames) +
-               " " + codecArgs + " '" + path + "'");
+               std::to_string(height) + ":rate=" + std::to_string(fps) + " -frames:v " + std::to_string(frames) + " " +
+               codecArgs + " '" + path + "'");
 }
 
 // Every frame of a video as ffmpeg decodes it, scaled to w x h with the bilinear filter:
@@ -242,4 +240,4 @@ inline bool PatchAviStreamHeader(const std::string& path, uint32_t scale, uint32
     return true;
 }
 
-} // namespace videotest
+}  // namespace videotest

@@ -108,13 +108,12 @@ TEST_F(VideoTest, GifDelaysSetTheFramePeriodOnceTheirFrameIsShown) {
         uint32_t frameAfter;  // GetVideoFrame after the update
         int shown;            // the frame whose pixels the image holds
     } steps[] = {
-        {0, true, 0, 0},      // first update: frame 0 whatever the time
-        {150, true, 0, 0},    // 200 ms per frame until a frame with a delay is shown
-        {60, true, 1, 0},
-        {10, true, 2, 1},     // frame 1 shown: 100 ms from now on; 220 / 100
-        {0, true, 0, 2},      // frame 2 shown: 500 ms; 220 / 500
-        {300, true, 1, 0},    // frame 0 has no delay: 500 ms stays
-        {500, false, 0, 1},   // frame 1 shown: 100 ms again, and 1020 ms pass the fourth frame
+        {0, true, 0, 0},                       // first update: frame 0 whatever the time
+        {150, true, 0, 0},                     // 200 ms per frame until a frame with a delay is shown
+        {60, true, 1, 0},   {10, true, 2, 1},  // frame 1 shown: 100 ms from now on; 220 / 100
+        {0, true, 0, 2},                       // frame 2 shown: 500 ms; 220 / 500
+        {300, true, 1, 0},                     // frame 0 has no delay: 500 ms stays
+        {500, false, 0, 1},                    // frame 1 shown: 100 ms again, and 1020 ms pass the fourth frame
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -147,8 +146,10 @@ TEST_F(VideoTest, GifWithoutDelaysShowsFrameZeroWhileTheCounterRunsAndWraps) {
 TEST_F(VideoTest, GifImageHoldsTheAnimationAsDecodedLowestRowFirst) {
     if (!videotest::HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
     std::string path = dir.file("anim.gif");
-    ASSERT_TRUE(videotest::Run("convert -dispose None -delay 10 -size 20x12 gradient:red-blue \\( -size 20x12 "
-                               "xc:none -fill lime -draw 'rectangle 2,1 9,5' \\) '" + path + "'"));
+    ASSERT_TRUE(
+        videotest::Run("convert -dispose None -delay 10 -size 20x12 gradient:red-blue \\( -size 20x12 "
+                       "xc:none -fill lime -draw 'rectangle 2,1 9,5' \\) '" +
+                       path + "'"));
     auto expected = videotest::ImageMagickFrames(path, dir.path().string(), 2);
     uint32_t video = LoadVideo(path.c_str(), false);
     ASSERT_NE(video, 0u);
@@ -227,8 +228,8 @@ TEST_F(VideoTest, AviPlaysIntoA256ImageAsFfmpegDecodesItOnTheClock) {
         bool playing;
         uint32_t frameAfter;
         int shown;
-    } steps[] = {{0, true, 0, 0}, {250, true, 2, 0}, {100, true, 3, 2}, {0, true, 3, 3},
-                 {300, true, 6, 3}, {90, true, 7, 6}, {310, false, 0, 7}};
+    } steps[] = {{0, true, 0, 0},   {250, true, 2, 0}, {100, true, 3, 2}, {0, true, 3, 3},
+                 {300, true, 6, 3}, {90, true, 7, 6},  {310, false, 0, 7}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         Advance(steps[i].advanceMs);
         EXPECT_EQ(UpdateVideo(video), steps[i].playing) << "step " << i;
@@ -349,4 +350,4 @@ TEST_F(VideoTest, ShutdownFreesEveryVideoAndDeletesTheirFiles) {
     Open({.width = 320, .height = 272});
 }
 
-} // namespace
+}  // namespace

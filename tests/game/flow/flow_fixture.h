@@ -78,4 +78,4 @@ protected:
     uint64_t start_ = 0;
 };
 
-} // namespace flowtest
+}  // namespace flowtest

@@ -179,4 +179,4 @@ TEST_F(HighScoreFile, TableScreenWithoutAnyTableIsFatal) {
     EXPECT_EXIT(ShowHighScores(), ::testing::ExitedWithCode(1), "Unable to find highscores");
 }
 
-} // namespace
+}  // namespace

@@ -137,4 +137,4 @@ TEST_F(HighScoreScreens, NameEntryScreen) {
     EXPECT_TRUE(kxtest::MatchesGolden(shown, "game/flow/name_entry.png"));
 }
 
-} // namespace
+}  // namespace

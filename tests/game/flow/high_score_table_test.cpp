@@ -86,8 +86,7 @@ TEST(HighScoreTable, FileLayoutAndBothReadingsAgree) {
     EXPECT_EQ(bytes[16], 0x04);
     EXPECT_EQ(bytes[19], 0x01);
     EXPECT_EQ(bytes[20], 0xFF);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 21, 16),
-              std::string("a name longer t\0", 16));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 21, 16), std::string("a name longer t\0", 16));
 
     const HighScoreTable read = DecodeHighScoreTable(bytes.data());
     EXPECT_EQ(read.entries[0].name, "ends in space  ") << "added spaces stay when read back";
@@ -106,4 +105,4 @@ TEST(HighScoreTable, ScreenReadingStopsANameAtSixteenBytes) {
     EXPECT_EQ(DecodeHighScoreTable(bytes).entries[0].score, 9u);
 }
 
-} // namespace
+}  // namespace

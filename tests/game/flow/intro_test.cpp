@@ -30,10 +30,12 @@ TEST_F(Intro, KeySkipsTheVideoAndTheTitleWaitsForAnotherPress) {
 }
 
 TEST_F(Intro, ClickSkipsEach) {
-    Script({{3, EventKind::MouseDown, 1}, {4, EventKind::MouseUp, 1},
-            {8, EventKind::MouseDown, 1}, {9, EventKind::MouseUp, 1}});
+    Script({{3, EventKind::MouseDown, 1},
+            {4, EventKind::MouseUp, 1},
+            {8, EventKind::MouseDown, 1},
+            {9, EventKind::MouseUp, 1}});
     PlayIntro();
     EXPECT_EQ(Frame(), 9u);
 }
 
-} // namespace
+}  // namespace

@@ -25,8 +25,8 @@ protected:
 TEST_F(MainMenu, ItemsAtEightHundredBySixHundred) {
     Script({{2, EventKind::KeyDown, kEscape}});
     RunMainMenu();
-    const MenuItem expected[] = {{240, 200, 320, 40}, {240, 260, 320, 40}, {240, 320, 320, 40},
-                                 {240, 379, 320, 40}, {240, 499, 320, 40}};
+    const MenuItem expected[] = {
+        {240, 200, 320, 40}, {240, 260, 320, 40}, {240, 320, 320, 40}, {240, 379, 320, 40}, {240, 499, 320, 40}};
     for (int i = 0; i < kMenuItemCount; ++i) {
         EXPECT_EQ(gMenuItems[i].x, expected[i].x);
         EXPECT_EQ(gMenuItems[i].y, expected[i].y);
@@ -87,29 +87,35 @@ TEST_F(MainMenu, ItemsOpenTheirScreensAndComeBack) {
         std::vector<ScriptEvent> open;  // by frame 12 the screen is up
         const char* golden;
     } cases[] = {
-        {"instructions by Enter", [] {
+        {"instructions by Enter",
+         [] {
              std::vector<ScriptEvent> s = {{1, EventKind::MouseMove, 10, 10}};
              Append(s, Tap(2, kDown));
              Append(s, Tap(4, kDown));
              Append(s, Tap(6, kEnter));
              return s;
-         }(), "game/flow/instructions.png"},
-        {"high scores by Up and Enter in the same frame", [] {
+         }(),
+         "game/flow/instructions.png"},
+        {"high scores by Up and Enter in the same frame",
+         [] {
              std::vector<ScriptEvent> s = {{1, EventKind::MouseMove, 400, 340}};
              s.push_back({4, EventKind::KeyDown, kUp});
              s.push_back({4, EventKind::KeyDown, kEnter});
              s.push_back({5, EventKind::KeyUp, kUp});
              s.push_back({5, EventKind::KeyUp, kEnter});
              return s;
-         }(), "game/flow/high_scores.png"},
-        {"credits by a click", {{1, EventKind::MouseMove, 400, 400},
-                                {4, EventKind::MouseDown, 1},
-                                {5, EventKind::MouseUp, 1}}, "game/flow/credits.png"},
-        {"credits by Space", [] {
+         }(),
+         "game/flow/high_scores.png"},
+        {"credits by a click",
+         {{1, EventKind::MouseMove, 400, 400}, {4, EventKind::MouseDown, 1}, {5, EventKind::MouseUp, 1}},
+         "game/flow/credits.png"},
+        {"credits by Space",
+         [] {
              std::vector<ScriptEvent> s = {{1, EventKind::MouseMove, 400, 400}};
              Append(s, Tap(4, kSpace));
              return s;
-         }(), "game/flow/credits.png"},
+         }(),
+         "game/flow/credits.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,4 +150,4 @@ TEST_F(MainMenu, ClosingTheWindowEndsTheMenu) {
     EXPECT_EQ(Frame(), 3u);
 }
 
-} // namespace
+}  // namespace

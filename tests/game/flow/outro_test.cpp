@@ -83,4 +83,4 @@ TEST_F(Outro, KeysEndIt) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -85,10 +85,9 @@ public:
             if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
                 fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
                 continue;
-            pid_t pid = Start({"/usr/bin/env", "Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"},
-                              {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")}, "",
-                              log);
+            pid_t pid = Start(
+                {"/usr/bin/env", "Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")}, "", log);
             for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Sleep(50);
             if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
                 pid_ = pid;
@@ -160,7 +159,9 @@ public:
     void Type(const std::string& letters) {
         for (char c : letters) Hold(std::string(1, c));
     }
-    void MoveMouse(int x, int y) { Run("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y)); }
+    void MoveMouse(int x, int y) {
+        Run("mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+    }
     Screen Look() const {
         return {Output("DISPLAY=" + display_ + " import -silent -window " + window_ + " -depth 8 rgb:- 2>/dev/null")};
     }
@@ -258,7 +259,7 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
                 }
                 scored = scored || (screen.ShowsScore() && screen.ScoreInk() > zeroInk + 15);
                 if (scored) return false;
-                const char* sweep[] = {"space", "space", "Left", "space", "space", "Right",
+                const char* sweep[] = {"space", "space", "Left",  "space", "space", "Right",
                                        "space", "space", "Right", "space", "space", "Left"};
                 player.Hold(sweep[pass++ % 12], 150);
                 return false;
@@ -318,4 +319,4 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
     EXPECT_FALSE(fs::exists(run / "HISCORES.DAT.new"));
 }
 
-} // namespace
+}  // namespace

@@ -57,11 +57,11 @@ TEST_F(TextEditor, KeysAndLimits) {
         {"Shift makes capitals", Keys().With(kShift, 'A').Type("b"), "Ab"},
         {"space and digits", Keys().Type("a 19"), "a 19"},
         {"typing stops at 15", Keys().Type("abcdefghijklmnopq"), "abcdefghijklmno"},
-        {"Backspace removes before the cursor", Keys().Type("abc").Press(kLeft).Press(kLeft).Press(kBackspace).Type("x"),
-         "xbc"},
+        {"Backspace removes before the cursor",
+         Keys().Type("abc").Press(kLeft).Press(kLeft).Press(kBackspace).Type("x"), "xbc"},
         {"Delete removes at the cursor", Keys().Type("abc").Press(kHome).Press(kDelete), "bc"},
-        {"Home, Right and End move the cursor", Keys().Type("ac").Press(kHome).Press(kRight).Type("b").Press(kEnd).Type("d"),
-         "abcd"},
+        {"Home, Right and End move the cursor",
+         Keys().Type("ac").Press(kHome).Press(kRight).Type("b").Press(kEnd).Type("d"), "abcd"},
         {"Left stops at the start, Right at the end",
          Keys().Type("a").Press(kLeft).Press(kLeft).Type("b").Press(kRight).Press(kRight).Type("c"), "bac"},
         {"Backspace at the start and Delete at the end do nothing",
@@ -112,4 +112,4 @@ TEST_F(TextEditor, CaretShowsInTenOfEveryTwentyFrames) {
     }
 }
 
-} // namespace
+}  // namespace

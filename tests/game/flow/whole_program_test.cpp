@@ -34,22 +34,22 @@ std::string FileText(const std::string& path) {
 TEST(WholeProgram, FromIntroToCredits) {
     kxtest::TempDir dir(true);
     std::vector<ScriptEvent> script;
-    Append(script, Tap(5, 'Q'));    // ends the intro video (or the title, without a video)
-    Append(script, Tap(10, 'Q'));   // ends the title picture (or does nothing in the menu)
+    Append(script, Tap(5, 'Q'));   // ends the intro video (or the title, without a video)
+    Append(script, Tap(10, 'Q'));  // ends the title picture (or does nothing in the menu)
     script.push_back({12, EventKind::MouseMove, 10, 10});
     Append(script, Tap(15, kDown));   // play
     Append(script, Tap(17, kEnter));  // the game: 64 frames of wave intro, then play
     Append(script, Tap(100, kEscape));
-    Append(script, Tap(105, kDown));   // instructions
+    Append(script, Tap(105, kDown));  // instructions
     Append(script, Tap(108, kEnter));
     Append(script, Tap(112, kEscape));
-    Append(script, Tap(115, kDown));   // high scores
+    Append(script, Tap(115, kDown));  // high scores
     Append(script, Tap(118, kEnter));
     Append(script, Tap(122, kEnter));
-    Append(script, Tap(125, kDown));   // credits
+    Append(script, Tap(125, kDown));  // credits
     Append(script, Tap(128, kSpace));
     Append(script, Tap(132, kEscape));
-    Append(script, Tap(135, kUp));     // back to high scores, then exit by wrapping down twice
+    Append(script, Tap(135, kUp));  // back to high scores, then exit by wrapping down twice
     Append(script, Tap(138, kDown));
     Append(script, Tap(141, kDown));
     Append(script, Tap(144, kEnter));  // exit: the closing credits roll
@@ -101,4 +101,4 @@ TEST(WholeProgram, WithoutAPackTheProgramSaysWhereItLooked) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "HISCORES.DAT"));
 }
 
-} // namespace
+}  // namespace

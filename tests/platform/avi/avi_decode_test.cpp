@@ -127,8 +127,8 @@ TEST_F(AviDecodeTest, FilesThatAreNoAviAreRefusedWithAReason) {
     EXPECT_FALSE(avi::VideoStream::Open(mkv));
     // An AVI with sound only has no video stream.
     std::string wavOnly = dir.file("sound.avi");
-    ASSERT_TRUE(videotest::Run("ffmpeg -nostdin -y -v error -f lavfi -i sine=duration=0.2 -c:a pcm_s16le '" +
-                               wavOnly + "'"));
+    ASSERT_TRUE(
+        videotest::Run("ffmpeg -nostdin -y -v error -f lavfi -i sine=duration=0.2 -c:a pcm_s16le '" + wavOnly + "'"));
     os::ClearLastError();
     EXPECT_FALSE(avi::VideoStream::Open(wavOnly));
     EXPECT_NE(os::LastError().find("no video"), std::string::npos) << os::LastError();
@@ -140,4 +140,4 @@ TEST_F(AviDecodeTest, NamesAreMatchedWithoutRegardToCase) {
     EXPECT_TRUE(avi::VideoStream::Open(dir.file("intro.avi")));
 }
 
-} // namespace
+}  // namespace

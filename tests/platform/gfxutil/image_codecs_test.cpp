@@ -51,29 +51,27 @@ TEST_P(DecodeFixture, MatchesTheSourcePattern) {
     for (uint32_t y = 0; y < c.height; ++y)
         for (uint32_t x = 0; x < c.width; ++x)
             ASSERT_LE(ChannelError(pic.Row(y)[x], c.expected(x, y)), c.tolerance)
-                << c.file << " at " << x << "," << y << std::hex << " got " << pic.Row(y)[x] << " want " << c.expected(x, y);
+                << c.file << " at " << x << "," << y << std::hex << " got " << pic.Row(y)[x] << " want "
+                << c.expected(x, y);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DecodeFixture, ::testing::Values(
-    FixtureCase{"bw1.bmp", 7, 5, Checker, 0},
-    FixtureCase{"pal4.bmp", 7, 5, Pal16, 0},
-    FixtureCase{"pal8.bmp", 7, 5, Pal20, 0},
-    FixtureCase{"pal8_rle.bmp", 7, 5, Pal20, 0},
-    FixtureCase{"rgb555.bmp", 7, 5, Pal16, 7},
-    FixtureCase{"rgb565.bmp", 7, 5, Pal16, 7},
-    FixtureCase{"rgb24.bmp", 7, 5, Pal16, 0},
-    FixtureCase{"argb32.bmp", 8, 8, Alpha, 0},
-    FixtureCase{"rgb.png", 7, 5, Pal16, 0},
-    FixtureCase{"pal.png", 7, 5, Pal16, 0},
-    FixtureCase{"rgb16.png", 7, 5, Pal16, 0},
-    FixtureCase{"grey.png", 7, 5, Checker, 0},
-    FixtureCase{"rgba.png", 8, 8, Alpha, 0},
-    FixtureCase{"rgba16.png", 8, 8, Alpha, 0},
-    FixtureCase{"base.jpg", 7, 5, Pal16, 12},
-    FixtureCase{"prog.jpg", 7, 5, Pal16, 12},
-    FixtureCase{"rgb.dds", 7, 5, Pal16, 0},
-    FixtureCase{"argb.dds", 8, 8, Alpha, 0}),
-    [](const auto& info) { std::string n = info.param.file; for (char& ch : n) if (!isalnum(ch)) ch = '_'; return n; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeFixture,
+    ::testing::Values(FixtureCase{"bw1.bmp", 7, 5, Checker, 0}, FixtureCase{"pal4.bmp", 7, 5, Pal16, 0},
+                      FixtureCase{"pal8.bmp", 7, 5, Pal20, 0}, FixtureCase{"pal8_rle.bmp", 7, 5, Pal20, 0},
+                      FixtureCase{"rgb555.bmp", 7, 5, Pal16, 7}, FixtureCase{"rgb565.bmp", 7, 5, Pal16, 7},
+                      FixtureCase{"rgb24.bmp", 7, 5, Pal16, 0}, FixtureCase{"argb32.bmp", 8, 8, Alpha, 0},
+                      FixtureCase{"rgb.png", 7, 5, Pal16, 0}, FixtureCase{"pal.png", 7, 5, Pal16, 0},
+                      FixtureCase{"rgb16.png", 7, 5, Pal16, 0}, FixtureCase{"grey.png", 7, 5, Checker, 0},
+                      FixtureCase{"rgba.png", 8, 8, Alpha, 0}, FixtureCase{"rgba16.png", 8, 8, Alpha, 0},
+                      FixtureCase{"base.jpg", 7, 5, Pal16, 12}, FixtureCase{"prog.jpg", 7, 5, Pal16, 12},
+                      FixtureCase{"rgb.dds", 7, 5, Pal16, 0}, FixtureCase{"argb.dds", 8, 8, Alpha, 0}),
+    [](const auto& info) {
+        std::string n = info.param.file;
+        for (char& ch : n)
+            if (!isalnum(ch)) ch = '_';
+        return n;
+    });
 
 TEST(DdsDecoder, BlockFilesDecodeAsImageMagickDecodesThem) {
     for (const char* name : {"dxt1", "dxt5"}) {
@@ -86,8 +84,8 @@ TEST(DdsDecoder, BlockFilesDecodeAsImageMagickDecodesThem) {
             const uint8_t* p = &rgba[4 * i];
             uint32_t want = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             // Interpolated entries may round differently by one step.
-            ASSERT_LE(ChannelError(pic.pixels[i], want), 2) << name << " pixel " << i << std::hex << " got "
-                                                               << pic.pixels[i] << " want " << want;
+            ASSERT_LE(ChannelError(pic.pixels[i], want), 2)
+                << name << " pixel " << i << std::hex << " got " << pic.pixels[i] << " want " << want;
         }
     }
 }
@@ -153,9 +151,8 @@ uint32_t Grey(uint32_t i) { return 0xFF000000 | (0x10 * i) * 0x010101; }
 TEST(BmpDecoder, Rle4RunsAbsoluteRunsDeltasAndEndOfLine) {
     // Rows are stored bottom-up. Bottom row: run of 4 alternating 1,2 then end of line.
     // Top row: absolute 3,4,5 (padded), delta skipping one pixel... then end of bitmap.
-    std::vector<uint8_t> rle = {0x04, 0x12, 0x00, 0x00,
-                                0x00, 0x03, 0x34, 0x50, 0x00, 0x02, 0x01, 0x00, 0x01, 0x70,
-                                0x00, 0x01};
+    std::vector<uint8_t> rle = {0x04, 0x12, 0x00, 0x00, 0x00, 0x03, 0x34, 0x50,
+                                0x00, 0x02, 0x01, 0x00, 0x01, 0x70, 0x00, 0x01};
     std::vector<uint8_t> f = IndexedBmp(6, 2, 4, 2, 16, rle, 16);
     Picture pic;
     ASSERT_TRUE(DecodeBmp(f.data(), f.size(), pic));
@@ -207,8 +204,8 @@ TEST(Decoders, EveryTruncationOfEveryFixtureIsRefusedOrDecodedQuietly) {
 }
 
 // DDS header for hand-made pixel data.
-std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t fourcc, uint32_t bits,
-                               uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t fourcc, uint32_t bits, uint32_t r,
+                               uint32_t g, uint32_t b, uint32_t a) {
     std::vector<uint8_t> f(128, 0);
     auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); };
     std::memcpy(f.data(), "DDS ", 4);
@@ -228,12 +225,16 @@ std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_
 }
 
 TEST(DdsDecoder, SixteenBitFormatsWidenEachChannel) {
-    struct Case { uint32_t r, g, b, a; uint16_t word; uint32_t argb; };
+    struct Case {
+        uint32_t r, g, b, a;
+        uint16_t word;
+        uint32_t argb;
+    };
     const Case cases[] = {
-        {0x0F00, 0x00F0, 0x000F, 0xF000, 0x8F84, 0x88FF8844},   // A4R4G4B4
-        {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFC00, 0xFFFF0000},   // A1R5G5B5, alpha bit set
-        {0x7C00, 0x03E0, 0x001F, 0x8000, 0x001F, 0x000000FF},   // A1R5G5B5, alpha bit clear
-        {0xF800, 0x07E0, 0x001F, 0, 0x07E0, 0xFF00FF00},        // R5G6B5
+        {0x0F00, 0x00F0, 0x000F, 0xF000, 0x8F84, 0x88FF8844},  // A4R4G4B4
+        {0x7C00, 0x03E0, 0x001F, 0x8000, 0xFC00, 0xFFFF0000},  // A1R5G5B5, alpha bit set
+        {0x7C00, 0x03E0, 0x001F, 0x8000, 0x001F, 0x000000FF},  // A1R5G5B5, alpha bit clear
+        {0xF800, 0x07E0, 0x001F, 0, 0x07E0, 0xFF00FF00},       // R5G6B5
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> f = DdsHeader(1, 1, 0x40 | (c.a ? 1 : 0), 0, 16, c.r, c.g, c.b, c.a);
@@ -273,7 +274,12 @@ TEST(Encoders, EveryFormatReadsBackTheSamePicture) {
     ASSERT_TRUE(pic.Allocate(5, 3));
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 5; ++x) pic.Row(y)[x] = Alpha(x, y);
-    struct Case { const char* name; std::function<bool(std::vector<uint8_t>&)> encode; bool alpha; int tolerance; };
+    struct Case {
+        const char* name;
+        std::function<bool(std::vector<uint8_t>&)> encode;
+        bool alpha;
+        int tolerance;
+    };
     const Case cases[] = {
         {"bmp32", [&](auto& out) { return EncodeBmp(pic, true, out); }, true, 0},
         {"bmp24", [&](auto& out) { return EncodeBmp(pic, false, out); }, false, 0},

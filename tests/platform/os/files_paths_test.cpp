@@ -28,8 +28,8 @@ TEST(FilesCaseFallback, ExactNamesWinAndOtherLettersAreMatchedPerComponent) {
         {"data/level1/map.bin", "Data/Level1/Map.BIN"},
         {"DATA/LEVEL1/MAP.BIN", "Data/Level1/Map.BIN"},
         {"./data//level1/map.bin", "./Data/Level1/Map.BIN"},
-        {"data/readme.txt", "Data/readme.txt"},           // the exact spelling when it exists
-        {"data/Readme.TXT", "Data/README.txt"},           // else the first in byte order
+        {"data/readme.txt", "Data/readme.txt"},  // the exact spelling when it exists
+        {"data/Readme.TXT", "Data/README.txt"},  // else the first in byte order
         {"data/", "Data/"},
         {"data/level1/../readme.txt", "Data/Level1/../readme.txt"},
         {"data/missing.bin", ""},
@@ -67,7 +67,7 @@ TEST(FilesCaseFallback, OpeningNeverTreatsADirectoryAsAFile) {
 
 TEST(FilesDirectoryReader, GivesDotsFirstThenEveryEntryOnce) {
     kxtest::TempDir dir;
-    std::string longName(255, 'L');      // the longest name the file system allows
+    std::string longName(255, 'L');  // the longest name the file system allows
     for (const std::string& name : {std::string("x"), std::string(".hidden"), longName}) {
         Touch(dir.path() / name);
     }
@@ -90,4 +90,4 @@ TEST(FilesDirectoryReader, GivesDotsFirstThenEveryEntryOnce) {
     EXPECT_FALSE(missing.Next(name));
 }
 
-} // namespace
+}  // namespace

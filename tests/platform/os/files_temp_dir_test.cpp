@@ -1,10 +1,10 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
         ssize_t ignored = write(fds[1], dir.data(), dir.size());
         (void)ignored;
         close(fds[1]);
-        std::exit(1);                  // as a fatal error ends the program
+        std::exit(1);  // as a fatal error ends the program
     }
     close(fds[1]);
     char buffer[4096];
@@ -115,4 +115,4 @@ TEST_F(PrivateTempDirTest, AForkedChildLeavesItsParentsDirectoryAlone) {
     EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
-} // namespace
+}  // namespace

@@ -38,4 +38,4 @@ TEST_F(SleepUntil, RealSleepNeverEndsBeforeItsDeadline) {
     EXPECT_NEAR(double(os::Milliseconds()), double(uint32_t(os::Nanoseconds() / 1'000'000)), 2.0);
 }
 
-} // namespace
+}  // namespace

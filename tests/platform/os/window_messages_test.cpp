@@ -60,8 +60,10 @@ protected:
     void Pump() {
         os::Message m;
         while (os::PeekMessage(&m, true)) {
-            if (m.message == os::kMsgQuit) gSeen.push_back(m);
-            else os::DispatchMessage(m);
+            if (m.message == os::kMsgQuit)
+                gSeen.push_back(m);
+            else
+                os::DispatchMessage(m);
         }
     }
     std::vector<uint32_t> Seen(uint32_t message) const {
@@ -240,7 +242,7 @@ TEST(VirtualClock, SleepAndBusyWaitsAdvanceIt) {
     EXPECT_FALSE(os::test::VirtualClockOn());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -258,7 +260,7 @@ TEST_F(WindowMessages, TeardownRunsOnceBeforeTheWindowGoes) {
     EXPECT_EQ(os::CurrentWindow(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -290,8 +292,10 @@ TEST(WindowedOverride, FullScreenRequestBecomesAWindowOfThePicturesSize) {
         }
         os::DestroyWindow(w);
     }
-    if (previous) setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
-    else unsetenv("KESTRIX_WINDOWED");
+    if (previous)
+        setenv("KESTRIX_WINDOWED", saved.c_str(), 1);
+    else
+        unsetenv("KESTRIX_WINDOWED");
     os::UnregisterWindowClass("KestrixOverride");
 }
 
@@ -309,4 +313,4 @@ TEST(WindowClasses, RegisteringTwiceFailsAndUnknownClassMakesNoWindow) {
     EXPECT_EQ(os::CreateWindow(p), nullptr);
 }
 
-} // namespace
+}  // namespace

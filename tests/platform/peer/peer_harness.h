@@ -116,7 +116,9 @@ private:
             break;
         case peer::MessageType::DestroyPlayer: players_.erase(m.player); break;
         case peer::MessageType::HostMigrate: migrations_.push_back(m.player); break;
-        case peer::MessageType::Receive: received_.push_back({m.player, std::vector<uint8_t>(m.data, m.data + m.size)}); break;
+        case peer::MessageType::Receive:
+            received_.push_back({m.player, std::vector<uint8_t>(m.data, m.data + m.size)});
+            break;
         case peer::MessageType::TerminateSession: terminated_ = true; break;
         case peer::MessageType::ConnectComplete:
             if (m.succeeded) reply_.assign(reinterpret_cast<const char*>(m.data), m.size);

@@ -39,7 +39,8 @@ TEST_F(PeerSession, EveryPlayerLinksWithEveryOtherAndSendsStraightToIt) {
     ASSERT_TRUE(a.Host(port));
     ASSERT_TRUE(b.Join(port));
     ASSERT_TRUE(c.Join(port));
-    ASSERT_TRUE(WaitUntil([&] { return a.Players().size() == 2 && b.Players().size() == 2 && c.Players().size() == 2; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return a.Players().size() == 2 && b.Players().size() == 2 && c.Players().size() == 2; }));
 
     EXPECT_EQ(c.ReplySeen(), std::string("Ann") + '\0');
     for (TestPeer* p : {&a, &b, &c}) EXPECT_EQ(p->Session().HostPlayer(), a.Id());

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kAllControls =
-    sound::kBufferCtrlFrequency | sound::kBufferCtrlPan | sound::kBufferCtrlVolume;
+constexpr uint32_t kAllControls = sound::kBufferCtrlFrequency | sound::kBufferCtrlPan | sound::kBufferCtrlVolume;
 
 sound::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
     sound::WaveFormat f;
@@ -27,8 +26,7 @@ struct MixerFixture : ::testing::Test {
     sound::Mixer mixer;
     std::unique_ptr<sound::Device> device = sound::Device::CreateOn(mixer);
 
-    std::unique_ptr<sound::Buffer> MakeBuffer(const sound::WaveFormat& format,
-                                              const std::vector<uint8_t>& bytes,
+    std::unique_ptr<sound::Buffer> MakeBuffer(const sound::WaveFormat& format, const std::vector<uint8_t>& bytes,
                                               uint32_t flags = kAllControls) {
         sound::BufferDesc desc;
         desc.flags = flags;
@@ -100,7 +98,7 @@ TEST_F(MixerFixture, VolumeAttenuatesByHundredthsOfADecibel) {
 TEST_F(MixerFixture, PanAttenuatesTheOppositeSide) {
     struct Case {
         int32_t pan;
-        double leftDb;   // relative to centre; -200 for silence
+        double leftDb;  // relative to centre; -200 for silence
         double rightDb;
     };
     const Case cases[] = {

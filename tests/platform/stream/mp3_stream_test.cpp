@@ -21,13 +21,12 @@ bool HaveTool(const char* tool) {
 }
 
 // An MP3 of a 440 Hz sine at half scale, made by sox and lame.
-std::string MakeMp3(const kxtest::TempDir& dir, const std::string& name, double seconds, int rate,
-                    int channels) {
+std::string MakeMp3(const kxtest::TempDir& dir, const std::string& name, double seconds, int rate, int channels) {
     const std::string wav = dir.file(name + ".wav");
     const std::string mp3 = dir.file(name);
-    std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
-                      " -b 16 '" + wav + "' synth " + std::to_string(seconds) +
-                      " sine 440 vol 0.5 && lame --quiet -b 128 '" + wav + "' '" + mp3 + "'";
+    std::string cmd = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 '" + wav +
+                      "' synth " + std::to_string(seconds) + " sine 440 vol 0.5 && lame --quiet -b 128 '" + wav +
+                      "' '" + mp3 + "'";
     return std::system(cmd.c_str()) == 0 ? mp3 : std::string();
 }
 
@@ -162,14 +161,11 @@ TEST_F(Mp3Fixture, DamagedFilesDoNotOpen) {
     EXPECT_EQ(stream::Player::Open(write("empty.mp3", {}).c_str(), &mixer), nullptr);
     EXPECT_EQ(stream::Player::Open(dir.file("missing.mp3").c_str(), &mixer), nullptr);
     // A header and no audio.
-    EXPECT_EQ(stream::Player::Open(write("stub.mp3", {bytes.begin(), bytes.begin() + 40}).c_str(),
-                                   &mixer),
-              nullptr);
+    EXPECT_EQ(stream::Player::Open(write("stub.mp3", {bytes.begin(), bytes.begin() + 40}).c_str(), &mixer), nullptr);
 
     // Cut in the middle: what is there plays, and it still comes to an end.
     auto half = stream::Player::Open(
-        write("half.mp3", {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)}).c_str(),
-        &mixer);
+        write("half.mp3", {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2)}).c_str(), &mixer);
     ASSERT_NE(half, nullptr);
     int64_t duration = 0;
     half->GetDuration(&duration);

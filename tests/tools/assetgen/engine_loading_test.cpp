@@ -40,7 +40,7 @@ TEST_F(AssetsInEngine, EverySheetAndPictureLoadsWithTheGamesFrameLayout) {
         uint32_t fw, fh, frames;
     };
     const SheetCase sheets[] = {
-        {"ZV_KaDeformed.png", 64, 64, 4}, {"ZV_sparo.png", 16, 16, 8},        {"ZV_sprites2.png", 32, 34, 54},
+        {"ZV_KaDeformed.png", 64, 64, 4},  {"ZV_sparo.png", 16, 16, 8},       {"ZV_sprites2.png", 32, 34, 54},
         {"ZV_MotherShip.png", 32, 32, 40}, {"ZV_MotherNoel.png", 32, 32, 40}, {"ZV_explosion2.png", 16, 16, 8},
         {"ZV_MenuItems.png", 256, 32, 5},
     };

@@ -49,7 +49,7 @@ TEST(AssetGenerator, AnotherRunMakesTheSamePackByteForByteAndTheReviewSheet) {
     kxtest::TempDir dir;
     fs::path out = dir.path() / "assets", pack = dir.path() / "ZV.ZPK", sheet = dir.path() / "sheet.png";
     ASSERT_EQ(RunProgram({Bin + "/zv-assetgen", out.string(), "--sheet", sheet.string(), "--pack", Bin + "/kxpack",
-                   pack.string()}),
+                          pack.string()}),
               0);
     std::string built = Slurp(Bin + "/ZV.ZPK");
     ASSERT_FALSE(built.empty());

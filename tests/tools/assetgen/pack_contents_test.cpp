@@ -26,20 +26,34 @@ TEST(AssetPack, HoldsEveryGameAssetAtTheRootWithItsStorageMethod) {
         int method;  // -1: LZRW3-A or gzip
     };
     const Expect expected[] = {
-        {"ZV_intro.jpg", kPackMethodPlain},        {"ZV_mainmenu.png", kPackMethodPlain},
-        {"ZV_MenuItems.png", kPackMethodPlain},    {"ZV_Mouse.png", kPackMethodPlain},
-        {"ZV_instructions.jpg", kPackMethodPlain}, {"ZV_Credits.png", kPackMethodPlain},
-        {"ZV_hiscore.jpg", kPackMethodPlain},      {"ZV_outro.png", kPackMethodPlain},
-        {"ZV_Background0.jpg", kPackMethodPlain},  {"zv_background1.jpg", kPackMethodPlain},
-        {"zv_background2.jpg", kPackMethodPlain},  {"ZV_KaDeformed.png", kPackMethodPlain},
-        {"ZV_kasmall.png", kPackMethodPlain},      {"ZV_sparo.png", kPackMethodPlain},
-        {"ZV_sprites2.png", kPackMethodPlain},     {"ZV_MotherShip.png", kPackMethodPlain},
-        {"ZV_MotherNoel.png", kPackMethodPlain},   {"ZV_explosion1.dds", -1},
-        {"ZV_explosion2.png", kPackMethodPlain},   {"ZV_Shot.wav", -1},
-        {"ZV_MechDie.wav", -1},                   {"ZV_PlayerDie.wav", -1},
-        {"ZV_MotherDie.wav", -1},                 {"ZV_MotherFart.wav", -1},
-        {"ZV_MotherFall.wav", -1},                {"ZV_MenuClick.wav", -1},
-        {"ZV_Hiscore.wav", -1},                   {"ZV_Music.mp3", kPackMethodPlain},
+        {"ZV_intro.jpg", kPackMethodPlain},
+        {"ZV_mainmenu.png", kPackMethodPlain},
+        {"ZV_MenuItems.png", kPackMethodPlain},
+        {"ZV_Mouse.png", kPackMethodPlain},
+        {"ZV_instructions.jpg", kPackMethodPlain},
+        {"ZV_Credits.png", kPackMethodPlain},
+        {"ZV_hiscore.jpg", kPackMethodPlain},
+        {"ZV_outro.png", kPackMethodPlain},
+        {"ZV_Background0.jpg", kPackMethodPlain},
+        {"zv_background1.jpg", kPackMethodPlain},
+        {"zv_background2.jpg", kPackMethodPlain},
+        {"ZV_KaDeformed.png", kPackMethodPlain},
+        {"ZV_kasmall.png", kPackMethodPlain},
+        {"ZV_sparo.png", kPackMethodPlain},
+        {"ZV_sprites2.png", kPackMethodPlain},
+        {"ZV_MotherShip.png", kPackMethodPlain},
+        {"ZV_MotherNoel.png", kPackMethodPlain},
+        {"ZV_explosion1.dds", -1},
+        {"ZV_explosion2.png", kPackMethodPlain},
+        {"ZV_Shot.wav", -1},
+        {"ZV_MechDie.wav", -1},
+        {"ZV_PlayerDie.wav", -1},
+        {"ZV_MotherDie.wav", -1},
+        {"ZV_MotherFart.wav", -1},
+        {"ZV_MotherFall.wav", -1},
+        {"ZV_MenuClick.wav", -1},
+        {"ZV_Hiscore.wav", -1},
+        {"ZV_Music.mp3", kPackMethodPlain},
         {"ZV_VideoIntro.avi", kPackMethodPlain},
     };
     ResourcePack& pack = BuiltPack();
@@ -54,8 +68,10 @@ TEST(AssetPack, HoldsEveryGameAssetAtTheRootWithItsStorageMethod) {
         ResourcePack::EntryInfo info;
         ASSERT_TRUE(pack.DescribeEntry(index, info));
         EXPECT_EQ(info.path, e.name);  // exact case, no directory
-        if (e.method == -1) EXPECT_NE(info.method, kPackMethodPlain);
-        else EXPECT_EQ(info.method, e.method);
+        if (e.method == -1)
+            EXPECT_NE(info.method, kPackMethodPlain);
+        else
+            EXPECT_EQ(info.method, e.method);
         gzipEntries += info.method == kPackMethodGzip;
         EXPECT_FALSE(Entry(e.name).empty());
     }
@@ -121,7 +137,7 @@ TEST(AssetSounds, DecodeAsPcmOrImaAdpcmQuietAtBothEndsAndBelowMinusOneDecibel) {
 }
 
 TEST(AssetSounds, AreDistinct) {
-    const char* names[] = {"ZV_Shot.wav", "ZV_MechDie.wav", "ZV_PlayerDie.wav", "ZV_MotherDie.wav",
+    const char* names[] = {"ZV_Shot.wav",       "ZV_MechDie.wav",    "ZV_PlayerDie.wav", "ZV_MotherDie.wav",
                            "ZV_MotherFart.wav", "ZV_MotherFall.wav", "ZV_MenuClick.wav"};
     for (size_t i = 0; i < std::size(names); ++i)
         for (size_t j = i + 1; j < std::size(names); ++j)

@@ -40,7 +40,7 @@ TEST(AssetPictures, SheetsHoldEveryFrameDrawnWithTransparencyAround) {
         unsigned fw, fh, frames;
     };
     const Sheet sheets[] = {
-        {"ZV_KaDeformed.png", 64, 64, 4}, {"ZV_sparo.png", 16, 16, 8},       {"ZV_sprites2.png", 32, 34, 54},
+        {"ZV_KaDeformed.png", 64, 64, 4},  {"ZV_sparo.png", 16, 16, 8},       {"ZV_sprites2.png", 32, 34, 54},
         {"ZV_MotherShip.png", 32, 32, 40}, {"ZV_MotherNoel.png", 32, 32, 40}, {"ZV_explosion2.png", 16, 16, 8},
         {"ZV_MenuItems.png", 256, 32, 5},
     };
@@ -60,7 +60,8 @@ TEST(AssetPictures, SheetsHoldEveryFrameDrawnWithTransparencyAround) {
                 clear += (v >> 24) == 0;
             }
             EXPECT_GT(visible, 0u) << "frame " << i << " is empty";
-            if (std::string(s.name) != "ZV_MenuItems.png") EXPECT_GT(clear, 0u) << "frame " << i << " has no transparency";
+            if (std::string(s.name) != "ZV_MenuItems.png")
+                EXPECT_GT(clear, 0u) << "frame " << i << " has no transparency";
             distinct.insert(cell);
         }
         EXPECT_EQ(distinct.size(), s.frames) << "two frames are identical";

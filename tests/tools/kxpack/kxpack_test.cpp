@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +8,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "engine/pack/pack_writer.h"
@@ -93,14 +93,17 @@ TEST_F(Kxpack, CreateListVerifyExtractRoundTrip) {
     Result list = Run({"list", pack});
     ASSERT_EQ(list.code, 0) << list.err;
     std::istringstream lines(list.out);
-    struct Row { int index; unsigned decoded, stored; std::string method, path; };
+    struct Row {
+        int index;
+        unsigned decoded, stored;
+        std::string method, path;
+    };
     std::vector<Row> rows;
     for (Row r; lines >> r.index >> r.decoded >> r.stored >> r.method >> r.path;) rows.push_back(r);
     ASSERT_EQ(rows.size(), 6u) << list.out;
     // Root files in the order given (directory contents in name order), then directories
     // in name order, each subtree depth first.
-    const char* paths[] = {"extra.txt", "a.bin", "b.txt", "music\\tune.mp3",
-                           "sounds\\shot.wav", "sounds\\deep\\x.txt"};
+    const char* paths[] = {"extra.txt", "a.bin", "b.txt", "music\\tune.mp3", "sounds\\shot.wav", "sounds\\deep\\x.txt"};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rows[std::size_t(i)].index, i);
         EXPECT_EQ(rows[std::size_t(i)].path, paths[i]);
@@ -136,7 +139,11 @@ TEST_F(Kxpack, CreateListVerifyExtractRoundTrip) {
 TEST_F(Kxpack, MethodsAndVersionsAsAsked) {
     Spit(Path("t.txt"), Text(4000));
     Spit(Path("n.bin"), Noise(300));
-    struct Case { std::vector<std::string> options; const char* version; std::string text, noise; };
+    struct Case {
+        std::vector<std::string> options;
+        const char* version;
+        std::string text, noise;
+    };
     Case cases[] = {
         {{"-v", "1.03"}, "1.03", "lzrw3a", "plain"},
         {{"-m", "lzrw3a"}, "2.10", "lzrw3a", "lzrw3a"},
@@ -148,8 +155,7 @@ TEST_F(Kxpack, MethodsAndVersionsAsAsked) {
         std::vector<std::string> args{"create"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         bool override = &c == &cases[4];
-        args.insert(args.end(),
-                    {Path("p.zpk"), (override ? "lzrw3a:" : "") + Path("t.txt"), Path("n.bin")});
+        args.insert(args.end(), {Path("p.zpk"), (override ? "lzrw3a:" : "") + Path("t.txt"), Path("n.bin")});
         Result create = Run(args);
         ASSERT_EQ(create.code, 0) << create.err;
         EXPECT_EQ(Slurp(Path("p.zpk")).substr(0, 8), std::string("VPAK") + c.version);
@@ -188,8 +194,8 @@ TEST_F(Kxpack, RefusesWhatItCannotDo) {
 TEST_F(Kxpack, ExtractRefusesNamesThatLeaveTheDirectory) {
     auto file = [](const std::string& name) { return PackSourceFile{name, {'x'}, kPackMethodPlain}; };
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> packs;
-    for (const char* name : {"..\\evil.txt", "\\abs.txt", "C:evil.txt", "a\\..\\..\\b.txt",
-                             "../slash.txt", "a\\\\b.txt", "."}) {
+    for (const char* name :
+         {"..\\evil.txt", "\\abs.txt", "C:evil.txt", "a\\..\\..\\b.txt", "../slash.txt", "a\\\\b.txt", "."}) {
         std::vector<std::uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(BuildPack103({file("fine.txt"), file(name)}, bytes, error)) << error;
@@ -216,10 +222,10 @@ TEST_F(Kxpack, VerifyNamesTheFirstBadEntry) {
     std::vector<std::uint8_t> bytes;
     std::string error;
     std::string t = Text(2000);
-    PackSourceDirectory root{"",
-                             {{"good.txt", {t.begin(), t.end()}, kPackMethodLzrw3a},
-                              {"bad.txt", {t.begin(), t.end()}, kPackMethodLzrw3a}},
-                             {}};
+    PackSourceDirectory root{
+        "",
+        {{"good.txt", {t.begin(), t.end()}, kPackMethodLzrw3a}, {"bad.txt", {t.begin(), t.end()}, kPackMethodLzrw3a}},
+        {}};
     ASSERT_TRUE(BuildPack210(root, bytes, error)) << error;
     // The second data record is the last one; raise its decoded size by one.
     std::string pack = Path("bad.zpk");
@@ -236,4 +242,4 @@ TEST_F(Kxpack, VerifyNamesTheFirstBadEntry) {
     EXPECT_NE(verify.err.find("1"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 double Lattice(int64_t x, int64_t y, int64_t period, uint64_t seed) {
     x = ((x % period) + period) % period;
     y = ((y % period) + period) % period;
-    uint64_t h = seed * 0x9E3779B97F4A7C15ull ^ uint64_t(x) * 0xC2B2AE3D27D4EB4Full ^ uint64_t(y) * 0x165667B19E3779F9ull;
+    uint64_t h =
+        seed * 0x9E3779B97F4A7C15ull ^ uint64_t(x) * 0xC2B2AE3D27D4EB4Full ^ uint64_t(y) * 0x165667B19E3779F9ull;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 32;
@@ -123,10 +124,28 @@ gfxutil::Picture ColourMap(const std::vector<double>& h) {
             double slope = std::sqrt(dx * dx + dy * dy) * 40;
             double n = Fbm(x / 512.0, y / 512.0, 32, 3, 51) - 0.5;
             double r = 0.80, g = 0.74, b = 0.52;  // sand
-            if (e > 0.12) { r = Mix(0.80, 0.25, (e - 0.12) * 12); g = Mix(0.74, 0.52, (e - 0.12) * 12); b = Mix(0.52, 0.18, (e - 0.12) * 12); }
-            if (e > 0.62) { r = Mix(r, 0.45, (e - 0.62) * 6); g = Mix(g, 0.40, (e - 0.62) * 6); b = Mix(b, 0.36, (e - 0.62) * 6); }
-            if (slope > 1.2) { double t = (slope - 1.2) * 2; r = Mix(r, 0.42, t); g = Mix(g, 0.38, t); b = Mix(b, 0.34, t); }
-            if (e > 0.78) { double t = (e - 0.78) * 8; r = Mix(r, 0.95, t); g = Mix(g, 0.95, t); b = Mix(b, 0.98, t); }
+            if (e > 0.12) {
+                r = Mix(0.80, 0.25, (e - 0.12) * 12);
+                g = Mix(0.74, 0.52, (e - 0.12) * 12);
+                b = Mix(0.52, 0.18, (e - 0.12) * 12);
+            }
+            if (e > 0.62) {
+                r = Mix(r, 0.45, (e - 0.62) * 6);
+                g = Mix(g, 0.40, (e - 0.62) * 6);
+                b = Mix(b, 0.36, (e - 0.62) * 6);
+            }
+            if (slope > 1.2) {
+                double t = (slope - 1.2) * 2;
+                r = Mix(r, 0.42, t);
+                g = Mix(g, 0.38, t);
+                b = Mix(b, 0.34, t);
+            }
+            if (e > 0.78) {
+                double t = (e - 0.78) * 8;
+                r = Mix(r, 0.95, t);
+                g = Mix(g, 0.95, t);
+                b = Mix(b, 0.98, t);
+            }
             pic.Row(uint32_t(y))[x] = Rgb(r + n * 0.15, g + n * 0.15, b + n * 0.1);
         }
     return pic;
@@ -216,9 +235,14 @@ std::string TowerX() {
     std::vector<int> material;  // per triangle
     auto vertex = [&](double x, double y, double z, double ax, double ay, double az, double u, double v) {
         double len = std::sqrt(ax * ax + ay * ay + az * az);
-        vx.push_back(x); vy.push_back(y); vz.push_back(z);
-        nx.push_back(ax / len); ny.push_back(ay / len); nz.push_back(az / len);
-        tu.push_back(u); tv.push_back(v);
+        vx.push_back(x);
+        vy.push_back(y);
+        vz.push_back(z);
+        nx.push_back(ax / len);
+        ny.push_back(ay / len);
+        nz.push_back(az / len);
+        tu.push_back(u);
+        tv.push_back(v);
         return int(vx.size()) - 1;
     };
     // Wall: each band between two rings is a strip of quads, normals outward.
@@ -228,8 +252,8 @@ std::string TowerX() {
             for (int s = 0; s <= kSides; ++s) {
                 double a = 2 * kPi * s / kSides;
                 double dr = wall[r].radius - wall[r + 1].radius, dy = wall[r + 1].y - wall[r].y;
-                vertex(wall[ring].radius * std::sin(a), wall[ring].y, wall[ring].radius * std::cos(a),
-                       std::sin(a) * dy, dr, std::cos(a) * dy, double(s) / kSides * 4, (4.2 - wall[ring].y) / 1.05);
+                vertex(wall[ring].radius * std::sin(a), wall[ring].y, wall[ring].radius * std::cos(a), std::sin(a) * dy,
+                       dr, std::cos(a) * dy, double(s) / kSides * 4, (4.2 - wall[ring].y) / 1.05);
             }
         for (int s = 0; s < kSides; ++s) {
             int b0 = first + s, b1 = first + s + 1, t0 = b0 + kSides + 1, t1 = b1 + kSides + 1;
