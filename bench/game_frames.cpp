@@ -202,11 +202,14 @@ double ThreadCpuSeconds() {
 void BM_HeadlessGame(benchmark::State& state) {
     Engine engine;
     double wallSeconds = 0.0, cpuSeconds = 0.0;
+    uint64_t frames = 0;
     for (auto _ : state) {
         gGame = GameState{};
         SeedRandom(2026);
         static uint64_t gEndFrame;
+        static bool gEscapeSent;
         gEndFrame = GetEngineFrame() + uint64_t(state.range(0));
+        gEscapeSent = false;
         SetGameFrameObserver([](uint32_t pass) {
             const uint64_t next = GetEngineFrame() + 1;
             if (pass % 3 == 0) {
@@ -217,20 +220,27 @@ void BM_HeadlessGame(benchmark::State& state) {
             if (pass % 40 == 1) os::test::AddScriptEvent({next, os::test::EventKind::KeyDown, int(key), 0});
             if (pass % 40 == 20) os::test::AddScriptEvent({next, os::test::EventKind::KeyUp, int(key), 0});
             if (gGame.lives < 3) gGame.lives = 3;
-            if (GetEngineFrame() + 1 == gEndFrame) os::test::AddScriptEvent({next, os::test::EventKind::KeyDown, 27, 0});
+            // Frames of wave intros pass without a pass of the loop: end at the first pass due.
+            if (next >= gEndFrame && !gEscapeSent) {
+                os::test::AddScriptEvent({next, os::test::EventKind::KeyDown, 27, 0});
+                gEscapeSent = true;
+            }
         });
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
+        const uint64_t firstFrame = GetEngineFrame();
         RunGame();
+        frames += GetEngineFrame() - firstFrame;
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds += ThreadCpuSeconds() - cpuStart;
         SetGameFrameObserver(nullptr);
         os::test::ClearScript();
     }
-    const double gameSeconds = double(state.iterations()) * double(state.range(0)) / 30.0;
+    const double gameSeconds = double(frames) / 30.0;
     state.counters["times_real_time"] = gameSeconds / wallSeconds;
     // The same on the game thread's own CPU time: what a machine to itself would reach.
     state.counters["times_real_time_cpu"] = gameSeconds / cpuSeconds;
+    state.counters["frames"] = double(frames);
 }
 BENCHMARK(BM_HeadlessGame)->Arg(300)->Arg(3000)->Arg(10000)->ArgName("frames")->Unit(benchmark::kMillisecond)->Iterations(1);
 
