@@ -458,12 +458,9 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
     // it), then scaled; only the conversion to 64 bits is per pixel.
     _mm_store_ps(uFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, u)), uvScale));
     _mm_store_ps(vFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, v)), uvScale));
-    __m128i tex[4];
-    for (int j = 0; j < 4; ++j, ++footprintAge) {
-      if (!(passBits >> j & 1)) {
-        tex[j] = zero;
-        continue;
-      }
+    __m128i tex[4] = {zero, zero, zero, zero};
+    for (int j = 0; j < lanes; ++j, ++footprintAge) {
+      if (!(passBits >> j & 1)) continue;
       if (mc.lodNeeded && footprintAge >= 4) {
         float wj = ws[j], uj = us[j], vj = vs[j];
         float dudx = (ds.dU - uj * ds.dq) * wj * ds.sw, dvdx = (ds.dV - vj * ds.dq) * wj * ds.sh;
@@ -481,7 +478,6 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
       }
       tex[j] = Texel16(level, mc.masked, int64_t(uFixed[j]), int64_t(vFixed[j]));
     }
-    footprintAge -= 4 - lanes;
     __m128i texLo = _mm_unpacklo_epi64(tex[0], tex[1]), texHi = _mm_unpacklo_epi64(tex[2], tex[3]);
     __m128i texel = _mm_packus_epi16(texLo, texHi);
     // The four diffuse colours rounded and held to 0..255 as Channel does, then
