@@ -89,7 +89,7 @@ void LoadSurfaces(Mesh& mesh, const std::string& path, gfxutil::MeshFileFormat f
     std::vector<uint8_t> bytes;
     gfxutil::MeshData data;
     std::string why = "cannot be read";
-    if (found.empty() || !gfxutil::ReadWholeFile(found, bytes) ||
+    if (found.empty() || !os::ReadWholeFile(found, bytes) ||
         !gfxutil::LoadMeshFromMemory(bytes.data(), bytes.size(), format, data, &why)) {
         std::fprintf(stderr, "kestrix: mesh \"%s\": %s\n", path.c_str(), why.c_str());
         return;

@@ -81,7 +81,7 @@ gfx::Texture* LoadTerrainTexture(const String& file) {
     std::string path = os::FindExistingPath(file.Text());
     std::vector<uint8_t> bytes;
     gfx::Texture* texture = nullptr;
-    if (device && !path.empty() && gfxutil::ReadWholeFile(path, bytes))
+    if (device && !path.empty() && os::ReadWholeFile(path, bytes))
         gfxutil::CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), gfxutil::kDefault,
                                                  gfxutil::kDefault, gfxutil::kDefault, 0, EngineTextureFormat(),
                                                  gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,

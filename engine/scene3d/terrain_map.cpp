@@ -30,7 +30,7 @@ bool ReadTerrainMap(const std::string& path, uint32_t side, std::vector<uint8_t>
     out.clear();
     std::string found = os::FindExistingPath(path);
     std::vector<uint8_t> bytes;
-    if (found.empty() || !gfxutil::ReadWholeFile(found, bytes)) {
+    if (found.empty() || !os::ReadWholeFile(found, bytes)) {
         if (why) *why = "cannot be read";
         return false;
     }

@@ -18,7 +18,7 @@ gfx::Texture* LoadTexture(const std::string& fileName) {
     if (!device) return nullptr;
     std::string path = os::FindExistingPath(fileName);
     std::vector<uint8_t> bytes;
-    if (path.empty() || !gfxutil::ReadWholeFile(path, bytes)) {
+    if (path.empty() || !os::ReadWholeFile(path, bytes)) {
         std::fprintf(stderr, "kestrix: cannot read texture \"%s\"\n", fileName.c_str());
         return nullptr;
     }

@@ -29,8 +29,6 @@ bool EncodeJpeg(const Picture& pic, int quality, std::vector<uint8_t>& out);
 // DDS keeps the pixel format: `format` is one of the device's format codes (21 to 26).
 bool EncodeDds(const Picture& pic, uint32_t format, std::vector<uint8_t>& out);
 
-// Whole-file helpers. Reading is os::ReadWholeFile's; this name stays for older callers.
-inline bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) { return os::ReadWholeFile(path, out); }
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
 
 }  // namespace gfxutil

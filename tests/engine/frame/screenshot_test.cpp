@@ -29,7 +29,7 @@ protected:
     static gfxutil::Picture Load(const std::string& name, gfxutil::ImageFileFormat want) {
         std::vector<uint8_t> bytes;
         gfxutil::Picture pic;
-        EXPECT_TRUE(gfxutil::ReadWholeFile(name, bytes)) << name;
+        EXPECT_TRUE(os::ReadWholeFile(name, bytes)) << name;
         EXPECT_EQ(gfxutil::DetectImageFormat(bytes.data(), bytes.size()), want) << name;
         EXPECT_TRUE(gfxutil::DecodeImage(bytes.data(), bytes.size(), pic)) << name;
         return pic;

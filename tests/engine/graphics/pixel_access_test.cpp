@@ -143,7 +143,7 @@ TEST_F(EngineTest, SaveFormatComesFromTheName) {
         std::string path = dir.file(c.name);
         SaveImageToFile(h, path.c_str());
         std::vector<uint8_t> bytes;
-        bool written = gfxutil::ReadWholeFile(path, bytes);
+        bool written = os::ReadWholeFile(path, bytes);
         if (c.format == gfxutil::ImageFileFormat::Unknown) {
             EXPECT_FALSE(written) << c.name;
             continue;
@@ -159,7 +159,7 @@ TEST_F(EngineTest, SaveFormatComesFromTheName) {
     SaveImageToFile(GetBackBufferHandle(), dir.file("screen.png").c_str());
     std::vector<uint8_t> bytes;
     gfxutil::Picture pic;
-    ASSERT_TRUE(gfxutil::ReadWholeFile(dir.file("screen.png"), bytes));
+    ASSERT_TRUE(os::ReadWholeFile(dir.file("screen.png"), bytes));
     ASSERT_TRUE(gfxutil::DecodeImage(bytes.data(), bytes.size(), pic));
     EXPECT_EQ(pic.width, 160u);
     EXPECT_EQ(pic.height, 120u);

@@ -16,7 +16,7 @@ using gfxutil::MeshFileFormat;
 
 std::vector<uint8_t> Fixture(const std::string& name) {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(gfxutil::ReadWholeFile(kxtest::DataFile("scene3d/" + name), bytes));
+    EXPECT_TRUE(os::ReadWholeFile(kxtest::DataFile("scene3d/" + name), bytes));
     return bytes;
 }
 

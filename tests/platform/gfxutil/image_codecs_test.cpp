@@ -22,7 +22,7 @@ uint32_t Alpha(uint32_t x, uint32_t y) { return (x + 8 * y) * 4 << 24 | (32 * x)
 
 std::vector<uint8_t> Fixture(const std::string& name) {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(ReadWholeFile(kxtest::DataFile("images/" + name), bytes)) << name;
+    EXPECT_TRUE(os::ReadWholeFile(kxtest::DataFile("images/" + name), bytes)) << name;
     return bytes;
 }
 
@@ -96,7 +96,7 @@ TEST(ImageFormat, ComesFromTheBytesNotTheName) {
     std::string misnamed = dir.file("picture.bmp");
     ASSERT_TRUE(WriteWholeFile(misnamed, png));
     std::vector<uint8_t> back;
-    ASSERT_TRUE(ReadWholeFile(misnamed, back));
+    ASSERT_TRUE(os::ReadWholeFile(misnamed, back));
     EXPECT_EQ(DetectImageFormat(back.data(), back.size()), ImageFileFormat::Png);
     Picture pic;
     EXPECT_TRUE(DecodeImage(back.data(), back.size(), pic));
