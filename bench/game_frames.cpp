@@ -5,8 +5,8 @@
 #include <pixman.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "engine/frame/test_run.h"
@@ -146,7 +146,8 @@ struct PixmanScreen {
     // A source of sw x sh texels scaled to dw x dh at (x, y), centred.
     void Sprite(int sw, int sh, int x, int y, int dw, int dh) {
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(sw) / dw), pixman_double_to_fixed(double(sh) / dh));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(double(sw) / dw),
+                                    pixman_double_to_fixed(double(sh) / dh));
         pixman_image_set_transform(sprite, &t);
         pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, dst, 0, 0, 0, 0, x - dw / 2, y - dh / 2, dw, dh);
     }
@@ -242,8 +243,14 @@ void BM_HeadlessGame(benchmark::State& state) {
     state.counters["times_real_time_cpu"] = gameSeconds / cpuSeconds;
     state.counters["frames"] = double(frames);
 }
-BENCHMARK(BM_HeadlessGame)->Arg(300)->Arg(3000)->Arg(10000)->ArgName("frames")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HeadlessGame)
+    ->Arg(300)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->ArgName("frames")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -34,12 +34,16 @@ void UpdateDiving(Enemy& e) {
     e.frame = code;
     e.x += kDirectionDx[code];
     e.y += kDirectionDy[code];
-    if (e.x > w) e.x = 0;
-    else if (e.x < 0) e.x = w;
+    if (e.x > w)
+        e.x = 0;
+    else if (e.x < 0)
+        e.x = w;
     const int32_t lowest = ScaleY(160);
     const int32_t highest = GetImageHeight(e.sheet) / 2;
-    if (e.y >= lowest) e.y = lowest;
-    else if (e.y < highest) e.y = highest;
+    if (e.y >= lowest)
+        e.y = lowest;
+    else if (e.y < highest)
+        e.y = highest;
     e.stepTimer += 1;
     if (e.stepTimer >= e.stepLength) {
         e.stepTimer = 0;
@@ -47,8 +51,7 @@ void UpdateDiving(Enemy& e) {
     }
     const int32_t playerX = gGame.player.x;
     const bool headingDown = code == 4 || code == 5 || code == 6;
-    if (playerX - ScaleX(60) < e.x && e.x < playerX + ScaleX(60) && headingDown &&
-        Random32() % kDiveFireChance == 1) {
+    if (playerX - ScaleX(60) < e.x && e.x < playerX + ScaleX(60) && headingDown && Random32() % kDiveFireChance == 1) {
         RestartShotSound();
         SpawnShot(e.x, e.y, 2 * kDirectionDx[code], 2 * kDirectionDy[code], kEnemyShot);
     }
@@ -79,8 +82,10 @@ bool UpdateMarching(Enemy& e) {
     const int32_t playerX = gGame.player.x;
     if (playerX - ScaleX(50) < e.x && e.x < playerX + ScaleX(50) && Random32() % kMarchFireChance == 1) {
         int32_t dx = 0;
-        if (e.x < playerX - ScaleX(10)) dx = 3;
-        else if (e.x > playerX + ScaleX(10)) dx = -3;
+        if (e.x < playerX - ScaleX(10))
+            dx = 3;
+        else if (e.x > playerX + ScaleX(10))
+            dx = -3;
         RestartShotSound();
         SpawnShot(e.x, e.y, dx, 6, kEnemyShot);
     }
@@ -102,7 +107,7 @@ bool UpdateExploding(Enemy& e) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void ClearEnemies() {
     for (Enemy& e : gEnemies) e = Enemy{};
@@ -114,8 +119,10 @@ void UpdateEnemies() {
     for (int32_t i = 0; i < gGame.enemyCount; ++i) {
         Enemy& e = gEnemies[i];
         if (e.state == kEnemyAlive) {
-            if (e.mode == kModeDiving) UpdateDiving(e);
-            else if (e.mode == kModeMarching && UpdateMarching(e)) edgeReached = true;
+            if (e.mode == kModeDiving)
+                UpdateDiving(e);
+            else if (e.mode == kModeMarching && UpdateMarching(e))
+                edgeReached = true;
         } else if (e.state == kEnemyExploding) {
             if (UpdateExploding(e)) explosionEnded = true;
         }
@@ -144,8 +151,10 @@ void UpdateEnemies() {
 void DrawEnemies() {
     for (int32_t i = 0; i < gGame.enemyCount; ++i) {
         const Enemy& e = gEnemies[i];
-        if (e.state == kEnemyAlive) DrawImage(e.sheet, e.x, e.y, e.baseFrame + e.frame);
-        else if (e.state == kEnemyExploding) DrawImage(e.sheet, e.x, e.y, e.frame);
+        if (e.state == kEnemyAlive)
+            DrawImage(e.sheet, e.x, e.y, e.baseFrame + e.frame);
+        else if (e.state == kEnemyExploding)
+            DrawImage(e.sheet, e.x, e.y, e.frame);
     }
 }
 
@@ -154,8 +163,10 @@ int32_t EnemyAward(int32_t y) { return 50 + (240 - ScaleY(y)) / 10; }
 void AddToScore(int32_t award) {
     // The score is unsigned: an enemy hit low on the screen takes points away, but never
     // more than there are.
-    if (award < 0 && static_cast<uint32_t>(-static_cast<int64_t>(award)) > gGame.score) gGame.score = 0;
-    else gGame.score += static_cast<uint32_t>(award);
+    if (award < 0 && static_cast<uint32_t>(-static_cast<int64_t>(award)) > gGame.score)
+        gGame.score = 0;
+    else
+        gGame.score += static_cast<uint32_t>(award);
 }
 
 void DestroyEnemy(int32_t slot) {

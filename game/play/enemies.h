@@ -21,7 +21,7 @@ struct Enemy {
     int32_t mode = kModeWaiting;
     int32_t entering = 0;  // 1: set the current mode up at the next update
     int32_t pattern = 0;
-    int32_t step = 0;        // diving: index into the pattern; exploding: frames since the hit
+    int32_t step = 0;  // diving: index into the pattern; exploding: frames since the hit
     int32_t stepTimer = 0;
     int32_t stepLength = 0;
     int32_t explosionLength = 8;

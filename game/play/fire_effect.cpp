@@ -22,7 +22,7 @@ uint8_t Cooled(uint8_t v) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void BuildFirePalette() {
     uint32_t* p = gFire.palette;

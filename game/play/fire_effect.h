@@ -5,7 +5,7 @@
 // rows are fed with random fuel, rising and cooling each update, shown through a palette.
 
 constexpr int32_t kFireColumns = 256;
-constexpr int32_t kFireRows = 264;     // 256 shown, 6 hidden, 2 fuel rows
+constexpr int32_t kFireRows = 264;  // 256 shown, 6 hidden, 2 fuel rows
 constexpr int32_t kFireShownRows = 256;
 
 struct FireState {

@@ -59,7 +59,7 @@ void FreeSoundHandle(int& sound) {
     sound = 0;
 }
 
-} // namespace
+}  // namespace
 
 void StartGame() {
     SelectFont(gFonts.verdana);
@@ -83,8 +83,8 @@ void EndGame() {
     for (int* sound : {&gAssets.hiscoreSound, &gAssets.shotSound, &gAssets.motherDieSound, &gAssets.playerDieSound,
                        &gAssets.mechDieSound, &gAssets.motherFartSound, &gAssets.motherFallSound})
         FreeSoundHandle(*sound);
-    for (uint32_t* image : {&gAssets.lifeIcon, &gAssets.shotSheet, &gAssets.playerSheet, &gAssets.particleImage,
-                            &gAssets.particleSheet})
+    for (uint32_t* image :
+         {&gAssets.lifeIcon, &gAssets.shotSheet, &gAssets.playerSheet, &gAssets.particleImage, &gAssets.particleSheet})
         FreeImageHandle(*image);
     SelectFont(gFonts.impact);
 }
@@ -131,7 +131,7 @@ void MoveAndDraw(int32_t& overlayTimer) {
     UpdateVolumeOverlay(overlayTimer);
 }
 
-} // namespace
+}  // namespace
 
 void SetGameFrameObserver(GameFrameObserver observer) { gObserver = observer; }
 

@@ -25,7 +25,7 @@ constexpr int32_t kKillMotherships = 0;
 struct GameState {
     uint32_t score = 0;
     int32_t lives = 3;
-    int32_t charge = 100;  // -100 to 100
+    int32_t charge = 100;    // -100 to 100
     int32_t waveNumber = 0;  // from 0; shown as waveNumber + 1
     int32_t attackClock = 0;
     int32_t attackThreshold = 500;

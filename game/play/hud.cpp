@@ -7,7 +7,8 @@ namespace {
 
 void DrawLives() {
     const int32_t iconW = GetImageWidth(gAssets.lifeIcon), iconH = GetImageHeight(gAssets.lifeIcon);
-    for (int32_t i = 0; i < gGame.lives; ++i) DrawImage(gAssets.lifeIcon, ScaleX(210) + i * iconW, ScreenH() - iconH, 0);
+    for (int32_t i = 0; i < gGame.lives; ++i)
+        DrawImage(gAssets.lifeIcon, ScaleX(210) + i * iconW, ScreenH() - iconH, 0);
 }
 
 void DrawChargeMeter() {
@@ -44,7 +45,7 @@ void DrawKillCounts() {
     }
 }
 
-} // namespace
+}  // namespace
 
 void DrawHud() {
     SetDrawColor(0, 255, 0, 255);

@@ -65,7 +65,7 @@ void UpdateTumbling(Mothership& m) {
     if (Animate(m)) StartAnimation(m, m.baseFrame == kTumbleLeft ? kCruiseLeft : kCruiseRight, 2, 4);
 }
 
-} // namespace
+}  // namespace
 
 bool IsFestiveDate(const char* date) { return std::strncmp(date, "25 DEC", 6) == 0; }
 

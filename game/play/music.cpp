@@ -6,6 +6,8 @@
 void ToggleMusicOnKey() {
     constexpr uint32_t kKeyM = 77;
     if (!IsKeyHit(kKeyM)) return;
-    if (IsSoundPlaying(gScreenSounds.music)) PauseSound(gScreenSounds.music);
-    else ResumeSound(gScreenSounds.music);
+    if (IsSoundPlaying(gScreenSounds.music))
+        PauseSound(gScreenSounds.music);
+    else
+        ResumeSound(gScreenSounds.music);
 }

@@ -21,7 +21,7 @@ bool FireRequested() {
     return key || mouse || joystick;
 }
 
-} // namespace
+}  // namespace
 
 void ResetPlayer() {
     GameState& g = gGame;
@@ -57,8 +57,10 @@ bool MoveAndFirePlayer() {
     if (IsKeyDown(kKeyLeft)) p.x -= ScaleX(10);
     if (IsKeyDown(kKeyRight)) p.x += ScaleX(10);
     const int32_t half = GetImageWidth(gAssets.playerSheet) / 2;
-    if (p.x < half) p.x = half;
-    else if (p.x > ScreenW() - half) p.x = ScreenW() - half;
+    if (p.x < half)
+        p.x = half;
+    else if (p.x > ScreenW() - half)
+        p.x = ScreenW() - half;
 
     if (FireRequested() && p.fireState == kFireReady && g.charge > 0) {
         p.fireState = kFireFired;

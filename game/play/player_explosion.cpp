@@ -24,8 +24,10 @@ void Scatter(Particle& p, int32_t x, int32_t y) {
 void MoveParticle(Particle& p, int32_t w, int32_t h) {
     p.x += p.dx;
     p.y += p.dy;
-    if (p.x > w) p.x = w;
-    else if (p.x < 0) p.x = 0;
+    if (p.x > w)
+        p.x = w;
+    else if (p.x < 0)
+        p.x = 0;
     if (p.y > h) {
         // Landed: it lies where it fell.
         p.y = h;
@@ -41,7 +43,7 @@ void MoveParticle(Particle& p, int32_t w, int32_t h) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void ExplodePlayer() {
     Player& player = gGame.player;

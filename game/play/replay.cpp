@@ -23,12 +23,9 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"down", InputEventKind::KeyDown, 1, 0, 255},
-    {"up", InputEventKind::KeyUp, 1, 0, 255},
-    {"move", InputEventKind::PointerMove, 2, 0, 65535},
-    {"press", InputEventKind::ButtonPress, 1, 1, 3},
-    {"release", InputEventKind::ButtonRelease, 1, 1, 3},
-    {"wheel", InputEventKind::Wheel, 1, -100000, 100000},
+    {"down", InputEventKind::KeyDown, 1, 0, 255},        {"up", InputEventKind::KeyUp, 1, 0, 255},
+    {"move", InputEventKind::PointerMove, 2, 0, 65535},  {"press", InputEventKind::ButtonPress, 1, 1, 3},
+    {"release", InputEventKind::ButtonRelease, 1, 1, 3}, {"wheel", InputEventKind::Wheel, 1, -100000, 100000},
     {"close", InputEventKind::Close, 0, 0, 0},
 };
 
@@ -86,7 +83,7 @@ const char* Env(const char* name) {
     return v && *v ? v : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseReplay(const std::string& text, Replay& replay, std::string& error) {
     replay = Replay{};
@@ -183,8 +180,10 @@ uint32_t BeginReplayOrRecording(uint32_t timeSeed) {
         }
     }
     if (const char* path = Env("ZELVORIN_TRACE")) {
-        if (std::FILE* trace = std::fopen(path, "w")) StartFrameTrace(trace, seed);
-        else std::fprintf(stderr, "zelvorin: cannot trace to \"%s\": %s\n", path, std::strerror(errno));
+        if (std::FILE* trace = std::fopen(path, "w"))
+            StartFrameTrace(trace, seed);
+        else
+            std::fprintf(stderr, "zelvorin: cannot trace to \"%s\": %s\n", path, std::strerror(errno));
     }
     return seed;
 }

@@ -38,8 +38,7 @@ namespace {
 bool ShotHitsMothership(const Shot& s, int32_t frame) {
     const Mothership& m = gMothership;
     return m.state == kMotherFlying && s.owner == kPlayerShot &&
-           CheckImagesCollide(gAssets.shotSheet, s.x, s.y, frame, gAssets.motherSheet, m.x, m.y,
-                              m.baseFrame + m.frame);
+           CheckImagesCollide(gAssets.shotSheet, s.x, s.y, frame, gAssets.motherSheet, m.x, m.y, m.baseFrame + m.frame);
 }
 
 // The first alive enemy of the formation the shot touches, or -1.
@@ -48,8 +47,7 @@ int32_t EnemyHitBy(const Shot& s, int32_t frame) {
     for (int32_t i = 0; i < gGame.enemyCount; ++i) {
         const Enemy& e = gEnemies[i];
         if (e.state != kEnemyAlive) continue;
-        if (CheckImagesCollide(gAssets.shotSheet, s.x, s.y, frame, e.sheet, e.x, e.y, e.baseFrame + e.frame))
-            return i;
+        if (CheckImagesCollide(gAssets.shotSheet, s.x, s.y, frame, e.sheet, e.x, e.y, e.baseFrame + e.frame)) return i;
     }
     return -1;
 }
@@ -70,7 +68,7 @@ void DestroyPlayer() {
     ExplodePlayer();
 }
 
-} // namespace
+}  // namespace
 
 void UpdateShots() {
     const int32_t w = ScreenW(), h = ScreenH();

@@ -11,7 +11,7 @@ namespace {
 constexpr int32_t kSlowStarSpeed = 2;
 constexpr int32_t kFastStarSpeed = 4;
 
-} // namespace
+}  // namespace
 
 void InitStars() {
     const uint32_t w = static_cast<uint32_t>(ScreenW()), h = static_cast<uint32_t>(ScreenH());
@@ -28,8 +28,10 @@ void UpdateStars() {
     const int32_t h = ScreenH();
     for (Star& s : gStars) {
         s.y += s.kind == 1 ? kSlowStarSpeed : kFastStarSpeed;
-        if (s.y > h) s.y -= h;
-        else if (s.y < 0) s.y += h;
+        if (s.y > h)
+            s.y -= h;
+        else if (s.y < 0)
+            s.y += h;
     }
 }
 

@@ -23,7 +23,7 @@ struct LineWriter {
     }
 };
 
-} // namespace
+}  // namespace
 
 void TraceGamePass(uint32_t gameFrame) {
     if (!gTraceFile) return;
@@ -41,9 +41,9 @@ void FormatTraceLine(uint32_t gameFrame, uint64_t engineFrame, char* out, size_t
     LineWriter w{out, size};
     const GameState& g = gGame;
     const Player& p = g.player;
-    for (int64_t v : {int64_t(gameFrame), int64_t(engineFrame), int64_t(g.score), int64_t(g.lives),
-                      int64_t(g.charge), int64_t(g.waveNumber), int64_t(g.attackClock),
-                      int64_t(g.attackThreshold), int64_t(g.enemyCount), int64_t(g.enemiesKilled)})
+    for (int64_t v : {int64_t(gameFrame), int64_t(engineFrame), int64_t(g.score), int64_t(g.lives), int64_t(g.charge),
+                      int64_t(g.waveNumber), int64_t(g.attackClock), int64_t(g.attackThreshold), int64_t(g.enemyCount),
+                      int64_t(g.enemiesKilled)})
         w.Put(v);
     for (int64_t v : {p.x, p.y, p.state, p.fireState, p.frame, p.deathTimer}) w.Put(v);
     for (uint32_t count : g.killCounts) w.Put(count);

@@ -17,7 +17,7 @@ void SetVolumeOf(int sound, float v) {
     if (sound) SetSoundVolume(sound, v);
 }
 
-} // namespace
+}  // namespace
 
 int32_t VolumePercent(float volume) {
     // The product is taken wider than a float so that 0.01 shows as 0, not as a rounded 1.

@@ -74,7 +74,7 @@ void DrawIntroFrame(uint32_t newBackground, int32_t alpha, int32_t& overlayTimer
     UpdateVolumeOverlay(overlayTimer);
 }
 
-} // namespace
+}  // namespace
 
 void SetUpWave() {
     if (gGame.lives == 0) return;

@@ -17,86 +17,86 @@ constexpr float kMinW = 1e-6f;
 constexpr int kPlaneCount = 7;
 
 float Distance(const ClipVertex& v, int plane) {
-  switch (plane) {
-    case 0: return v.z;                       // near
-    case 1: return v.w - v.z;                 // far
-    case 2: return v.x + kGuardBand * v.w;    // left
-    case 3: return kGuardBand * v.w - v.x;    // right
-    case 4: return v.y + kGuardBand * v.w;    // bottom
-    case 5: return kGuardBand * v.w - v.y;    // top
-    default: return v.w - kMinW;              // eye
-  }
+    switch (plane) {
+    case 0: return v.z;                     // near
+    case 1: return v.w - v.z;               // far
+    case 2: return v.x + kGuardBand * v.w;  // left
+    case 3: return kGuardBand * v.w - v.x;  // right
+    case 4: return v.y + kGuardBand * v.w;  // bottom
+    case 5: return kGuardBand * v.w - v.y;  // top
+    default: return v.w - kMinW;            // eye
+    }
 }
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
-  ClipVertex r;
-  r.x = a.x + (b.x - a.x) * t;
-  r.y = a.y + (b.y - a.y) * t;
-  r.z = a.z + (b.z - a.z) * t;
-  r.w = a.w + (b.w - a.w) * t;
-  for (int k = 0; k < kAttrCount; ++k) r.a[k] = a.a[k] + (b.a[k] - a.a[k]) * t;
-  r.ok = true;
-  return r;
+    ClipVertex r;
+    r.x = a.x + (b.x - a.x) * t;
+    r.y = a.y + (b.y - a.y) * t;
+    r.z = a.z + (b.z - a.z) * t;
+    r.w = a.w + (b.w - a.w) * t;
+    for (int k = 0; k < kAttrCount; ++k) r.a[k] = a.a[k] + (b.a[k] - a.a[k]) * t;
+    r.ok = true;
+    return r;
 }
 
 }  // namespace
 
 uint32_t OutCode(const ClipVertex& v) {
-  uint32_t code = 0;
-  for (int p = 0; p < kPlaneCount; ++p)
-    if (!(Distance(v, p) >= 0.0f)) code |= 1u << p;
-  return code;
+    uint32_t code = 0;
+    for (int p = 0; p < kPlaneCount; ++p)
+        if (!(Distance(v, p) >= 0.0f)) code |= 1u << p;
+    return code;
 }
 
 int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity) {
-  ClipVertex tmp[16];
-  bool tmpEdge[16];
-  for (int p = 0; p < kPlaneCount && count > 0; ++p) {
-    bool anyOut = false;
-    for (int i = 0; i < count; ++i) anyOut = anyOut || !(Distance(poly[i], p) >= 0.0f);
-    if (!anyOut) continue;
-    int n = 0;
-    for (int i = 0; i < count; ++i) {
-      const ClipVertex& a = poly[i];
-      const ClipVertex& b = poly[(i + 1) % count];
-      float da = Distance(a, p), db = Distance(b, p);
-      bool ina = da >= 0.0f, inb = db >= 0.0f;
-      if (n + 2 > 16 || n + 2 > capacity) return 0;
-      if (ina) {
-        tmp[n] = a;
-        tmpEdge[n++] = inb ? edge[i] : edge[i];  // a to the crossing keeps the original edge
-      }
-      if (ina != inb) {
-        // Always interpolate from the inside vertex, so both neighbours of a shared
-        // edge compute the same crossing.
-        float t = ina ? da / (da - db) : db / (db - da);
-        ClipVertex c = ina ? Lerp(a, b, t) : Lerp(b, a, t);
-        tmp[n] = c;
-        // Leaving the plane: the next edge runs along the plane (not original).
-        // Entering: the edge from the crossing to b is part of a's edge.
-        tmpEdge[n++] = ina ? false : edge[i];
-      }
+    ClipVertex tmp[16];
+    bool tmpEdge[16];
+    for (int p = 0; p < kPlaneCount && count > 0; ++p) {
+        bool anyOut = false;
+        for (int i = 0; i < count; ++i) anyOut = anyOut || !(Distance(poly[i], p) >= 0.0f);
+        if (!anyOut) continue;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& a = poly[i];
+            const ClipVertex& b = poly[(i + 1) % count];
+            float da = Distance(a, p), db = Distance(b, p);
+            bool ina = da >= 0.0f, inb = db >= 0.0f;
+            if (n + 2 > 16 || n + 2 > capacity) return 0;
+            if (ina) {
+                tmp[n] = a;
+                tmpEdge[n++] = inb ? edge[i] : edge[i];  // a to the crossing keeps the original edge
+            }
+            if (ina != inb) {
+                // Always interpolate from the inside vertex, so both neighbours of a shared
+                // edge compute the same crossing.
+                float t = ina ? da / (da - db) : db / (db - da);
+                ClipVertex c = ina ? Lerp(a, b, t) : Lerp(b, a, t);
+                tmp[n] = c;
+                // Leaving the plane: the next edge runs along the plane (not original).
+                // Entering: the edge from the crossing to b is part of a's edge.
+                tmpEdge[n++] = ina ? false : edge[i];
+            }
+        }
+        count = n;
+        for (int i = 0; i < count; ++i) {
+            poly[i] = tmp[i];
+            edge[i] = tmpEdge[i];
+        }
     }
-    count = n;
-    for (int i = 0; i < count; ++i) {
-      poly[i] = tmp[i];
-      edge[i] = tmpEdge[i];
-    }
-  }
-  for (int i = 0; i < count; ++i)
-    if (!(std::fabs(poly[i].x) < 1e30f && std::fabs(poly[i].y) < 1e30f && std::fabs(poly[i].w) < 1e30f)) return 0;
-  return count < 3 ? 0 : count;
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(poly[i].x) < 1e30f && std::fabs(poly[i].y) < 1e30f && std::fabs(poly[i].w) < 1e30f)) return 0;
+    return count < 3 ? 0 : count;
 }
 
 ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
-  ScreenVertex r;
-  float rhw = 1.0f / v.w;
-  r.x = s.vpX + (1.0f + v.x * rhw) * s.vpHalfW;
-  r.y = s.vpY + (1.0f - v.y * rhw) * s.vpHalfH;
-  r.z = s.vpMinZ + v.z * rhw * s.vpZRange;
-  r.rhw = rhw;
-  for (int k = 0; k < kAttrCount; ++k) r.a[k] = v.a[k] * rhw;
-  return r;
+    ScreenVertex r;
+    float rhw = 1.0f / v.w;
+    r.x = s.vpX + (1.0f + v.x * rhw) * s.vpHalfW;
+    r.y = s.vpY + (1.0f - v.y * rhw) * s.vpHalfH;
+    r.z = s.vpMinZ + v.z * rhw * s.vpZRange;
+    r.rhw = rhw;
+    for (int k = 0; k < kAttrCount; ++k) r.a[k] = v.a[k] * rhw;
+    return r;
 }
 
 }  // namespace gfx

@@ -14,9 +14,9 @@ namespace {
 // Each vertex in use, processed once: clip-space values, the planes it lies outside of
 // and, when inside all of them, its screen position.
 struct CachedVertex {
-  ClipVertex clip;
-  uint32_t outCode;
-  ScreenVertex screen;
+    ClipVertex clip;
+    uint32_t outCode;
+    ScreenVertex screen;
 };
 
 thread_local std::vector<CachedVertex> tVertices;
@@ -24,253 +24,255 @@ constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
 
 uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
-  switch (type) {
+    switch (type) {
     case kPointList: return count;
     case kLineList: return 2 * count;
     case kLineStrip: return count + 1;
     case kTriangleList: return 3 * count;
     default: return count + 2;  // strips and fans
-  }
+    }
 }
 
 }  // namespace
 
 bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
-  if (!PrepareDraw(d, &s->draw)) return false;
-  s->blend = s->draw.blend;
-  s->blend.alphaTest = false;
-  ClassifyBlend(&s->blend);
-  const Target& t = s->draw.target;
-  s->depth = nullptr;
-  bool zEnable = d.rs[kRsZEnable] != 0;
-  if (zEnable && d.depthTarget) {
-    SurfaceStore* ds = d.depthTarget->Store();
-    // A depth buffer smaller than the area drawn is not used at all.
-    if (ds->pixels && ds->format == kFormatD16 && int64_t(ds->width) >= t.right && int64_t(ds->height) >= t.bottom) {
-      s->depth = reinterpret_cast<uint16_t*>(ds->pixels);
-      s->depthPitch = ds->pitch / 2;
+    if (!PrepareDraw(d, &s->draw)) return false;
+    s->blend = s->draw.blend;
+    s->blend.alphaTest = false;
+    ClassifyBlend(&s->blend);
+    const Target& t = s->draw.target;
+    s->depth = nullptr;
+    bool zEnable = d.rs[kRsZEnable] != 0;
+    if (zEnable && d.depthTarget) {
+        SurfaceStore* ds = d.depthTarget->Store();
+        // A depth buffer smaller than the area drawn is not used at all.
+        if (ds->pixels && ds->format == kFormatD16 && int64_t(ds->width) >= t.right &&
+            int64_t(ds->height) >= t.bottom) {
+            s->depth = reinterpret_cast<uint16_t*>(ds->pixels);
+            s->depthPitch = ds->pitch / 2;
+        }
     }
-  }
-  s->depthTest = s->depth != nullptr;
-  s->depthWrite = s->depth != nullptr && d.rs[kRsZWriteEnable] != 0;
-  s->depthFunc = d.rs[kRsZFunc];
-  const Viewport& vp = d.viewport;
-  s->vpX = float(vp.x);
-  s->vpY = float(vp.y);
-  s->vpHalfW = float(vp.width) * 0.5f;
-  s->vpHalfH = float(vp.height) * 0.5f;
-  s->vpMinZ = vp.minZ;
-  s->vpZRange = vp.maxZ - vp.minZ;
-  s->fill = d.rs[kRsFillMode];
-  s->specular = d.rs[kRsSpecularEnable] != 0;
-  for (int i = 0; i < s->draw.stageCount; ++i) {
-    s->texSetOfStage[i] = std::min(i, kTexSets3D - 1);
-    MipChain& mc = s->mips[i];
-    mc = MipChain{};
-    const Stage& st = s->draw.stages[i];
-    if (!st.usesTexture) continue;
-    Texture::Impl* tex = d.textures[i]->impl();
-    int levels = std::min<int>(int(tex->stores.size()), 16);
-    for (int l = 0; l < levels; ++l) {
-      SurfaceStore* store = tex->stores[size_t(l)];
-      int32_t stride = 0;
-      const uint32_t* texels = store->Texels(&stride);
-      if (!texels) break;
-      Sampler sm = st.sampler;
-      sm.texels = texels;
-      sm.stride = stride;
-      sm.width = int32_t(store->width);
-      sm.height = int32_t(store->height);
-      mc.levels[mc.count++] = sm;
+    s->depthTest = s->depth != nullptr;
+    s->depthWrite = s->depth != nullptr && d.rs[kRsZWriteEnable] != 0;
+    s->depthFunc = d.rs[kRsZFunc];
+    const Viewport& vp = d.viewport;
+    s->vpX = float(vp.x);
+    s->vpY = float(vp.y);
+    s->vpHalfW = float(vp.width) * 0.5f;
+    s->vpHalfH = float(vp.height) * 0.5f;
+    s->vpMinZ = vp.minZ;
+    s->vpZRange = vp.maxZ - vp.minZ;
+    s->fill = d.rs[kRsFillMode];
+    s->specular = d.rs[kRsSpecularEnable] != 0;
+    for (int i = 0; i < s->draw.stageCount; ++i) {
+        s->texSetOfStage[i] = std::min(i, kTexSets3D - 1);
+        MipChain& mc = s->mips[i];
+        mc = MipChain{};
+        const Stage& st = s->draw.stages[i];
+        if (!st.usesTexture) continue;
+        Texture::Impl* tex = d.textures[i]->impl();
+        int levels = std::min<int>(int(tex->stores.size()), 16);
+        for (int l = 0; l < levels; ++l) {
+            SurfaceStore* store = tex->stores[size_t(l)];
+            int32_t stride = 0;
+            const uint32_t* texels = store->Texels(&stride);
+            if (!texels) break;
+            Sampler sm = st.sampler;
+            sm.texels = texels;
+            sm.stride = stride;
+            sm.width = int32_t(store->width);
+            sm.height = int32_t(store->height);
+            mc.levels[mc.count++] = sm;
+        }
+        if (mc.count == 0) {
+            mc.levels[mc.count++] = st.sampler;
+        }
+        uint32_t mipFilter = d.ss[i][kSampMipFilter];
+        mc.mipmapped = mipFilter != kFilterNone && mc.count > 1;
+        mc.firstLevel = mc.mipmapped ? int(std::min<uint32_t>(d.ss[i][kSampMaxMipLevel], uint32_t(mc.count - 1))) : 0;
+        std::memcpy(&mc.lodBias, &d.ss[i][kSampMipMapLodBias], 4);
+        if (!(mc.lodBias > -16.0f && mc.lodBias < 16.0f)) mc.lodBias = 0.0f;
+        // Every level of a power-of-two texture is one too (down to 1 x 1).
+        auto pow2 = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
+        mc.masked = st.sampler.addressU == kAddressWrap && st.sampler.addressV == kAddressWrap &&
+                    pow2(mc.levels[0].width) && pow2(mc.levels[0].height);
+        mc.lodNeeded =
+            mc.mipmapped || (st.sampler.minFilter >= kFilterLinear) != (st.sampler.magFilter >= kFilterLinear);
     }
-    if (mc.count == 0) {
-      mc.levels[mc.count++] = st.sampler;
-    }
-    uint32_t mipFilter = d.ss[i][kSampMipFilter];
-    mc.mipmapped = mipFilter != kFilterNone && mc.count > 1;
-    mc.firstLevel = mc.mipmapped ? int(std::min<uint32_t>(d.ss[i][kSampMaxMipLevel], uint32_t(mc.count - 1))) : 0;
-    std::memcpy(&mc.lodBias, &d.ss[i][kSampMipMapLodBias], 4);
-    if (!(mc.lodBias > -16.0f && mc.lodBias < 16.0f)) mc.lodBias = 0.0f;
-    // Every level of a power-of-two texture is one too (down to 1 x 1).
-    auto pow2 = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
-    mc.masked = st.sampler.addressU == kAddressWrap && st.sampler.addressV == kAddressWrap &&
-                pow2(mc.levels[0].width) && pow2(mc.levels[0].height);
-    mc.lodNeeded = mc.mipmapped || (st.sampler.minFilter >= kFilterLinear) != (st.sampler.magFilter >= kFilterLinear);
-  }
-  return true;
+    return true;
 }
 
 namespace {
 
 struct Assembler {
-  const Setup3D& s;
-  bool wireframe, points;
+    const Setup3D& s;
+    bool wireframe, points;
 
-  void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
-    const ClipVertex &a = va.clip, &b = vb.clip, &c = vc.clip;
-    if (!a.ok || !b.ok || !c.ok) return;
-    uint32_t ca = va.outCode, cb = vb.outCode, cc = vc.outCode;
-    if (ca & cb & cc) return;  // all outside one plane
-    if ((ca | cb | cc) == 0 && !wireframe && !points) {
-      // Wholly inside: the screen vertices are the cached ones.
-      RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
-      return;
+    void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
+        const ClipVertex &a = va.clip, &b = vb.clip, &c = vc.clip;
+        if (!a.ok || !b.ok || !c.ok) return;
+        uint32_t ca = va.outCode, cb = vb.outCode, cc = vc.outCode;
+        if (ca & cb & cc) return;  // all outside one plane
+        if ((ca | cb | cc) == 0 && !wireframe && !points) {
+            // Wholly inside: the screen vertices are the cached ones.
+            RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
+            return;
+        }
+        ClipVertex poly[16] = {a, b, c};
+        bool edge[16] = {true, true, true};
+        int n = 3;
+        if (ca | cb | cc) n = ClipPolygon(poly, edge, 3, 16);
+        if (n < 3) return;
+        ScreenVertex sv[16];
+        for (int i = 0; i < n; ++i) sv[i] = ToScreen(s, poly[i]);
+        // Every piece of a clipped triangle turns the same way: the first decides culling.
+        bool culled = true;
+        for (int i = 1; i + 1 < n && culled; ++i) culled = CulledTriangle(s, sv[0], sv[i], sv[i + 1]);
+        if (culled) return;
+        if (points) {
+            for (int i = 0; i < n; ++i)
+                if (edge[i] || edge[(i + n - 1) % n]) RasterisePoint3D(s, sv[i]);
+            return;
+        }
+        if (wireframe) {
+            for (int i = 0; i < n; ++i)
+                if (edge[i]) RasteriseLine3D(s, sv[i], sv[(i + 1) % n], false);
+            return;
+        }
+        for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, sv[0], sv[i], sv[i + 1]);
     }
-    ClipVertex poly[16] = {a, b, c};
-    bool edge[16] = {true, true, true};
-    int n = 3;
-    if (ca | cb | cc) n = ClipPolygon(poly, edge, 3, 16);
-    if (n < 3) return;
-    ScreenVertex sv[16];
-    for (int i = 0; i < n; ++i) sv[i] = ToScreen(s, poly[i]);
-    // Every piece of a clipped triangle turns the same way: the first decides culling.
-    bool culled = true;
-    for (int i = 1; i + 1 < n && culled; ++i) culled = CulledTriangle(s, sv[0], sv[i], sv[i + 1]);
-    if (culled) return;
-    if (points) {
-      for (int i = 0; i < n; ++i)
-        if (edge[i] || edge[(i + n - 1) % n]) RasterisePoint3D(s, sv[i]);
-      return;
-    }
-    if (wireframe) {
-      for (int i = 0; i < n; ++i)
-        if (edge[i]) RasteriseLine3D(s, sv[i], sv[(i + 1) % n], false);
-      return;
-    }
-    for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, sv[0], sv[i], sv[i + 1]);
-  }
 
-  void Line(const CachedVertex& va, const CachedVertex& vb, bool lastPixel) {
-    ClipVertex a = va.clip, b = vb.clip;
-    if (!a.ok || !b.ok) return;
-    // Parametric clip of the segment against every plane.
-    ClipVertex poly[16] = {a, b, a};
-    bool edge[16] = {true, true, true};
-    uint32_t ca = OutCode(a), cb = OutCode(b);
-    if (ca & cb) return;
-    if (ca | cb) {
-      // A degenerate triangle a, b, b clips to the segment's inside part.
-      poly[2] = b;
-      int n = ClipPolygon(poly, edge, 3, 16);
-      if (n < 2) return;
-      // The clipped polygon's extreme points along the segment are its ends.
-      float best0 = 1e30f, best1 = -1e30f;
-      int i0 = 0, i1 = 0;
-      float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
-      for (int i = 0; i < n; ++i) {
-        float t = (poly[i].x - a.x) * dx + (poly[i].y - a.y) * dy + (poly[i].z - a.z) * dz + (poly[i].w - a.w) * dw;
-        if (t < best0) best0 = t, i0 = i;
-        if (t > best1) best1 = t, i1 = i;
-      }
-      if (cb) lastPixel = false;
-      a = poly[i0];
-      b = poly[i1];
+    void Line(const CachedVertex& va, const CachedVertex& vb, bool lastPixel) {
+        ClipVertex a = va.clip, b = vb.clip;
+        if (!a.ok || !b.ok) return;
+        // Parametric clip of the segment against every plane.
+        ClipVertex poly[16] = {a, b, a};
+        bool edge[16] = {true, true, true};
+        uint32_t ca = OutCode(a), cb = OutCode(b);
+        if (ca & cb) return;
+        if (ca | cb) {
+            // A degenerate triangle a, b, b clips to the segment's inside part.
+            poly[2] = b;
+            int n = ClipPolygon(poly, edge, 3, 16);
+            if (n < 2) return;
+            // The clipped polygon's extreme points along the segment are its ends.
+            float best0 = 1e30f, best1 = -1e30f;
+            int i0 = 0, i1 = 0;
+            float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z, dw = b.w - a.w;
+            for (int i = 0; i < n; ++i) {
+                float t =
+                    (poly[i].x - a.x) * dx + (poly[i].y - a.y) * dy + (poly[i].z - a.z) * dz + (poly[i].w - a.w) * dw;
+                if (t < best0) best0 = t, i0 = i;
+                if (t > best1) best1 = t, i1 = i;
+            }
+            if (cb) lastPixel = false;
+            a = poly[i0];
+            b = poly[i1];
+        }
+        RasteriseLine3D(s, ToScreen(s, a), ToScreen(s, b), lastPixel);
     }
-    RasteriseLine3D(s, ToScreen(s, a), ToScreen(s, b), lastPixel);
-  }
 
-  void Point(const CachedVertex& v) {
-    if (!v.clip.ok || v.outCode) return;
-    RasterisePoint3D(s, v.screen);
-  }
+    void Point(const CachedVertex& v) {
+        if (!v.clip.ok || v.outCode) return;
+        RasterisePoint3D(s, v.screen);
+    }
 };
 
 }  // namespace
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& vsrc,
             const IndexSource& isrc) {
-  Setup3D s;
-  if (!MakeSetup3D(d, &s)) return;
-  VertexSetup vs;
-  MakeVertexSetup(d, layout, &vs);
-  uint32_t needed = IndicesNeeded(type, count);
-  uint32_t available = isrc.data ? std::min(needed, isrc.count) : needed;
+    Setup3D s;
+    if (!MakeSetup3D(d, &s)) return;
+    VertexSetup vs;
+    MakeVertexSetup(d, layout, &vs);
+    uint32_t needed = IndicesNeeded(type, count);
+    uint32_t available = isrc.data ? std::min(needed, isrc.count) : needed;
 
-  auto indexAt = [&](uint32_t i) -> int64_t {
-    if (!isrc.data) return int64_t(isrc.first) + i;
-    uint32_t raw;
-    if (isrc.wide) {
-      std::memcpy(&raw, isrc.data + size_t(i) * 4, 4);
-    } else {
-      uint16_t r16;
-      std::memcpy(&r16, isrc.data + size_t(i) * 2, 2);
-      raw = r16;
+    auto indexAt = [&](uint32_t i) -> int64_t {
+        if (!isrc.data) return int64_t(isrc.first) + i;
+        uint32_t raw;
+        if (isrc.wide) {
+            std::memcpy(&raw, isrc.data + size_t(i) * 4, 4);
+        } else {
+            uint16_t r16;
+            std::memcpy(&r16, isrc.data + size_t(i) * 2, 2);
+            raw = r16;
+        }
+        return isrc.base + int64_t(raw);
+    };
+    // The vertices in use, processed once each on first use.
+    int64_t lo = INT64_MAX, hi = -1;
+    for (uint32_t i = 0; i < available; ++i) {
+        int64_t v = indexAt(i);
+        if (v < 0 || v >= int64_t(vsrc.count)) continue;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
     }
-    return isrc.base + int64_t(raw);
-  };
-  // The vertices in use, processed once each on first use.
-  int64_t lo = INT64_MAX, hi = -1;
-  for (uint32_t i = 0; i < available; ++i) {
-    int64_t v = indexAt(i);
-    if (v < 0 || v >= int64_t(vsrc.count)) continue;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
-  }
-  if (hi < lo) return;
-  size_t span = size_t(hi - lo + 1);
-  // Indices scattered over a huge range are processed at each use instead of cached, so
-  // a few wild indices cannot claim gigabytes.
-  bool cached = span <= kMaxCachedVertices;
-  if (cached) {
-    if (tVertices.size() < span) tVertices.resize(span);
-    tDone.assign(span, 0);
-  }
-  CachedVertex ring[4];
-  uint32_t ringNext = 0;
-  static const CachedVertex kMissing = [] {
-    CachedVertex v{};
-    v.clip.ok = false;
-    return v;
-  }();
-  auto vertex = [&](uint32_t i) -> const CachedVertex& {
-    if (i >= available) return kMissing;
-    int64_t v = indexAt(i);
-    if (v < lo || v > hi) return kMissing;
-    size_t k = size_t(v - lo);
-    if (!cached || !tDone[k]) {
-      const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
-      const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
-      CachedVertex& cv = cached ? tVertices[k] : ring[ringNext++ & 3];
-      ProcessVertex(vs, p0, p1, &cv.clip);
-      cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
-      if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
-      if (!cached) return cv;
-      tDone[k] = 1;
+    if (hi < lo) return;
+    size_t span = size_t(hi - lo + 1);
+    // Indices scattered over a huge range are processed at each use instead of cached, so
+    // a few wild indices cannot claim gigabytes.
+    bool cached = span <= kMaxCachedVertices;
+    if (cached) {
+        if (tVertices.size() < span) tVertices.resize(span);
+        tDone.assign(span, 0);
     }
-    return tVertices[k];
-  };
+    CachedVertex ring[4];
+    uint32_t ringNext = 0;
+    static const CachedVertex kMissing = [] {
+        CachedVertex v{};
+        v.clip.ok = false;
+        return v;
+    }();
+    auto vertex = [&](uint32_t i) -> const CachedVertex& {
+        if (i >= available) return kMissing;
+        int64_t v = indexAt(i);
+        if (v < lo || v > hi) return kMissing;
+        size_t k = size_t(v - lo);
+        if (!cached || !tDone[k]) {
+            const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
+            const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
+            CachedVertex& cv = cached ? tVertices[k] : ring[ringNext++ & 3];
+            ProcessVertex(vs, p0, p1, &cv.clip);
+            cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
+            if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
+            if (!cached) return cv;
+            tDone[k] = 1;
+        }
+        return tVertices[k];
+    };
 
-  Assembler as{s, s.fill == kFillWireframe, s.fill == kFillPoint};
-  switch (type) {
+    Assembler as{s, s.fill == kFillWireframe, s.fill == kFillPoint};
+    switch (type) {
     case kTriangleList:
-      for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
-      break;
+        for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
+        break;
     case kTriangleStrip:
-      for (uint32_t i = 0; i < count; ++i) {
-        // Odd triangles are turned round so that the whole strip keeps one winding.
-        if (i & 1)
-          as.Triangle(vertex(i + 1), vertex(i), vertex(i + 2));
-        else
-          as.Triangle(vertex(i), vertex(i + 1), vertex(i + 2));
-      }
-      break;
+        for (uint32_t i = 0; i < count; ++i) {
+            // Odd triangles are turned round so that the whole strip keeps one winding.
+            if (i & 1)
+                as.Triangle(vertex(i + 1), vertex(i), vertex(i + 2));
+            else
+                as.Triangle(vertex(i), vertex(i + 1), vertex(i + 2));
+        }
+        break;
     case kTriangleFan:
-      for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
-      break;
+        for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
+        break;
     case kLineList:
-      for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
-      break;
+        for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
+        break;
     case kLineStrip:
-      for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
-      break;
+        for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
+        break;
     case kPointList:
-      for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
-      break;
-    default:
-      break;
-  }
-  ++d.renderTarget->Store()->version;
-  if (s.depthWrite) ++d.depthTarget->Store()->version;
+        for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
+        break;
+    default: break;
+    }
+    ++d.renderTarget->Store()->version;
+    if (s.depthWrite) ++d.depthTarget->Store()->version;
 }
 
 }  // namespace gfx

@@ -10,7 +10,7 @@ namespace gfx {
 using Format = uint32_t;
 
 constexpr Format kFormatUnknown = 0;
-constexpr Format kFormatR8G8B8 = 20;     // only as a source layout for row conversion (no surfaces)
+constexpr Format kFormatR8G8B8 = 20;  // only as a source layout for row conversion (no surfaces)
 constexpr Format kFormatA8R8G8B8 = 21;
 constexpr Format kFormatX8R8G8B8 = 22;
 constexpr Format kFormatR5G6B5 = 23;

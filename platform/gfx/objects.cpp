@@ -10,58 +10,58 @@ namespace gfx {
 uint32_t Object::AddRef() { return ++refs_; }
 
 uint32_t Object::Release() {
-  if (refs_ == 0) return 0;  // already gone to zero: a second release is harmless
-  if (--refs_ == 0) {
-    OnLastRelease();
-    return 0;
-  }
-  return refs_;
+    if (refs_ == 0) return 0;  // already gone to zero: a second release is harmless
+    if (--refs_ == 0) {
+        OnLastRelease();
+        return 0;
+    }
+    return refs_;
 }
 
 // ---- pixel stores ----
 
 bool SurfaceStore::Allocate(uint32_t w, uint32_t h, Format f) {
-  int bpp = BytesPerPixel(f);
-  if (w == 0 || h == 0 || bpp == 0 || w > 16384 || h > 16384) return false;
-  // Rows padded to 16 bytes: callers must go by the pitch, and SIMD rows stay aligned.
-  size_t pitchBytes = (size_t(w) * bpp + 15) & ~size_t(15);
-  size_t size = pitchBytes * h + 16;
-  memory.reset(new (std::nothrow) uint8_t[size]);
-  if (!memory) return false;
-  std::memset(memory.get(), 0, size);
-  uintptr_t p = reinterpret_cast<uintptr_t>(memory.get());
-  pixels = memory.get() + ((16 - (p & 15)) & 15);
-  width = w;
-  height = h;
-  format = f;
-  pitch = int32_t(pitchBytes);
-  ++version;
-  return true;
+    int bpp = BytesPerPixel(f);
+    if (w == 0 || h == 0 || bpp == 0 || w > 16384 || h > 16384) return false;
+    // Rows padded to 16 bytes: callers must go by the pitch, and SIMD rows stay aligned.
+    size_t pitchBytes = (size_t(w) * bpp + 15) & ~size_t(15);
+    size_t size = pitchBytes * h + 16;
+    memory.reset(new (std::nothrow) uint8_t[size]);
+    if (!memory) return false;
+    std::memset(memory.get(), 0, size);
+    uintptr_t p = reinterpret_cast<uintptr_t>(memory.get());
+    pixels = memory.get() + ((16 - (p & 15)) & 15);
+    width = w;
+    height = h;
+    format = f;
+    pitch = int32_t(pitchBytes);
+    ++version;
+    return true;
 }
 
 void SurfaceStore::Free() {
-  memory.reset();
-  pixels = nullptr;
-  argb.clear();
-  argb.shrink_to_fit();
-  width = height = 0;
-  pitch = 0;
-  ++version;
+    memory.reset();
+    pixels = nullptr;
+    argb.clear();
+    argb.shrink_to_fit();
+    width = height = 0;
+    pitch = 0;
+    ++version;
 }
 
 const uint32_t* SurfaceStore::Texels(int32_t* stride) {
-  if (!pixels) return nullptr;
-  if (format == kFormatA8R8G8B8) {
-    *stride = pitch / 4;
-    return reinterpret_cast<const uint32_t*>(pixels);
-  }
-  if (argbVersion != version || argb.size() != size_t(width) * height) {
-    argb.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y) RowToArgb(format, Row(y), argb.data() + size_t(y) * width, width);
-    argbVersion = version;
-  }
-  *stride = int32_t(width);
-  return argb.data();
+    if (!pixels) return nullptr;
+    if (format == kFormatA8R8G8B8) {
+        *stride = pitch / 4;
+        return reinterpret_cast<const uint32_t*>(pixels);
+    }
+    if (argbVersion != version || argb.size() != size_t(width) * height) {
+        argb.resize(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y) RowToArgb(format, Row(y), argb.data() + size_t(y) * width, width);
+        argbVersion = version;
+    }
+    *stride = int32_t(width);
+    return argb.data();
 }
 
 // ---- surfaces ----
@@ -69,7 +69,7 @@ const uint32_t* SurfaceStore::Texels(int32_t* stride) {
 Surface::Surface(SurfaceStore* store, Object* container) : store_(store), container_(container) {}
 
 Surface::~Surface() {
-  if (!container_) delete store_;
+    if (!container_) delete store_;
 }
 
 uint32_t Surface::AddRef() { return container_ ? container_->AddRef() : Object::AddRef(); }
@@ -77,51 +77,49 @@ uint32_t Surface::AddRef() { return container_ ? container_->AddRef() : Object::
 uint32_t Surface::Release() { return container_ ? container_->Release() : Object::Release(); }
 
 Result Surface::GetDesc(SurfaceDesc* desc) const {
-  if (!desc) return kErrInvalidCall;
-  desc->format = store_->format;
-  desc->type = kResourceSurface;
-  desc->usage = store_->usage;
-  desc->pool = store_->pool;
-  desc->multiSampleType = 0;
-  desc->multiSampleQuality = 0;
-  desc->width = store_->width;
-  desc->height = store_->height;
-  return kOk;
+    if (!desc) return kErrInvalidCall;
+    desc->format = store_->format;
+    desc->type = kResourceSurface;
+    desc->usage = store_->usage;
+    desc->pool = store_->pool;
+    desc->multiSampleType = 0;
+    desc->multiSampleQuality = 0;
+    desc->width = store_->width;
+    desc->height = store_->height;
+    return kOk;
 }
 
 namespace {
 
 Result LockStore(SurfaceStore* s, LockedRect* locked, const Rect* rect) {
-  if (!locked) return kErrInvalidCall;
-  locked->bits = nullptr;
-  locked->pitch = 0;
-  if (!s->pixels || s->locked) return kErrInvalidCall;
-  int32_t left = 0, top = 0;
-  if (rect) {
-    if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
-        uint32_t(rect->right) > s->width || uint32_t(rect->bottom) > s->height)
-      return kErrInvalidCall;
-    left = rect->left;
-    top = rect->top;
-  }
-  s->locked = true;
-  locked->pitch = s->pitch;
-  locked->bits = s->pixels + size_t(top) * s->pitch + size_t(left) * BytesPerPixel(s->format);
-  return kOk;
+    if (!locked) return kErrInvalidCall;
+    locked->bits = nullptr;
+    locked->pitch = 0;
+    if (!s->pixels || s->locked) return kErrInvalidCall;
+    int32_t left = 0, top = 0;
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+            uint32_t(rect->right) > s->width || uint32_t(rect->bottom) > s->height)
+            return kErrInvalidCall;
+        left = rect->left;
+        top = rect->top;
+    }
+    s->locked = true;
+    locked->pitch = s->pitch;
+    locked->bits = s->pixels + size_t(top) * s->pitch + size_t(left) * BytesPerPixel(s->format);
+    return kOk;
 }
 
 Result UnlockStore(SurfaceStore* s) {
-  if (!s->locked) return kErrInvalidCall;
-  s->locked = false;
-  ++s->version;
-  return kOk;
+    if (!s->locked) return kErrInvalidCall;
+    s->locked = false;
+    ++s->version;
+    return kOk;
 }
 
 }  // namespace
 
-Result Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t) {
-  return LockStore(store_, locked, rect);
-}
+Result Surface::LockRect(LockedRect* locked, const Rect* rect, uint32_t) { return LockStore(store_, locked, rect); }
 
 Result Surface::UnlockRect() { return UnlockStore(store_); }
 
@@ -136,36 +134,36 @@ int32_t Surface::Pitch() const { return store_->pitch; }
 Texture::Texture(Impl* impl) : impl_(impl) {}
 
 Texture::~Texture() {
-  for (Surface* s : impl_->levels) delete s;
-  for (SurfaceStore* s : impl_->stores) delete s;
-  delete impl_;
+    for (Surface* s : impl_->levels) delete s;
+    for (SurfaceStore* s : impl_->stores) delete s;
+    delete impl_;
 }
 
 void Texture::OnLastRelease() {
-  if (!impl_->released) {
-    impl_->released = true;
-    if (impl_->tracker) {
-      if (impl_->pool == kPoolDefault) --impl_->tracker->defaultPoolTextures;
-      impl_->tracker->bytes -= impl_->bytes;
+    if (!impl_->released) {
+        impl_->released = true;
+        if (impl_->tracker) {
+            if (impl_->pool == kPoolDefault) --impl_->tracker->defaultPoolTextures;
+            impl_->tracker->bytes -= impl_->bytes;
+        }
+        for (SurfaceStore* s : impl_->stores) s->Free();
     }
-    for (SurfaceStore* s : impl_->stores) s->Free();
-  }
-  if (impl_->pins == 0) delete this;
+    if (impl_->pins == 0) delete this;
 }
 
 void PinTexture(Texture* texture) {
-  if (texture) ++texture->impl()->pins;
+    if (texture) ++texture->impl()->pins;
 }
 
 void UnpinTexture(Texture* texture) {
-  if (!texture) return;
-  Texture::Impl* impl = texture->impl();
-  if (impl->pins > 0) --impl->pins;
-  if (impl->pins == 0 && impl->released) {
-    // The last outside reference went while a stage still pointed at it.
-    texture->AddRef();
-    texture->Release();
-  }
+    if (!texture) return;
+    Texture::Impl* impl = texture->impl();
+    if (impl->pins > 0) --impl->pins;
+    if (impl->pins == 0 && impl->released) {
+        // The last outside reference went while a stage still pointed at it.
+        texture->AddRef();
+        texture->Release();
+    }
 }
 
 bool Texture::IsReleased() const { return impl_->released; }
@@ -173,31 +171,31 @@ bool Texture::IsReleased() const { return impl_->released; }
 uint32_t Texture::GetLevelCount() const { return impl_->released ? 0 : uint32_t(impl_->levels.size()); }
 
 Result Texture::GetLevelDesc(uint32_t level, SurfaceDesc* desc) const {
-  if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
-  return impl_->levels[level]->GetDesc(desc);
+    if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
+    return impl_->levels[level]->GetDesc(desc);
 }
 
 Result Texture::GetSurfaceLevel(uint32_t level, Surface** surface) {
-  if (!surface) return kErrInvalidCall;
-  *surface = nullptr;
-  if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
-  AddRef();
-  *surface = impl_->levels[level];
-  return kOk;
+    if (!surface) return kErrInvalidCall;
+    *surface = nullptr;
+    if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
+    AddRef();
+    *surface = impl_->levels[level];
+    return kOk;
 }
 
 Result Texture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t) {
-  if (locked) {
-    locked->bits = nullptr;
-    locked->pitch = 0;
-  }
-  if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
-  return LockStore(impl_->stores[level], locked, rect);
+    if (locked) {
+        locked->bits = nullptr;
+        locked->pitch = 0;
+    }
+    if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
+    return LockStore(impl_->stores[level], locked, rect);
 }
 
 Result Texture::UnlockRect(uint32_t level) {
-  if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
-  return UnlockStore(impl_->stores[level]);
+    if (impl_->released || level >= impl_->levels.size()) return kErrInvalidCall;
+    return UnlockStore(impl_->stores[level]);
 }
 
 }  // namespace gfx

@@ -20,49 +20,49 @@ constexpr int kAttrCount = 11;
 constexpr int kTexSets3D = 2;
 
 struct ClipVertex {
-  float x, y, z, w;  // clip space: inside when 0 <= z <= w and -w <= x, y <= w
-  float a[kAttrCount];
-  bool ok;  // finite and within range
+    float x, y, z, w;  // clip space: inside when 0 <= z <= w and -w <= x, y <= w
+    float a[kAttrCount];
+    bool ok;  // finite and within range
 };
 
 // After the perspective divide and the viewport: pixels, depth 0..1, 1 / w, and the
 // attributes multiplied by 1 / w so they interpolate linearly on the screen.
 struct ScreenVertex {
-  float x, y, z, rhw;
-  float a[kAttrCount];
+    float x, y, z, rhw;
+    float a[kAttrCount];
 };
 
 // Everything vertex processing needs, taken from the device once per draw.
 struct VertexSetup {
-  VertexLayout layout;
-  float worldView[4][4], projection[4][4], worldViewProj[4][4];
-  float normalMatrix[3][3];  // inverse transpose of the world-view 3x3
-  bool lighting = false, specular = false, localViewer = true, normalize = false;
-  bool colourVertex = true;
-  uint32_t diffuseSource = kMcsColour1, specularSource = kMcsColour2;
-  uint32_t ambientSource = kMcsMaterial, emissiveSource = kMcsMaterial;
-  ColourValue globalAmbient;
-  Material material;
-  struct CameraLight {
-    uint32_t type;
-    ColourValue diffuse, specular, ambient;
-    float position[3], direction[3];  // camera space; direction unit length, toward where it shines
-    float range, falloff, att0, att1, att2, cosHalfTheta, cosHalfPhi;
-  };
-  CameraLight lights[kMaxActiveLights];
-  int lightCount = 0;
-  float tween = 0.0f;
-  struct TexGen {
-    uint32_t source = 0;  // set read when not generated
-    uint32_t generate = kTciPassThru;
-    bool transform = false, projected = false;
-    uint32_t count = 0;  // components the transform keeps
-    float matrix[4][4];
-  };
-  TexGen tex[kTexSets3D];
-  // Pre-transformed vertices (x, y, z, rhw) taken back to clip space.
-  bool transformed = false;
-  float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
+    VertexLayout layout;
+    float worldView[4][4], projection[4][4], worldViewProj[4][4];
+    float normalMatrix[3][3];  // inverse transpose of the world-view 3x3
+    bool lighting = false, specular = false, localViewer = true, normalize = false;
+    bool colourVertex = true;
+    uint32_t diffuseSource = kMcsColour1, specularSource = kMcsColour2;
+    uint32_t ambientSource = kMcsMaterial, emissiveSource = kMcsMaterial;
+    ColourValue globalAmbient;
+    Material material;
+    struct CameraLight {
+        uint32_t type;
+        ColourValue diffuse, specular, ambient;
+        float position[3], direction[3];  // camera space; direction unit length, toward where it shines
+        float range, falloff, att0, att1, att2, cosHalfTheta, cosHalfPhi;
+    };
+    CameraLight lights[kMaxActiveLights];
+    int lightCount = 0;
+    float tween = 0.0f;
+    struct TexGen {
+        uint32_t source = 0;  // set read when not generated
+        uint32_t generate = kTciPassThru;
+        bool transform = false, projected = false;
+        uint32_t count = 0;  // components the transform keeps
+        float matrix[4][4];
+    };
+    TexGen tex[kTexSets3D];
+    // Pre-transformed vertices (x, y, z, rhw) taken back to clip space.
+    bool transformed = false;
+    float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
 };
 
 void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSetup* vs);
@@ -71,28 +71,28 @@ void ProcessVertex(const VertexSetup& vs, const uint8_t* p0, const uint8_t* p1, 
 
 // One mip chain of a stage's texture.
 struct MipChain {
-  Sampler levels[16];
-  int count = 0;
-  bool mipmapped = false;   // mip filter set and more than one level
-  bool lodNeeded = false;   // the level or the filter depends on the footprint
-  float lodBias = 0.0f;
-  int firstLevel = 0;       // the most detailed level allowed
-  bool masked = false;      // wrapped power-of-two levels: addressing by masks
+    Sampler levels[16];
+    int count = 0;
+    bool mipmapped = false;  // mip filter set and more than one level
+    bool lodNeeded = false;  // the level or the filter depends on the footprint
+    float lodBias = 0.0f;
+    int firstLevel = 0;   // the most detailed level allowed
+    bool masked = false;  // wrapped power-of-two levels: addressing by masks
 };
 
 // Everything the rasteriser needs, taken from the device once per draw.
 struct Setup3D {
-  DrawSetup draw;
-  BlendSetup blend;  // draw.blend without the alpha test, done before depth writes
-  uint16_t* depth = nullptr;
-  int32_t depthPitch = 0;  // in 16-bit words
-  bool depthTest = false, depthWrite = false;
-  uint32_t depthFunc = kCmpLessEqual;
-  float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
-  uint32_t fill = kFillSolid;
-  bool specular = false;
-  MipChain mips[kTextureStageCount];
-  int texSetOfStage[kTextureStageCount] = {};
+    DrawSetup draw;
+    BlendSetup blend;  // draw.blend without the alpha test, done before depth writes
+    uint16_t* depth = nullptr;
+    int32_t depthPitch = 0;  // in 16-bit words
+    bool depthTest = false, depthWrite = false;
+    uint32_t depthFunc = kCmpLessEqual;
+    float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
+    uint32_t fill = kFillSolid;
+    bool specular = false;
+    MipChain mips[kTextureStageCount];
+    int texSetOfStage[kTextureStageCount] = {};
 };
 
 // False when nothing can be drawn (see PrepareDraw).
@@ -117,18 +117,18 @@ bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex&
 // Where a draw's vertices come from: stream 0 (and 1 when tweening), `count` whole
 // vertices each.
 struct VertexSource {
-  const uint8_t* data[2] = {nullptr, nullptr};
-  uint32_t stride[2] = {0, 0};
-  uint32_t count = 0;
+    const uint8_t* data[2] = {nullptr, nullptr};
+    uint32_t stride[2] = {0, 0};
+    uint32_t count = 0;
 };
 
 // Indices of a draw; null data: vertices are taken in order from `first`.
 struct IndexSource {
-  const uint8_t* data = nullptr;
-  bool wide = false;  // 32-bit indices
-  uint32_t count = 0;  // indices available from data
-  int64_t base = 0;    // added to each index
-  uint32_t first = 0;  // non-indexed draws
+    const uint8_t* data = nullptr;
+    bool wide = false;   // 32-bit indices
+    uint32_t count = 0;  // indices available from data
+    int64_t base = 0;    // added to each index
+    uint32_t first = 0;  // non-indexed draws
 };
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t primitiveCount,

@@ -42,7 +42,7 @@ bool SoftwareRenderer(SDL_Renderer* renderer) {
     return info.name && std::strncmp(info.name, "opengl", 6) == 0 && SoftwareGl();
 }
 
-} // namespace
+}  // namespace
 
 GpuPresenter* CreateGpuPresenter(SDL_Window* window, bool vsync, bool acceptSoftware) {
     if (!window) return nullptr;
@@ -119,4 +119,4 @@ bool GpuReadPicture(GpuPresenter* p, std::vector<uint32_t>* argb, int* width, in
     return true;
 }
 
-} // namespace gfx
+}  // namespace gfx

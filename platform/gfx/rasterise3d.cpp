@@ -21,21 +21,21 @@ constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
 constexpr int kSpan = 256;
 
 int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b) != 0 && a < 0) --q;
-  return q;
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
 }
 int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
 // To the nearest 1/256 pixel (halves upward), without a library call per coordinate.
 int64_t Snap(float v) {
-  double d = double(v) * kSub3 + 0.5;
-  int64_t t = int64_t(d);
-  return t - (double(t) > d);
+    double d = double(v) * kSub3 + 0.5;
+    int64_t t = int64_t(d);
+    return t - (double(t) > d);
 }
 
 bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
-  switch (func) {
+    switch (func) {
     case kCmpNever: return false;
     case kCmpLess: return z < stored;
     case kCmpEqual: return z == stored;
@@ -44,236 +44,237 @@ bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     case kCmpNotEqual: return z != stored;
     case kCmpGreaterEqual: return z >= stored;
     default: return true;
-  }
+    }
 }
 
 inline uint32_t DepthValue(float z) {
-  z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-  return uint32_t(z * 65535.0f + 0.5f);
+    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
+    return uint32_t(z * 65535.0f + 0.5f);
 }
 
 inline uint32_t Channel(float v) {
-  int32_t i = int32_t(v + 0.5f);
-  return uint32_t(i < 0 ? 0 : (i > 255 ? 255 : i));
+    int32_t i = int32_t(v + 0.5f);
+    return uint32_t(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
 // Texture coordinates to the samplers' fixed point, held within +-2^14 whole textures.
 inline int64_t ToUv(float f) {
-  const float lim = 16384.0f;
-  f = f < -lim ? -lim : (f > lim ? lim : f);
-  return int64_t(f * 16777216.0f);
+    const float lim = 16384.0f;
+    f = f < -lim ? -lim : (f > lim ? lim : f);
+    return int64_t(f * 16777216.0f);
 }
 
 // Bilinear or nearest sampling as pixel_ops samples, with a masked shortcut for the
 // wrapped power-of-two textures meshes mostly use.
 inline uint32_t SampleAt(const Sampler& sm, int64_t u, int64_t v, bool linear, bool masked) {
-  if (!masked) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
-  int32_t mw = sm.width - 1, mh = sm.height - 1;
-  if (!linear) {
-    int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
-    int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
-    return sm.texels[size_t(y) * sm.stride + x];
-  }
-  int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
-  int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
-  int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
-  uint32_t fu = uint32_t(tu >> (kUvShift - 8)) & 0xFF;
-  uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
-  int32_t x0 = iu & mw, x1 = (iu + 1) & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
-  const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
-  const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
-  uint32_t c0 = LerpArgb(r0[x0], r1[x0], fv);
-  uint32_t c1 = LerpArgb(r0[x1], r1[x1], fv);
-  return LerpArgb(c0, c1, fu);
+    if (!masked) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
+    int32_t mw = sm.width - 1, mh = sm.height - 1;
+    if (!linear) {
+        int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
+        int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
+        return sm.texels[size_t(y) * sm.stride + x];
+    }
+    int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
+    int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
+    int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
+    uint32_t fu = uint32_t(tu >> (kUvShift - 8)) & 0xFF;
+    uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
+    int32_t x0 = iu & mw, x1 = (iu + 1) & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
+    const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
+    const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
+    uint32_t c0 = LerpArgb(r0[x0], r1[x0], fv);
+    uint32_t c1 = LerpArgb(r0[x1], r1[x1], fv);
+    return LerpArgb(c0, c1, fu);
 }
 
 // floor(log2(x)) for x > 0 from the float's exponent.
 inline int32_t Log2Floor(float x) {
-  uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  return int32_t((bits >> 23) & 0xFF) - 127;
+    uint32_t bits;
+    std::memcpy(&bits, &x, 4);
+    return int32_t((bits >> 23) & 0xFF) - 127;
 }
 
 // The sampler and filter a footprint selects, as SampleStage chooses them.
 struct LevelChoice {
-  const Sampler* sm;
-  bool linear;
+    const Sampler* sm;
+    bool linear;
 };
 
 inline LevelChoice ChooseLevel(const Stage& st, const MipChain& mc, float m2) {
-  const Sampler* sm = &mc.levels[mc.firstLevel];
-  bool minified = m2 > 1.0f;
-  if (mc.mipmapped && m2 > 0.0f) {
-    int32_t level;
-    if (mc.lodBias == 0.0f) {
-      level = Log2Floor(2.0f * m2) >> 1;  // round(log2(sqrt(m2)))
-    } else {
-      float lod = 0.5f * std::log2(m2) + mc.lodBias;
-      level = int32_t(std::floor(lod + 0.5f));
-      minified = lod > 0.0f;
+    const Sampler* sm = &mc.levels[mc.firstLevel];
+    bool minified = m2 > 1.0f;
+    if (mc.mipmapped && m2 > 0.0f) {
+        int32_t level;
+        if (mc.lodBias == 0.0f) {
+            level = Log2Floor(2.0f * m2) >> 1;  // round(log2(sqrt(m2)))
+        } else {
+            float lod = 0.5f * std::log2(m2) + mc.lodBias;
+            level = int32_t(std::floor(lod + 0.5f));
+            minified = lod > 0.0f;
+        }
+        level = std::clamp(level + mc.firstLevel, mc.firstLevel, mc.count - 1);
+        sm = &mc.levels[level];
     }
-    level = std::clamp(level + mc.firstLevel, mc.firstLevel, mc.count - 1);
-    sm = &mc.levels[level];
-  }
-  return {sm, (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear};
+    return {sm, (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear};
 }
 
 // The texel of one stage: level and filter from the squared footprint m2 (level-0 texels
 // per pixel, squared; negative: unknown, the most detailed level magnified).
 inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float v, float m2) {
-  LevelChoice lc = ChooseLevel(st, mc, m2);
-  return SampleAt(*lc.sm, ToUv(u), ToUv(v), lc.linear, mc.masked);
+    LevelChoice lc = ChooseLevel(st, mc, m2);
+    return SampleAt(*lc.sm, ToUv(u), ToUv(v), lc.linear, mc.masked);
 }
 
 // Per-pixel values of one primitive: each a plane over the screen.
 struct Planes {
-  float x0, y0;  // where the base values hold
-  float v[4 + kAttrCount];   // z, rhw, then attributes (times rhw)
-  float dx[4 + kAttrCount], dy[4 + kAttrCount];
+    float x0, y0;             // where the base values hold
+    float v[4 + kAttrCount];  // z, rhw, then attributes (times rhw)
+    float dx[4 + kAttrCount], dy[4 + kAttrCount];
 };
 constexpr int kZ = 0, kQ = 1, kA = 2;
 
 // What a primitive's pixels need worked out.
 struct Needs {
-  bool gouraud = true;
-  bool specular = false;
-  bool tex[kTexSets3D] = {};
-  bool footprint = false;
-  uint32_t flatColour = 0;  // colour when not Gouraud
+    bool gouraud = true;
+    bool specular = false;
+    bool tex[kTexSets3D] = {};
+    bool footprint = false;
+    uint32_t flatColour = 0;  // colour when not Gouraud
 };
 
 Needs NeedsOf(const Setup3D& s) {
-  Needs n;
-  n.specular = s.specular;
-  for (int i = 0; i < s.draw.stageCount; ++i) {
-    const Stage& st = s.draw.stages[i];
-    if (!st.usesTexture) continue;
-    n.tex[s.texSetOfStage[i]] = true;
-    if (s.mips[i].lodNeeded) n.footprint = true;
-  }
-  return n;
+    Needs n;
+    n.specular = s.specular;
+    for (int i = 0; i < s.draw.stageCount; ++i) {
+        const Stage& st = s.draw.stages[i];
+        if (!st.usesTexture) continue;
+        n.tex[s.texSetOfStage[i]] = true;
+        if (s.mips[i].lodNeeded) n.footprint = true;
+    }
+    return n;
 }
 
 // Shades one pixel; false when the alpha test rejects it. footprint[i] holds stage i's
 // footprint, worked out afresh when `refresh` is set and reused otherwise.
 inline bool ShadeOne(const Setup3D& s, const Needs& n, const Planes& p, const float* val, bool refresh,
                      float* footprint, uint32_t* out) {
-  float w = 1.0f / val[kQ];
-  uint32_t diffuse = n.flatColour;
-  const float* a = val + kA;
-  if (n.gouraud)
-    diffuse = Pack(Channel(a[kAttrDiffuse] * w), Channel(a[kAttrDiffuse + 1] * w), Channel(a[kAttrDiffuse + 2] * w),
-                   Channel(a[kAttrDiffuse + 3] * w));
-  uint32_t texels[kTextureStageCount];
-  const DrawSetup& d = s.draw;
-  for (int i = 0; i < d.stageCount; ++i) {
-    const Stage& st = d.stages[i];
-    texels[i] = 0xFFFFFFFFu;
-    if (!st.usesTexture) continue;
-    int set = s.texSetOfStage[i];
-    int k = kA + kAttrTex + 2 * set;
-    float u = val[k] * w, v = val[k + 1] * w;
-    const MipChain& mc = s.mips[i];
-    if (mc.lodNeeded && refresh) {
-      // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
-      float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
-      float dudx = (p.dx[k] - u * p.dx[kQ]) * w * sw, dvdx = (p.dx[k + 1] - v * p.dx[kQ]) * w * sh;
-      float dudy = (p.dy[k] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[k + 1] - v * p.dy[kQ]) * w * sh;
-      float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-      footprint[i] = m2 < 1e30f ? m2 : 1e30f;
+    float w = 1.0f / val[kQ];
+    uint32_t diffuse = n.flatColour;
+    const float* a = val + kA;
+    if (n.gouraud)
+        diffuse = Pack(Channel(a[kAttrDiffuse] * w), Channel(a[kAttrDiffuse + 1] * w), Channel(a[kAttrDiffuse + 2] * w),
+                       Channel(a[kAttrDiffuse + 3] * w));
+    uint32_t texels[kTextureStageCount];
+    const DrawSetup& d = s.draw;
+    for (int i = 0; i < d.stageCount; ++i) {
+        const Stage& st = d.stages[i];
+        texels[i] = 0xFFFFFFFFu;
+        if (!st.usesTexture) continue;
+        int set = s.texSetOfStage[i];
+        int k = kA + kAttrTex + 2 * set;
+        float u = val[k] * w, v = val[k + 1] * w;
+        const MipChain& mc = s.mips[i];
+        if (mc.lodNeeded && refresh) {
+            // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
+            float sw = float(mc.levels[mc.firstLevel].width), sh = float(mc.levels[mc.firstLevel].height);
+            float dudx = (p.dx[k] - u * p.dx[kQ]) * w * sw, dvdx = (p.dx[k + 1] - v * p.dx[kQ]) * w * sh;
+            float dudy = (p.dy[k] - u * p.dy[kQ]) * w * sw, dvdy = (p.dy[k + 1] - v * p.dy[kQ]) * w * sh;
+            float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+            footprint[i] = m2 < 1e30f ? m2 : 1e30f;
+        }
+        texels[i] = SampleStage(st, mc, u, v, mc.lodNeeded ? footprint[i] : -1.0f);
     }
-    texels[i] = SampleStage(st, mc, u, v, mc.lodNeeded ? footprint[i] : -1.0f);
-  }
-  uint32_t c = d.stageCount > 0 ? CombineStages(d, diffuse, texels) : diffuse;
-  if (n.specular) {
-    uint32_t r = std::min<uint32_t>(255, Ch(c, 16) + Channel(a[kAttrSpecular] * w));
-    uint32_t g = std::min<uint32_t>(255, Ch(c, 8) + Channel(a[kAttrSpecular + 1] * w));
-    uint32_t b = std::min<uint32_t>(255, Ch(c, 0) + Channel(a[kAttrSpecular + 2] * w));
-    c = Pack(c >> 24, r, g, b);
-  }
-  if (d.blend.alphaTest && !AlphaTestPasses(d.blend, c >> 24)) return false;
-  *out = c;
-  return true;
+    uint32_t c = d.stageCount > 0 ? CombineStages(d, diffuse, texels) : diffuse;
+    if (n.specular) {
+        uint32_t r = std::min<uint32_t>(255, Ch(c, 16) + Channel(a[kAttrSpecular] * w));
+        uint32_t g = std::min<uint32_t>(255, Ch(c, 8) + Channel(a[kAttrSpecular + 1] * w));
+        uint32_t b = std::min<uint32_t>(255, Ch(c, 0) + Channel(a[kAttrSpecular + 2] * w));
+        c = Pack(c >> 24, r, g, b);
+    }
+    if (d.blend.alphaTest && !AlphaTestPasses(d.blend, c >> 24)) return false;
+    *out = c;
+    return true;
 }
 
 // Which values vary over the primitive; fixed ones are not stepped.
 int ActiveValues(const Needs& n, int* list) {
-  int count = 0;
-  list[count++] = kZ;
-  list[count++] = kQ;
-  if (n.gouraud)
-    for (int k = 0; k < 4; ++k) list[count++] = kA + kAttrDiffuse + k;
-  if (n.specular)
-    for (int k = 0; k < 3; ++k) list[count++] = kA + kAttrSpecular + k;
-  for (int t = 0; t < kTexSets3D; ++t)
-    if (n.tex[t]) {
-      list[count++] = kA + kAttrTex + 2 * t;
-      list[count++] = kA + kAttrTex + 2 * t + 1;
-    }
-  return count;
+    int count = 0;
+    list[count++] = kZ;
+    list[count++] = kQ;
+    if (n.gouraud)
+        for (int k = 0; k < 4; ++k) list[count++] = kA + kAttrDiffuse + k;
+    if (n.specular)
+        for (int k = 0; k < 3; ++k) list[count++] = kA + kAttrSpecular + k;
+    for (int t = 0; t < kTexSets3D; ++t)
+        if (n.tex[t]) {
+            list[count++] = kA + kAttrTex + 2 * t;
+            list[count++] = kA + kAttrTex + 2 * t + 1;
+        }
+    return count;
 }
 
 // Pixels x0 .. x0 + n - 1 of row y, values starting at `val` and stepping by p.dx.
 void DrawSpan(const Setup3D& s, const Needs& need, const Planes& p, const int* active, int activeCount, int64_t y,
               int64_t x0, int n, float* val) {
-  uint32_t colours[kSpan];
-  uint16_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
-  bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
-  int runStart = -1;
-  int64_t spanX = x0;
-  int k = 0;
-  auto flush = [&](int end) {
-    if (runStart >= 0) WriteSpan(s.draw.target, int(spanX + runStart), int(y), colours + runStart, end - runStart, s.blend);
-    runStart = -1;
-  };
-  // As in the direct span: footprints every fourth pixel, held in between.
-  float footprint[kTextureStageCount] = {};
-  int footprintAge = 4;
-  for (int i = 0; i < n; ++i, ++k, ++footprintAge) {
-    if (k == kSpan) {
-      flush(kSpan);
-      spanX += kSpan;
-      k = 0;
+    uint32_t colours[kSpan];
+    uint16_t* depthRow = s.depth ? s.depth + size_t(y) * s.depthPitch : nullptr;
+    bool test = s.depthTest && depthRow, write = s.depthWrite && depthRow;
+    int runStart = -1;
+    int64_t spanX = x0;
+    int k = 0;
+    auto flush = [&](int end) {
+        if (runStart >= 0)
+            WriteSpan(s.draw.target, int(spanX + runStart), int(y), colours + runStart, end - runStart, s.blend);
+        runStart = -1;
+    };
+    // As in the direct span: footprints every fourth pixel, held in between.
+    float footprint[kTextureStageCount] = {};
+    int footprintAge = 4;
+    for (int i = 0; i < n; ++i, ++k, ++footprintAge) {
+        if (k == kSpan) {
+            flush(kSpan);
+            spanX += kSpan;
+            k = 0;
+        }
+        int64_t x = x0 + i;
+        bool drawn = true;
+        uint32_t z = 0;
+        if (test || write) z = DepthValue(val[kZ]);
+        if (test && !DepthPasses(s.depthFunc, z, depthRow[x])) drawn = false;
+        bool refresh = drawn && footprintAge >= 4;
+        if (refresh) footprintAge = 0;
+        if (drawn && ShadeOne(s, need, p, val, refresh, footprint, &colours[k])) {
+            if (write) depthRow[x] = uint16_t(z);
+            if (runStart < 0) runStart = k;
+        } else {
+            flush(k);
+        }
+        for (int j = 0; j < activeCount; ++j) val[active[j]] += p.dx[active[j]];
     }
-    int64_t x = x0 + i;
-    bool drawn = true;
-    uint32_t z = 0;
-    if (test || write) z = DepthValue(val[kZ]);
-    if (test && !DepthPasses(s.depthFunc, z, depthRow[x])) drawn = false;
-    bool refresh = drawn && footprintAge >= 4;
-    if (refresh) footprintAge = 0;
-    if (drawn && ShadeOne(s, need, p, val, refresh, footprint, &colours[k])) {
-      if (write) depthRow[x] = uint16_t(z);
-      if (runStart < 0) runStart = k;
-    } else {
-      flush(k);
-    }
-    for (int j = 0; j < activeCount; ++j) val[active[j]] += p.dx[active[j]];
-  }
-  flush(k);
+    flush(k);
 }
 
 // The everyday lit mesh: Gouraud colour times one texture, opaque, written straight into
 // a 32-bit target; the same arithmetic as the general span, without its choices per pixel.
 bool FastSpanApplies(const Setup3D& s, const Needs& n) {
-  const DrawSetup& d = s.draw;
-  if (!n.gouraud || n.specular || d.stageCount != 1 || !d.stages[0].usesTexture || s.texSetOfStage[0] != 0)
-    return false;
-  const Stage& st = d.stages[0];
-  bool colourModulate = st.colour.op == kTopModulate && st.colour.arg1 == kTaTexture &&
-                        (st.colour.arg2 == kTaDiffuse || st.colour.arg2 == kTaCurrent);
-  bool alphaTexture = st.alpha.op == kTopSelectArg1 && st.alpha.arg1 == kTaTexture;
-  bool alphaModulate = st.alpha.op == kTopModulate && st.alpha.arg1 == kTaTexture &&
-                       (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
-  return colourModulate && (alphaTexture || alphaModulate) && s.blend.kind == BlendSetup::kCopy &&
-         d.target.inPlace && !d.blend.alphaTest;
+    const DrawSetup& d = s.draw;
+    if (!n.gouraud || n.specular || d.stageCount != 1 || !d.stages[0].usesTexture || s.texSetOfStage[0] != 0)
+        return false;
+    const Stage& st = d.stages[0];
+    bool colourModulate = st.colour.op == kTopModulate && st.colour.arg1 == kTaTexture &&
+                          (st.colour.arg2 == kTaDiffuse || st.colour.arg2 == kTaCurrent);
+    bool alphaTexture = st.alpha.op == kTopSelectArg1 && st.alpha.arg1 == kTaTexture;
+    bool alphaModulate = st.alpha.op == kTopModulate && st.alpha.arg1 == kTaTexture &&
+                         (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
+    return colourModulate && (alphaTexture || alphaModulate) && s.blend.kind == BlendSetup::kCopy && d.target.inPlace &&
+           !d.blend.alphaTest;
 }
 
 // (a * (256 - f) + b * f + 128) >> 8 on 16-bit channels, LerpArgb's rounding.
 inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
-  const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
-  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, f)), _mm_mullo_epi16(b, f));
-  return _mm_srli_epi16(_mm_add_epi16(sum, k128), 8);
+    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, f)), _mm_mullo_epi16(b, f));
+    return _mm_srli_epi16(_mm_add_epi16(sum, k128), 8);
 }
 
 // One pixel's texel as four 16-bit channels in the low half, sampled as SampleAt samples:
@@ -281,45 +282,45 @@ inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
 // blended first and then the columns.
 // u and v are ToUv's fixed point.
 inline __m128i Texel16(const LevelChoice& lc, bool masked, int64_t u, int64_t v) {
-  const Sampler& sm = *lc.sm;
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t t;
-  if (masked) {
-    int32_t mw = sm.width - 1, mh = sm.height - 1;
-    if (!lc.linear) {
-      int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
-      int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
-      t = sm.texels[size_t(y) * sm.stride + x];
+    const Sampler& sm = *lc.sm;
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t t;
+    if (masked) {
+        int32_t mw = sm.width - 1, mh = sm.height - 1;
+        if (!lc.linear) {
+            int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
+            int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
+            t = sm.texels[size_t(y) * sm.stride + x];
+        } else {
+            int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
+            int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
+            int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
+            int16_t fu = int16_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
+            int16_t fv = int16_t(uint32_t(tv >> (kUvShift - 8)) & 0xFF);
+            int32_t x0 = iu & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
+            const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
+            const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
+            __m128i top, bottom;  // (x0, x1) of each row
+            if (x0 != mw) {
+                top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
+                bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+            } else {
+                top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
+                bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
+            }
+            __m128i cols = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), _mm_set1_epi16(fv));
+            return Lerp16(cols, _mm_unpackhi_epi64(cols, cols), _mm_set1_epi16(fu));
+        }
     } else {
-      int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
-      int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
-      int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
-      int16_t fu = int16_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
-      int16_t fv = int16_t(uint32_t(tv >> (kUvShift - 8)) & 0xFF);
-      int32_t x0 = iu & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
-      const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
-      const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
-      __m128i top, bottom;  // (x0, x1) of each row
-      if (x0 != mw) {
-        top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
-        bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
-      } else {
-        top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
-        bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
-      }
-      __m128i cols = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), _mm_set1_epi16(fv));
-      return Lerp16(cols, _mm_unpackhi_epi64(cols, cols), _mm_set1_epi16(fu));
+        t = lc.linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
     }
-  } else {
-    t = lc.linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
-  }
-  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t)), zero);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t)), zero);
 }
 
 // The depth comparison on four 32-bit lanes at once.
 inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
-  const __m128i all = _mm_set1_epi32(-1);
-  switch (func) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (func) {
     case kCmpNever: return _mm_setzero_si128();
     case kCmpLess: return _mm_cmplt_epi32(z, stored);
     case kCmpEqual: return _mm_cmpeq_epi32(z, stored);
@@ -328,70 +329,70 @@ inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
     case kCmpNotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(z, stored), all);
     case kCmpGreaterEqual: return _mm_xor_si128(_mm_cmplt_epi32(z, stored), all);
     default: return all;
-  }
+    }
 }
 
 // What the direct span needs of a triangle, worked out once for all its rows.
 struct DirectSpanSetup {
-  const Stage* stage;
-  const MipChain* mips;
-  uint8_t* pixels;
-  int32_t pitch;
-  uint16_t* depth;
-  int32_t depthPitch;
-  bool test, write, alphaModulate;
-  uint32_t depthFunc;
-  LevelChoice firstLevel;  // the level while no footprint is known
-  // ChooseLevel's answer without its general cases: unbiased mips only.
-  bool mipmapped, biased, minLinear, magLinear;
-  int32_t levelFirst, levelLast;
-  float sw, sh;            // level-0 size
-  float dU, dV, dq, dUdy, dVdy, dqdy;
-  // Lanes z, q, U, V; colour lanes b, g, r, a: the byte order of ARGB.
-  __m128 zquv, zquvDx, zquvDy, colour, colourDx, colourDy;
-  float x0, y0;
+    const Stage* stage;
+    const MipChain* mips;
+    uint8_t* pixels;
+    int32_t pitch;
+    uint16_t* depth;
+    int32_t depthPitch;
+    bool test, write, alphaModulate;
+    uint32_t depthFunc;
+    LevelChoice firstLevel;  // the level while no footprint is known
+    // ChooseLevel's answer without its general cases: unbiased mips only.
+    bool mipmapped, biased, minLinear, magLinear;
+    int32_t levelFirst, levelLast;
+    float sw, sh;  // level-0 size
+    float dU, dV, dq, dUdy, dVdy, dqdy;
+    // Lanes z, q, U, V; colour lanes b, g, r, a: the byte order of ARGB.
+    __m128 zquv, zquvDx, zquvDy, colour, colourDx, colourDy;
+    float x0, y0;
 };
 
 constexpr int kU = kA + kAttrTex, kV = kA + kAttrTex + 1;
 constexpr int kAl = kA + kAttrDiffuse, kR = kAl + 1, kG = kAl + 2, kB = kAl + 3;
 
 DirectSpanSetup MakeDirectSpanSetup(const Setup3D& s, const Planes& p) {
-  const DrawSetup& d = s.draw;
-  DirectSpanSetup ds;
-  ds.stage = &d.stages[0];
-  ds.mips = &s.mips[0];
-  ds.pixels = d.target.pixels;
-  ds.pitch = d.target.pitch;
-  ds.depth = s.depth;
-  ds.depthPitch = s.depthPitch;
-  ds.test = s.depthTest && s.depth;
-  ds.write = s.depthWrite && s.depth;
-  ds.alphaModulate = ds.stage->alpha.op == kTopModulate;
-  ds.depthFunc = s.depthFunc;
-  ds.firstLevel = ChooseLevel(*ds.stage, *ds.mips, -1.0f);
-  ds.mipmapped = ds.mips->mipmapped;
-  ds.biased = ds.mips->lodBias != 0.0f;
-  ds.minLinear = ds.stage->sampler.minFilter >= kFilterLinear;
-  ds.magLinear = ds.stage->sampler.magFilter >= kFilterLinear;
-  ds.levelFirst = ds.mips->firstLevel;
-  ds.levelLast = ds.mips->count - 1;
-  ds.sw = float(ds.mips->levels[ds.mips->firstLevel].width);
-  ds.sh = float(ds.mips->levels[ds.mips->firstLevel].height);
-  ds.dU = p.dx[kU];
-  ds.dV = p.dx[kV];
-  ds.dq = p.dx[kQ];
-  ds.dUdy = p.dy[kU];
-  ds.dVdy = p.dy[kV];
-  ds.dqdy = p.dy[kQ];
-  ds.zquv = _mm_set_ps(p.v[kV], p.v[kU], p.v[kQ], p.v[kZ]);
-  ds.zquvDx = _mm_set_ps(p.dx[kV], p.dx[kU], p.dx[kQ], p.dx[kZ]);
-  ds.zquvDy = _mm_set_ps(p.dy[kV], p.dy[kU], p.dy[kQ], p.dy[kZ]);
-  ds.colour = _mm_set_ps(p.v[kAl], p.v[kR], p.v[kG], p.v[kB]);
-  ds.colourDx = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
-  ds.colourDy = _mm_set_ps(p.dy[kAl], p.dy[kR], p.dy[kG], p.dy[kB]);
-  ds.x0 = p.x0;
-  ds.y0 = p.y0;
-  return ds;
+    const DrawSetup& d = s.draw;
+    DirectSpanSetup ds;
+    ds.stage = &d.stages[0];
+    ds.mips = &s.mips[0];
+    ds.pixels = d.target.pixels;
+    ds.pitch = d.target.pitch;
+    ds.depth = s.depth;
+    ds.depthPitch = s.depthPitch;
+    ds.test = s.depthTest && s.depth;
+    ds.write = s.depthWrite && s.depth;
+    ds.alphaModulate = ds.stage->alpha.op == kTopModulate;
+    ds.depthFunc = s.depthFunc;
+    ds.firstLevel = ChooseLevel(*ds.stage, *ds.mips, -1.0f);
+    ds.mipmapped = ds.mips->mipmapped;
+    ds.biased = ds.mips->lodBias != 0.0f;
+    ds.minLinear = ds.stage->sampler.minFilter >= kFilterLinear;
+    ds.magLinear = ds.stage->sampler.magFilter >= kFilterLinear;
+    ds.levelFirst = ds.mips->firstLevel;
+    ds.levelLast = ds.mips->count - 1;
+    ds.sw = float(ds.mips->levels[ds.mips->firstLevel].width);
+    ds.sh = float(ds.mips->levels[ds.mips->firstLevel].height);
+    ds.dU = p.dx[kU];
+    ds.dV = p.dx[kV];
+    ds.dq = p.dx[kQ];
+    ds.dUdy = p.dy[kU];
+    ds.dVdy = p.dy[kV];
+    ds.dqdy = p.dy[kQ];
+    ds.zquv = _mm_set_ps(p.v[kV], p.v[kU], p.v[kQ], p.v[kZ]);
+    ds.zquvDx = _mm_set_ps(p.dx[kV], p.dx[kU], p.dx[kQ], p.dx[kZ]);
+    ds.zquvDy = _mm_set_ps(p.dy[kV], p.dy[kU], p.dy[kQ], p.dy[kZ]);
+    ds.colour = _mm_set_ps(p.v[kAl], p.v[kR], p.v[kG], p.v[kB]);
+    ds.colourDx = _mm_set_ps(p.dx[kAl], p.dx[kR], p.dx[kG], p.dx[kB]);
+    ds.colourDy = _mm_set_ps(p.dy[kAl], p.dy[kR], p.dy[kG], p.dy[kB]);
+    ds.x0 = p.x0;
+    ds.y0 = p.y0;
+    return ds;
 }
 
 // The direct span four pixels at a time. Values start where the general span starts them
@@ -399,336 +400,337 @@ DirectSpanSetup MakeDirectSpanSetup(const Setup3D& s, const Planes& p) {
 // general span would; depth, the reciprocal, the colour and the texel blend then run on
 // all four lanes at once.
 void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) {
-  const Stage& st = *ds.stage;
-  const MipChain& mc = *ds.mips;
-  uint32_t* row = reinterpret_cast<uint32_t*>(ds.pixels + size_t(y) * ds.pitch) + x0;
-  uint16_t* depthRow = ds.depth ? ds.depth + size_t(y) * ds.depthPitch + x0 : nullptr;
-  const bool test = ds.test, write = ds.write;
-  // v + dx * fx + dy * fy, as the general span starts each value.
-  const __m128 fx = _mm_set1_ps(float(x0) - ds.x0), fy = _mm_set1_ps(float(y) - ds.y0);
-  __m128 zquv = _mm_add_ps(_mm_add_ps(ds.zquv, _mm_mul_ps(ds.zquvDx, fx)), _mm_mul_ps(ds.zquvDy, fy));
-  __m128 colour = _mm_add_ps(_mm_add_ps(ds.colour, _mm_mul_ps(ds.colourDx, fx)), _mm_mul_ps(ds.colourDy, fy));
-  const __m128 zquvStep = ds.zquvDx, colourStep = ds.colourDx;
-  const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps();
-  const __m128 depthScale = _mm_set1_ps(65535.0f);
-  const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
-  const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
-  // The footprint changes slowly along a span: it is worked out for every fourth drawn
-  // pixel and held in between, with the level it selects.
-  float m2 = -1.0f;
-  LevelChoice level = ds.firstLevel;
-  int footprintAge = 4;
-  alignas(16) float us[4], vs[4], ws[4], uFixed[4], vFixed[4];
-  const __m128 uvLimit = _mm_set1_ps(16384.0f), uvLimitNeg = _mm_set1_ps(-16384.0f);
-  const __m128 uvScale = _mm_set1_ps(16777216.0f);
-  for (int i = 0; i < n; i += 4) {
-    int lanes = std::min(4, n - i);
-    __m128 l0 = zquv, l1 = _mm_add_ps(l0, zquvStep), l2 = _mm_add_ps(l1, zquvStep), l3 = _mm_add_ps(l2, zquvStep);
-    zquv = _mm_add_ps(l3, zquvStep);
-    __m128 c0 = colour, c1 = _mm_add_ps(c0, colourStep), c2 = _mm_add_ps(c1, colourStep),
-           c3 = _mm_add_ps(c2, colourStep);
-    colour = _mm_add_ps(c3, colourStep);
-    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // now z, q, U, V of the four pixels
-    __m128i valid = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lanes));
-    __m128i zi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(l0, zero4), one), depthScale), half));
-    __m128i passMask = valid;
-    if (test) {
-      __m128i stored;
-      if (lanes == 4) {
-        stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
-      } else {
-        __m128i part = _mm_cvtsi32_si128(depthRow[i]);
-        if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
-        if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
-        stored = _mm_unpacklo_epi16(part, zero);
-      }
-      passMask = _mm_and_si128(DepthPasses4(ds.depthFunc, zi, stored), valid);
-    }
-    int passBits = _mm_movemask_ps(_mm_castsi128_ps(passMask));
-    if (passBits == 0) {
-      footprintAge += lanes;
-      continue;
-    }
-    __m128 w = _mm_div_ps(one, l1);
-    __m128 u = _mm_mul_ps(l2, w), v = _mm_mul_ps(l3, w);
-    _mm_store_ps(ws, w);
-    _mm_store_ps(us, u);
-    _mm_store_ps(vs, v);
-    // ToUv on four lanes: held within +-2^14 (NaN kept, as the scalar comparisons keep
-    // it), then scaled; only the conversion to 64 bits is per pixel.
-    _mm_store_ps(uFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, u)), uvScale));
-    _mm_store_ps(vFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, v)), uvScale));
-    __m128i tex[4] = {zero, zero, zero, zero};
-    for (int j = 0; j < lanes; ++j, ++footprintAge) {
-      if (!(passBits >> j & 1)) continue;
-      if (mc.lodNeeded && footprintAge >= 4) {
-        float wj = ws[j], uj = us[j], vj = vs[j];
-        float dudx = (ds.dU - uj * ds.dq) * wj * ds.sw, dvdx = (ds.dV - vj * ds.dq) * wj * ds.sh;
-        float dudy = (ds.dUdy - uj * ds.dqdy) * wj * ds.sw, dvdy = (ds.dVdy - vj * ds.dqdy) * wj * ds.sh;
-        m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        if (!(m2 < 1e30f)) m2 = 1e30f;
-        footprintAge = 0;
-        if (ds.biased) {
-          level = ChooseLevel(st, mc, m2);
+    const Stage& st = *ds.stage;
+    const MipChain& mc = *ds.mips;
+    uint32_t* row = reinterpret_cast<uint32_t*>(ds.pixels + size_t(y) * ds.pitch) + x0;
+    uint16_t* depthRow = ds.depth ? ds.depth + size_t(y) * ds.depthPitch + x0 : nullptr;
+    const bool test = ds.test, write = ds.write;
+    // v + dx * fx + dy * fy, as the general span starts each value.
+    const __m128 fx = _mm_set1_ps(float(x0) - ds.x0), fy = _mm_set1_ps(float(y) - ds.y0);
+    __m128 zquv = _mm_add_ps(_mm_add_ps(ds.zquv, _mm_mul_ps(ds.zquvDx, fx)), _mm_mul_ps(ds.zquvDy, fy));
+    __m128 colour = _mm_add_ps(_mm_add_ps(ds.colour, _mm_mul_ps(ds.colourDx, fx)), _mm_mul_ps(ds.colourDy, fy));
+    const __m128 zquvStep = ds.zquvDx, colourStep = ds.colourDx;
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps();
+    const __m128 depthScale = _mm_set1_ps(65535.0f);
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    // The footprint changes slowly along a span: it is worked out for every fourth drawn
+    // pixel and held in between, with the level it selects.
+    float m2 = -1.0f;
+    LevelChoice level = ds.firstLevel;
+    int footprintAge = 4;
+    alignas(16) float us[4], vs[4], ws[4], uFixed[4], vFixed[4];
+    const __m128 uvLimit = _mm_set1_ps(16384.0f), uvLimitNeg = _mm_set1_ps(-16384.0f);
+    const __m128 uvScale = _mm_set1_ps(16777216.0f);
+    for (int i = 0; i < n; i += 4) {
+        int lanes = std::min(4, n - i);
+        __m128 l0 = zquv, l1 = _mm_add_ps(l0, zquvStep), l2 = _mm_add_ps(l1, zquvStep), l3 = _mm_add_ps(l2, zquvStep);
+        zquv = _mm_add_ps(l3, zquvStep);
+        __m128 c0 = colour, c1 = _mm_add_ps(c0, colourStep), c2 = _mm_add_ps(c1, colourStep),
+               c3 = _mm_add_ps(c2, colourStep);
+        colour = _mm_add_ps(c3, colourStep);
+        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // now z, q, U, V of the four pixels
+        __m128i valid = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lanes));
+        __m128i zi = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(l0, zero4), one), depthScale), half));
+        __m128i passMask = valid;
+        if (test) {
+            __m128i stored;
+            if (lanes == 4) {
+                stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
+            } else {
+                __m128i part = _mm_cvtsi32_si128(depthRow[i]);
+                if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
+                if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
+                stored = _mm_unpacklo_epi16(part, zero);
+            }
+            passMask = _mm_and_si128(DepthPasses4(ds.depthFunc, zi, stored), valid);
+        }
+        int passBits = _mm_movemask_ps(_mm_castsi128_ps(passMask));
+        if (passBits == 0) {
+            footprintAge += lanes;
+            continue;
+        }
+        __m128 w = _mm_div_ps(one, l1);
+        __m128 u = _mm_mul_ps(l2, w), v = _mm_mul_ps(l3, w);
+        _mm_store_ps(ws, w);
+        _mm_store_ps(us, u);
+        _mm_store_ps(vs, v);
+        // ToUv on four lanes: held within +-2^14 (NaN kept, as the scalar comparisons keep
+        // it), then scaled; only the conversion to 64 bits is per pixel.
+        _mm_store_ps(uFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, u)), uvScale));
+        _mm_store_ps(vFixed, _mm_mul_ps(_mm_min_ps(uvLimit, _mm_max_ps(uvLimitNeg, v)), uvScale));
+        __m128i tex[4] = {zero, zero, zero, zero};
+        for (int j = 0; j < lanes; ++j, ++footprintAge) {
+            if (!(passBits >> j & 1)) continue;
+            if (mc.lodNeeded && footprintAge >= 4) {
+                float wj = ws[j], uj = us[j], vj = vs[j];
+                float dudx = (ds.dU - uj * ds.dq) * wj * ds.sw, dvdx = (ds.dV - vj * ds.dq) * wj * ds.sh;
+                float dudy = (ds.dUdy - uj * ds.dqdy) * wj * ds.sw, dvdy = (ds.dVdy - vj * ds.dqdy) * wj * ds.sh;
+                m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+                if (!(m2 < 1e30f)) m2 = 1e30f;
+                footprintAge = 0;
+                if (ds.biased) {
+                    level = ChooseLevel(st, mc, m2);
+                } else {
+                    int32_t index = ds.levelFirst;
+                    if (ds.mipmapped)
+                        index = std::clamp((Log2Floor(2.0f * m2) >> 1) + ds.levelFirst, ds.levelFirst, ds.levelLast);
+                    level = {&mc.levels[index], m2 > 1.0f ? ds.minLinear : ds.magLinear};
+                }
+            }
+            tex[j] = Texel16(level, mc.masked, int64_t(uFixed[j]), int64_t(vFixed[j]));
+        }
+        __m128i texLo = _mm_unpacklo_epi64(tex[0], tex[1]), texHi = _mm_unpacklo_epi64(tex[2], tex[3]);
+        __m128i texel = _mm_packus_epi16(texLo, texHi);
+        // The four diffuse colours rounded and held to 0..255 as Channel does, then
+        // multiplied into the texels with Mul8's rounding.
+        __m128i d0 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(w, w, 0x00)), half));
+        __m128i d1 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c1, _mm_shuffle_ps(w, w, 0x55)), half));
+        __m128i d2 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c2, _mm_shuffle_ps(w, w, 0xAA)), half));
+        __m128i d3 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c3, _mm_shuffle_ps(w, w, 0xFF)), half));
+        __m128i diffuse = _mm_packus_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
+        __m128i xLo = _mm_add_epi16(_mm_mullo_epi16(texLo, _mm_unpacklo_epi8(diffuse, zero)), k128);
+        __m128i xHi = _mm_add_epi16(_mm_mullo_epi16(texHi, _mm_unpackhi_epi8(diffuse, zero)), k128);
+        xLo = _mm_srli_epi16(_mm_add_epi16(xLo, _mm_srli_epi16(xLo, 8)), 8);
+        xHi = _mm_srli_epi16(_mm_add_epi16(xHi, _mm_srli_epi16(xHi, 8)), 8);
+        __m128i result = _mm_packus_epi16(xLo, xHi);
+        if (!ds.alphaModulate)
+            result = _mm_or_si128(_mm_andnot_si128(alphaMask, result), _mm_and_si128(alphaMask, texel));
+        if (passBits == 0xF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
+            if (write) {
+                __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
+                z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
+            }
         } else {
-          int32_t index = ds.levelFirst;
-          if (ds.mipmapped) index = std::clamp((Log2Floor(2.0f * m2) >> 1) + ds.levelFirst, ds.levelFirst, ds.levelLast);
-          level = {&mc.levels[index], m2 > 1.0f ? ds.minLinear : ds.magLinear};
-        }
-      }
-      tex[j] = Texel16(level, mc.masked, int64_t(uFixed[j]), int64_t(vFixed[j]));
-    }
-    __m128i texLo = _mm_unpacklo_epi64(tex[0], tex[1]), texHi = _mm_unpacklo_epi64(tex[2], tex[3]);
-    __m128i texel = _mm_packus_epi16(texLo, texHi);
-    // The four diffuse colours rounded and held to 0..255 as Channel does, then
-    // multiplied into the texels with Mul8's rounding.
-    __m128i d0 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(w, w, 0x00)), half));
-    __m128i d1 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c1, _mm_shuffle_ps(w, w, 0x55)), half));
-    __m128i d2 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c2, _mm_shuffle_ps(w, w, 0xAA)), half));
-    __m128i d3 = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c3, _mm_shuffle_ps(w, w, 0xFF)), half));
-    __m128i diffuse = _mm_packus_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
-    __m128i xLo = _mm_add_epi16(_mm_mullo_epi16(texLo, _mm_unpacklo_epi8(diffuse, zero)), k128);
-    __m128i xHi = _mm_add_epi16(_mm_mullo_epi16(texHi, _mm_unpackhi_epi8(diffuse, zero)), k128);
-    xLo = _mm_srli_epi16(_mm_add_epi16(xLo, _mm_srli_epi16(xLo, 8)), 8);
-    xHi = _mm_srli_epi16(_mm_add_epi16(xHi, _mm_srli_epi16(xHi, 8)), 8);
-    __m128i result = _mm_packus_epi16(xLo, xHi);
-    if (!ds.alphaModulate)
-      result = _mm_or_si128(_mm_andnot_si128(alphaMask, result), _mm_and_si128(alphaMask, texel));
-    if (passBits == 0xF) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
-      if (write) {
-        __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
-        z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
-      }
-    } else {
-      alignas(16) uint32_t out[4], zo[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
-      _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
-      for (int j = 0; j < lanes; ++j)
-        if (passBits >> j & 1) {
-          row[i + j] = out[j];
-          if (write) depthRow[i + j] = uint16_t(zo[j]);
+            alignas(16) uint32_t out[4], zo[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+            _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
+            for (int j = 0; j < lanes; ++j)
+                if (passBits >> j & 1) {
+                    row[i + j] = out[j];
+                    if (write) depthRow[i + j] = uint16_t(zo[j]);
+                }
         }
     }
-  }
 }
 
 void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, const int* active, int activeCount,
               Planes* p) {
-  double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
-  double inv = 1.0 / (x1 * y2 - x2 * y1);
-  p->x0 = xs[0];
-  p->y0 = ys[0];
-  auto plane = [&](int k, double a0, double a1, double a2) {
-    double d1 = a1 - a0, d2 = a2 - a0;
-    p->v[k] = float(a0);
-    p->dx[k] = float((d1 * y2 - d2 * y1) * inv);
-    p->dy[k] = float((d2 * x1 - d1 * x2) * inv);
-  };
-  for (int j = 0; j < activeCount; ++j) {
-    int k = active[j];
-    if (k == kZ)
-      plane(kZ, v[0]->z, v[1]->z, v[2]->z);
-    else if (k == kQ)
-      plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
-    else
-      plane(k, v[0]->a[k - kA], v[1]->a[k - kA], v[2]->a[k - kA]);
-  }
+    double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
+    double inv = 1.0 / (x1 * y2 - x2 * y1);
+    p->x0 = xs[0];
+    p->y0 = ys[0];
+    auto plane = [&](int k, double a0, double a1, double a2) {
+        double d1 = a1 - a0, d2 = a2 - a0;
+        p->v[k] = float(a0);
+        p->dx[k] = float((d1 * y2 - d2 * y1) * inv);
+        p->dy[k] = float((d2 * x1 - d1 * x2) * inv);
+    };
+    for (int j = 0; j < activeCount; ++j) {
+        int k = active[j];
+        if (k == kZ)
+            plane(kZ, v[0]->z, v[1]->z, v[2]->z);
+        else if (k == kQ)
+            plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+        else
+            plane(k, v[0]->a[k - kA], v[1]->a[k - kA], v[2]->a[k - kA]);
+    }
 }
 
 // The first pixel column at or right of which a left edge (dy < 0) holds, exactly:
 // estimated in floating point, then put right with the integer edge function.
 // `estimate` is where the edge crosses the row, in pixels.
 int64_t LeftBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
-  // Inside where C - dy * x * kSub3 >= bias.
-  auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
-  int64_t x = int64_t(estimate);  // truncated; the loops finish it
-  while (!inside(x)) ++x;
-  while (inside(x - 1)) --x;
-  return x;
+    // Inside where C - dy * x * kSub3 >= bias.
+    auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
+    int64_t x = int64_t(estimate);  // truncated; the loops finish it
+    while (!inside(x)) ++x;
+    while (inside(x - 1)) --x;
+    return x;
 }
 
 // The last pixel column a right edge (dy > 0) holds at.
 int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
-  auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
-  int64_t x = int64_t(estimate);
-  while (!inside(x)) --x;
-  while (inside(x + 1)) ++x;
-  return x;
+    auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
+    int64_t x = int64_t(estimate);
+    while (!inside(x)) --x;
+    while (inside(x + 1)) ++x;
+    return x;
 }
 
 }  // namespace
 
 bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-  int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x), cy = Snap(c.y);
-  int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-  if (area == 0) return true;
-  return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
+    int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x), cy = Snap(c.y);
+    int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    if (area == 0) return true;
+    return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
 }
 
 void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                          bool cull) {
-  const ScreenVertex* v[3] = {&a, &b, &c};
-  int64_t X[3], Y[3];
-  for (int i = 0; i < 3; ++i) {
-    X[i] = Snap(v[i]->x);
-    Y[i] = Snap(v[i]->y);
-  }
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
-  if (area == 0) return;
-  if (cull && ((s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0))) return;
-  if (area < 0) {
-    std::swap(v[1], v[2]);
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
-  }
-  const Target& t = s.draw.target;
-  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-  int64_t y0 = std::max<int64_t>(t.top, CeilDiv64(minY, kSub3));
-  int64_t y1 = std::min<int64_t>(t.bottom - 1, FloorDiv64(maxY, kSub3));
-  int64_t bx0 = std::max<int64_t>(t.left, CeilDiv64(minX, kSub3));
-  int64_t bx1 = std::min<int64_t>(t.right - 1, FloorDiv64(maxX, kSub3));
-  if (y0 > y1 || bx0 > bx1) return;
-
-  struct Edge {
-    int64_t ax, ay, dx, dy, bias;
-    double base, slope;  // the crossing of row y lies near base + slope * y pixels
-  } edges[3];
-  for (int i = 0; i < 3; ++i) {
-    int j = (i + 1) % 3;
-    Edge& e = edges[i];
-    e.ax = X[i];
-    e.ay = Y[i];
-    e.dx = X[j] - X[i];
-    e.dy = Y[j] - Y[i];
-    e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
-    e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
-    e.base = (double(e.ax) - e.slope * double(e.ay)) * (1.0 / double(kSub3));  // exact: a power of two
-  }
-
-  float xs[3], ys[3];
-  for (int i = 0; i < 3; ++i) {
-    xs[i] = float(X[i]) / float(kSub3);
-    ys[i] = float(Y[i]) / float(kSub3);
-  }
-  Needs need = NeedsOf(s);
-  if (s.draw.flatShade) {
-    need.gouraud = false;
-    // The first vertex of the primitive gives the colour, taken back out of 1 / w.
-    float w = 1.0f / a.rhw;
-    float col[4];
-    for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
-    need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
-  }
-  int active[4 + kAttrCount];
-  int activeCount = ActiveValues(need, active);
-  Planes p;
-  PlanesOf(v, xs, ys, active, activeCount, &p);
-  bool fast = FastSpanApplies(s, need);
-  DirectSpanSetup direct;
-  if (fast) direct = MakeDirectSpanSetup(s, p);
-
-  float val[4 + kAttrCount];
-  for (int64_t y = y0; y <= y1; ++y) {
-    int64_t py = y * kSub3;
-    int64_t xl = bx0, xr = bx1;
-    bool empty = false;
-    for (const Edge& e : edges) {
-      int64_t C = e.dx * (py - e.ay) + e.dy * e.ax;
-      if (e.dy == 0) {
-        if (C < e.bias) empty = true;
-      } else if (e.dy < 0) {
-        xl = std::max(xl, LeftBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
-      } else {
-        xr = std::min(xr, RightBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
-      }
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = Snap(v[i]->x);
+        Y[i] = Snap(v[i]->y);
     }
-    if (empty || xl > xr) continue;
-    if (fast) {
-      DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
-      continue;
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return;
+    if (cull && ((s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0))) return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
     }
-    float fx = float(xl) - p.x0, fy = float(y) - p.y0;
-    for (int j = 0; j < activeCount; ++j) {
-      int k = active[j];
-      val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
+    const Target& t = s.draw.target;
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    int64_t y0 = std::max<int64_t>(t.top, CeilDiv64(minY, kSub3));
+    int64_t y1 = std::min<int64_t>(t.bottom - 1, FloorDiv64(maxY, kSub3));
+    int64_t bx0 = std::max<int64_t>(t.left, CeilDiv64(minX, kSub3));
+    int64_t bx1 = std::min<int64_t>(t.right - 1, FloorDiv64(maxX, kSub3));
+    if (y0 > y1 || bx0 > bx1) return;
+
+    struct Edge {
+        int64_t ax, ay, dx, dy, bias;
+        double base, slope;  // the crossing of row y lies near base + slope * y pixels
+    } edges[3];
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        Edge& e = edges[i];
+        e.ax = X[i];
+        e.ay = Y[i];
+        e.dx = X[j] - X[i];
+        e.dy = Y[j] - Y[i];
+        e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
+        e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
+        e.base = (double(e.ax) - e.slope * double(e.ay)) * (1.0 / double(kSub3));  // exact: a power of two
     }
-    DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
-  }
+
+    float xs[3], ys[3];
+    for (int i = 0; i < 3; ++i) {
+        xs[i] = float(X[i]) / float(kSub3);
+        ys[i] = float(Y[i]) / float(kSub3);
+    }
+    Needs need = NeedsOf(s);
+    if (s.draw.flatShade) {
+        need.gouraud = false;
+        // The first vertex of the primitive gives the colour, taken back out of 1 / w.
+        float w = 1.0f / a.rhw;
+        float col[4];
+        for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
+        need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
+    }
+    int active[4 + kAttrCount];
+    int activeCount = ActiveValues(need, active);
+    Planes p;
+    PlanesOf(v, xs, ys, active, activeCount, &p);
+    bool fast = FastSpanApplies(s, need);
+    DirectSpanSetup direct;
+    if (fast) direct = MakeDirectSpanSetup(s, p);
+
+    float val[4 + kAttrCount];
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t py = y * kSub3;
+        int64_t xl = bx0, xr = bx1;
+        bool empty = false;
+        for (const Edge& e : edges) {
+            int64_t C = e.dx * (py - e.ay) + e.dy * e.ax;
+            if (e.dy == 0) {
+                if (C < e.bias) empty = true;
+            } else if (e.dy < 0) {
+                xl = std::max(xl, LeftBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
+            } else {
+                xr = std::min(xr, RightBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
+            }
+        }
+        if (empty || xl > xr) continue;
+        if (fast) {
+            DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
+            continue;
+        }
+        float fx = float(xl) - p.x0, fy = float(y) - p.y0;
+        for (int j = 0; j < activeCount; ++j) {
+            int k = active[j];
+            val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
+        }
+        DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
+    }
 }
 
 namespace {
 
 void PlotFragment(const Setup3D& s, const Needs& need, int64_t x, int64_t y, const float* val) {
-  const Target& t = s.draw.target;
-  if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
-  Planes p{};
-  float copy[4 + kAttrCount];
-  std::memcpy(copy, val, sizeof copy);
-  DrawSpan(s, need, p, nullptr, 0, y, x, 1, copy);
+    const Target& t = s.draw.target;
+    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
+    Planes p{};
+    float copy[4 + kAttrCount];
+    std::memcpy(copy, val, sizeof copy);
+    DrawSpan(s, need, p, nullptr, 0, y, x, 1, copy);
 }
 
 }  // namespace
 
 void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel) {
-  Needs need = NeedsOf(s);
-  need.footprint = false;
-  float dx = b.x - a.x, dy = b.y - a.y;
-  bool xMajor = std::fabs(dx) >= std::fabs(dy);
-  float am = xMajor ? a.x : a.y, bm = xMajor ? b.x : b.y;
-  float len = bm - am;
-  if (len == 0.0f) {
-    if (lastPixel) RasterisePoint3D(s, a);
-    return;
-  }
-  // Pixel centres along the major axis from a's to b's (b's only as the last pixel).
-  int64_t first, last;
-  if (len > 0) {
-    first = int64_t(std::ceil(am - 0.5f));
-    last = int64_t(std::ceil(bm - 0.5f)) - (lastPixel ? 0 : 1);
-  } else {
-    first = int64_t(std::floor(am + 0.5f));
-    last = int64_t(std::floor(bm + 0.5f)) + (lastPixel ? 0 : 1);
-  }
-  int64_t step = len > 0 ? 1 : -1;
-  const Target& t = s.draw.target;
-  int64_t lo = xMajor ? t.left : t.top, hi = (xMajor ? t.right : t.bottom) - 1;
-  if (std::max(first, last) < lo || std::min(first, last) > hi) return;
-  if ((last - first) * step < 0) return;
-  if (need.gouraud && s.draw.flatShade) need.gouraud = false;
-  if (!need.gouraud) {
-    float w = 1.0f / a.rhw;
-    need.flatColour = Pack(Channel(a.a[0] * w), Channel(a.a[1] * w), Channel(a.a[2] * w), Channel(a.a[3] * w));
-  }
-  float val[4 + kAttrCount];
-  for (int64_t m = first;; m += step) {
-    if (m >= lo && m <= hi) {
-      float f = (float(m) - am) / len;
-      f = std::clamp(f, 0.0f, 1.0f);
-      float minor = xMajor ? a.y + dy * f : a.x + dx * f;
-      int64_t n = int64_t(std::floor(minor + 0.5f));
-      val[kZ] = a.z + (b.z - a.z) * f;
-      val[kQ] = a.rhw + (b.rhw - a.rhw) * f;
-      for (int k = 0; k < kAttrCount; ++k) val[kA + k] = a.a[k] + (b.a[k] - a.a[k]) * f;
-      PlotFragment(s, need, xMajor ? m : n, xMajor ? n : m, val);
+    Needs need = NeedsOf(s);
+    need.footprint = false;
+    float dx = b.x - a.x, dy = b.y - a.y;
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    float am = xMajor ? a.x : a.y, bm = xMajor ? b.x : b.y;
+    float len = bm - am;
+    if (len == 0.0f) {
+        if (lastPixel) RasterisePoint3D(s, a);
+        return;
     }
-    if (m == last) break;
-  }
+    // Pixel centres along the major axis from a's to b's (b's only as the last pixel).
+    int64_t first, last;
+    if (len > 0) {
+        first = int64_t(std::ceil(am - 0.5f));
+        last = int64_t(std::ceil(bm - 0.5f)) - (lastPixel ? 0 : 1);
+    } else {
+        first = int64_t(std::floor(am + 0.5f));
+        last = int64_t(std::floor(bm + 0.5f)) + (lastPixel ? 0 : 1);
+    }
+    int64_t step = len > 0 ? 1 : -1;
+    const Target& t = s.draw.target;
+    int64_t lo = xMajor ? t.left : t.top, hi = (xMajor ? t.right : t.bottom) - 1;
+    if (std::max(first, last) < lo || std::min(first, last) > hi) return;
+    if ((last - first) * step < 0) return;
+    if (need.gouraud && s.draw.flatShade) need.gouraud = false;
+    if (!need.gouraud) {
+        float w = 1.0f / a.rhw;
+        need.flatColour = Pack(Channel(a.a[0] * w), Channel(a.a[1] * w), Channel(a.a[2] * w), Channel(a.a[3] * w));
+    }
+    float val[4 + kAttrCount];
+    for (int64_t m = first;; m += step) {
+        if (m >= lo && m <= hi) {
+            float f = (float(m) - am) / len;
+            f = std::clamp(f, 0.0f, 1.0f);
+            float minor = xMajor ? a.y + dy * f : a.x + dx * f;
+            int64_t n = int64_t(std::floor(minor + 0.5f));
+            val[kZ] = a.z + (b.z - a.z) * f;
+            val[kQ] = a.rhw + (b.rhw - a.rhw) * f;
+            for (int k = 0; k < kAttrCount; ++k) val[kA + k] = a.a[k] + (b.a[k] - a.a[k]) * f;
+            PlotFragment(s, need, xMajor ? m : n, xMajor ? n : m, val);
+        }
+        if (m == last) break;
+    }
 }
 
 void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v) {
-  Needs need = NeedsOf(s);
-  need.footprint = false;
-  need.gouraud = false;
-  float w = 1.0f / v.rhw;
-  need.flatColour = Pack(Channel(v.a[0] * w), Channel(v.a[1] * w), Channel(v.a[2] * w), Channel(v.a[3] * w));
-  float val[4 + kAttrCount];
-  val[kZ] = v.z;
-  val[kQ] = v.rhw;
-  for (int k = 0; k < kAttrCount; ++k) val[kA + k] = v.a[k];
-  PlotFragment(s, need, int64_t(std::ceil(v.x - 0.5f)), int64_t(std::ceil(v.y - 0.5f)), val);
+    Needs need = NeedsOf(s);
+    need.footprint = false;
+    need.gouraud = false;
+    float w = 1.0f / v.rhw;
+    need.flatColour = Pack(Channel(v.a[0] * w), Channel(v.a[1] * w), Channel(v.a[2] * w), Channel(v.a[3] * w));
+    float val[4 + kAttrCount];
+    val[kZ] = v.z;
+    val[kQ] = v.rhw;
+    for (int k = 0; k < kAttrCount; ++k) val[kA + k] = v.a[k];
+    PlotFragment(s, need, int64_t(std::ceil(v.x - 0.5f)), int64_t(std::ceil(v.y - 0.5f)), val);
 }
 
 }  // namespace gfx

@@ -88,9 +88,9 @@ constexpr uint32_t kFvfTexCountMask = 0xF00;
 constexpr uint32_t kFvfTexCountShift = 8;
 constexpr uint32_t kFvfTex1 = 0x100;
 constexpr uint32_t kFvfTex2 = 0x200;
-constexpr uint32_t kFvfTLVertex = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;      // 0x144
-constexpr uint32_t kFvfMeshVertex = kFvfXyz | kFvfNormal | kFvfTex2;        // 0x212
-constexpr uint32_t kFvfColourVertex = kFvfXyz | kFvfDiffuse | kFvfTex2;     // 0x242
+constexpr uint32_t kFvfTLVertex = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;   // 0x144
+constexpr uint32_t kFvfMeshVertex = kFvfXyz | kFvfNormal | kFvfTex2;     // 0x212
+constexpr uint32_t kFvfColourVertex = kFvfXyz | kFvfDiffuse | kFvfTex2;  // 0x242
 
 // Vertex declaration element types, methods and usages.
 constexpr uint8_t kDeclFloat1 = 0;
@@ -203,11 +203,11 @@ constexpr uint32_t kRenderStateCount = 256;
 // shared with the engine's state cache so both agree on what "unchanged" means. Depth
 // testing is the exception: the device turns it on only when it has a depth buffer.
 struct RenderStateValue {
-  uint32_t state, value;
+    uint32_t state, value;
 };
 inline constexpr RenderStateValue kDefaultRenderStates[] = {
     {kRsZEnable, 1},
-    {kRsFillMode, 3},  // solid
+    {kRsFillMode, 3},   // solid
     {kRsShadeMode, 2},  // Gouraud
     {kRsZWriteEnable, 1},
     {kRsLastPixel, 1},

@@ -50,7 +50,7 @@ TEST(Fire, PaletteRunsFromBlackThroughRedAndYellowToWhite) {
 
 namespace {
 class Effects : public PlayFixture {};
-} // namespace
+}  // namespace
 
 TEST_F(Effects, TheFireLeavesTheLowest90RowsUncovered) {
     SetClearColor(0, 0, 255);

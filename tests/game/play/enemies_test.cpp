@@ -45,7 +45,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Enemies, AwardsByHeightAt800x600) {
     struct Case {
@@ -128,7 +128,7 @@ TEST_F(Enemies, ExplosionsEndingTogetherSpeedUpAndLowerTheMarchOnce) {
     EXPECT_EQ(gEnemies[2].y, 205);
     EXPECT_EQ(gEnemies[3].speed, 25);
     EXPECT_EQ(gEnemies[3].y, 205);
-    EXPECT_EQ(gEnemies[4].speed, 2);  // diving: neither sped up nor lowered
+    EXPECT_EQ(gEnemies[4].speed, 2);       // diving: neither sped up nor lowered
     EXPECT_EQ(gEnemies[4].y, diverY - 4);  // every pattern starts upward
 }
 

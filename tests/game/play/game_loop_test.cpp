@@ -29,16 +29,18 @@ int32_t CountActiveShots(int32_t owner) {
     return n;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(GameLoop, FirstPassHasTheFreshStateAndTheFirstFormationMarchingRight) {
     GameState seen;
     std::vector<Enemy> enemies;
-    PlayGame([&](uint32_t pass) {
-        if (pass != 1) return;
-        seen = gGame;
-        enemies.assign(gEnemies, gEnemies + gGame.enemyCount);
-    }, 1);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass != 1) return;
+            seen = gGame;
+            enemies.assign(gEnemies, gEnemies + gGame.enemyCount);
+        },
+        1);
     EXPECT_EQ(seen.score, 0u);
     EXPECT_EQ(seen.lives, 3);
     EXPECT_EQ(seen.charge, 100);
@@ -63,15 +65,17 @@ TEST_F(GameLoop, AVolleyNeedsAFreshKeyDownAndFollowsTheAutoRepeat) {
     // Space held from pass 5 with a repeat every other frame, as a 15 Hz auto-repeat.
     std::vector<uint32_t> volleys;
     std::vector<int32_t> charges;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 4) {
-            const uint64_t next = GetEngineFrame() + 1;
-            for (uint64_t f = 0; f < 20; f += 2) ScheduleAt(next + f, EventKind::KeyDown, kKeySpace, f ? 1 : 0);
-            ScheduleAt(next + 20, EventKind::KeyUp, kKeySpace);
-        }
-        if (gGame.player.fireState == kFireFired) volleys.push_back(pass);
-        if (pass >= 5) charges.push_back(gGame.charge);
-    }, 40);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 4) {
+                const uint64_t next = GetEngineFrame() + 1;
+                for (uint64_t f = 0; f < 20; f += 2) ScheduleAt(next + f, EventKind::KeyDown, kKeySpace, f ? 1 : 0);
+                ScheduleAt(next + 20, EventKind::KeyUp, kKeySpace);
+            }
+            if (gGame.player.fireState == kFireFired) volleys.push_back(pass);
+            if (pass >= 5) charges.push_back(gGame.charge);
+        },
+        40);
     // Before the k-th volley the charge is 100 - 14 (k - 1): the eighth leaves -13, and the
     // later repeats find the charge still below 1.
     ASSERT_EQ(volleys.size(), 8u);
@@ -86,26 +90,30 @@ TEST_F(GameLoop, AtChargeOneAVolleyShowsChrgForFifteenFramesAndTheNextComesSixte
     uint32_t firstVolley = 0, secondVolley = 0;
     std::vector<int32_t> shownCharge;
     bool yellowShown = false;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 3) {
-            gGame.charge = 0;  // this pass regains 1: the volley of the next starts at 1
-            // Space pressed anew every frame from the next one on.
-            const uint64_t next = GetEngineFrame() + 1;
-            for (uint64_t f = 0; f < 30; ++f) {
-                ScheduleAt(next + f, EventKind::KeyDown, kKeySpace, f ? 1 : 0);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 3) {
+                gGame.charge = 0;  // this pass regains 1: the volley of the next starts at 1
+                // Space pressed anew every frame from the next one on.
+                const uint64_t next = GetEngineFrame() + 1;
+                for (uint64_t f = 0; f < 30; ++f) {
+                    ScheduleAt(next + f, EventKind::KeyDown, kKeySpace, f ? 1 : 0);
+                }
             }
-        }
-        if (gGame.player.fireState == kFireFired) {
-            if (!firstVolley) firstVolley = pass;
-            else if (!secondVolley) secondVolley = pass;
-        }
-        if (firstVolley && pass >= firstVolley && pass <= firstVolley + 16) shownCharge.push_back(gGame.charge);
-        if (pass == firstVolley) {
-            // The meter's text, centred on (725, 582), is yellow "CHRG".
-            kxtest::Picture meter = kxtest::BackBufferPicture(700, 572, 50, 25);
-            for (uint32_t px : meter.pixels) yellowShown |= (px & 0xFFFFFF) == 0xFFFF00;
-        }
-    }, 40);
+            if (gGame.player.fireState == kFireFired) {
+                if (!firstVolley)
+                    firstVolley = pass;
+                else if (!secondVolley)
+                    secondVolley = pass;
+            }
+            if (firstVolley && pass >= firstVolley && pass <= firstVolley + 16) shownCharge.push_back(gGame.charge);
+            if (pass == firstVolley) {
+                // The meter's text, centred on (725, 582), is yellow "CHRG".
+                kxtest::Picture meter = kxtest::BackBufferPicture(700, 572, 50, 25);
+                for (uint32_t px : meter.pixels) yellowShown |= (px & 0xFFFFFF) == 0xFFFF00;
+            }
+        },
+        40);
     ASSERT_NE(firstVolley, 0u);
     EXPECT_EQ(secondVolley, firstVolley + 16);
     ASSERT_EQ(shownCharge.size(), 17u);
@@ -118,12 +126,14 @@ TEST_F(GameLoop, AtChargeOneAVolleyShowsChrgForFifteenFramesAndTheNextComesSixte
 
 TEST_F(GameLoop, PlayerShotsMoveInTheFrameTheyAreFiredAndStartFourPixelsBelowTheCannon) {
     std::vector<Shot> shots;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) TapKeyNextFrame(kKeySpace);
-        if (pass == 3)
-            for (const Shot& s : gShots)
-                if (s.active && s.owner == kPlayerShot) shots.push_back(s);
-    }, 3);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) TapKeyNextFrame(kKeySpace);
+            if (pass == 3)
+                for (const Shot& s : gShots)
+                    if (s.active && s.owner == kPlayerShot) shots.push_back(s);
+        },
+        3);
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].x, 400 - 15);
     EXPECT_EQ(shots[1].x, 400 + 15);
@@ -135,25 +145,27 @@ TEST_F(GameLoop, DeathExplodesForOneHundredTwentyFramesThenRebuildsTheWholeWave)
     uint32_t hitPass = 0, backPass = 0;
     GameState atHit, afterRebuild;
     int32_t aliveAfterRebuild = 0;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) {
-            // One enemy already gone, so the rebuild visibly brings it back.
-            gEnemies[0].state = kEnemyGone;
-            gGame.enemiesKilled = 1;
-            ShootPlayer();
-        }
-        if (!hitPass && gGame.player.state == kPlayerExploding) {
-            hitPass = pass;
-            atHit = gGame;
-        }
-        if (hitPass && !backPass && gGame.player.state == kPlayerAlive) {
-            backPass = pass;
-            afterRebuild = gGame;
-            for (int32_t i = 0; i < gGame.enemyCount; ++i) aliveAfterRebuild += gEnemies[i].state == kEnemyAlive;
-        }
-        // The hit clears every shot; enemies may fire again from the next pass on.
-        if (pass == hitPass) EXPECT_EQ(CountActiveShots(kPlayerShot) + CountActiveShots(kEnemyShot), 0);
-    }, 200);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) {
+                // One enemy already gone, so the rebuild visibly brings it back.
+                gEnemies[0].state = kEnemyGone;
+                gGame.enemiesKilled = 1;
+                ShootPlayer();
+            }
+            if (!hitPass && gGame.player.state == kPlayerExploding) {
+                hitPass = pass;
+                atHit = gGame;
+            }
+            if (hitPass && !backPass && gGame.player.state == kPlayerAlive) {
+                backPass = pass;
+                afterRebuild = gGame;
+                for (int32_t i = 0; i < gGame.enemyCount; ++i) aliveAfterRebuild += gEnemies[i].state == kEnemyAlive;
+            }
+            // The hit clears every shot; enemies may fire again from the next pass on.
+            if (pass == hitPass) EXPECT_EQ(CountActiveShots(kPlayerShot) + CountActiveShots(kEnemyShot), 0);
+        },
+        200);
     ASSERT_EQ(hitPass, 3u);
     EXPECT_EQ(atHit.lives, 2);
     EXPECT_EQ(atHit.player.frame, 3);
@@ -171,15 +183,17 @@ TEST_F(GameLoop, DeathExplodesForOneHundredTwentyFramesThenRebuildsTheWholeWave)
 TEST_F(GameLoop, LosingTheLastLifeShowsGameOverInThePassTheDeathTimerReaches120) {
     uint32_t hitPass = 0, lastPass = 0;
     GameState atEnd;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) {
-            gGame.lives = 1;
-            ShootPlayer();
-        }
-        if (!hitPass && gGame.player.state == kPlayerExploding) hitPass = pass;
-        lastPass = pass;
-        atEnd = gGame;
-    }, 400);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) {
+                gGame.lives = 1;
+                ShootPlayer();
+            }
+            if (!hitPass && gGame.player.state == kPlayerExploding) hitPass = pass;
+            lastPass = pass;
+            atEnd = gGame;
+        },
+        400);
     ASSERT_EQ(hitPass, 3u);
     EXPECT_EQ(lastPass, hitPass + 119);
     EXPECT_EQ(atEnd.lives, 0);
@@ -207,20 +221,22 @@ TEST_F(GameLoop, EscapeEndsTheGameAtOnceWithoutTheGameOverScreen) {
 TEST_F(GameLoop, PauseWaitsForAKeyWithoutRunningTheGame) {
     uint64_t engineFrameBefore = 0, engineFrameAfter = 0;
     int32_t clockBefore = 0, clockAfter = 0;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 3) {
-            TapKeyNextFrame('P');
-            ScheduleAt(GetEngineFrame() + 30, EventKind::KeyDown, 'A');
-        }
-        if (pass == 3) {
-            engineFrameBefore = GetEngineFrame();
-            clockBefore = gGame.attackClock;
-        }
-        if (pass == 4) {
-            engineFrameAfter = GetEngineFrame();
-            clockAfter = gGame.attackClock;
-        }
-    }, 4);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 3) {
+                TapKeyNextFrame('P');
+                ScheduleAt(GetEngineFrame() + 30, EventKind::KeyDown, 'A');
+            }
+            if (pass == 3) {
+                engineFrameBefore = GetEngineFrame();
+                clockBefore = gGame.attackClock;
+            }
+            if (pass == 4) {
+                engineFrameAfter = GetEngineFrame();
+                clockAfter = gGame.attackClock;
+            }
+        },
+        4);
     EXPECT_GE(engineFrameAfter - engineFrameBefore, 29u);
     EXPECT_EQ(clockAfter, clockBefore + 1);
 }
@@ -228,18 +244,20 @@ TEST_F(GameLoop, PauseWaitsForAKeyWithoutRunningTheGame) {
 TEST_F(GameLoop, ClearingTheFormationSetsUpTheNextWave) {
     int32_t waveSeen = -1;
     uint32_t killPass = 0;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) {
-            for (int32_t i = 0; i < gGame.enemyCount; ++i) {
-                gEnemies[i].state = kEnemyGone;
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) {
+                for (int32_t i = 0; i < gGame.enemyCount; ++i) {
+                    gEnemies[i].state = kEnemyGone;
+                }
+                gGame.enemiesKilled = gGame.enemyCount - 1;
+                gEnemies[0].state = kEnemyExploding;  // the last one still exploding
+                gEnemies[0].step = 8;
+                killPass = pass;
             }
-            gGame.enemiesKilled = gGame.enemyCount - 1;
-            gEnemies[0].state = kEnemyExploding;  // the last one still exploding
-            gEnemies[0].step = 8;
-            killPass = pass;
-        }
-        if (killPass && pass == killPass + 1) waveSeen = gGame.waveNumber;
-    }, 6);
+            if (killPass && pass == killPass + 1) waveSeen = gGame.waveNumber;
+        },
+        6);
     EXPECT_EQ(waveSeen, 1);
     EXPECT_EQ(gGame.enemyCount, 10);  // formation 1
     EXPECT_EQ(gGame.enemiesKilled, 0);

@@ -30,7 +30,7 @@ bool AnyPixel(int x, int y, int w, int h, uint32_t rgb) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Hud, DrawsLivesScoreChargeAndKillCounts) {
     gGame.lives = 2;
@@ -93,13 +93,15 @@ TEST_F(VolumeOverlay, KeypadKeysStepTheVolumeAndShowTheBarForTwentyFrames) {
     gGame.volume = 0.995f;
     std::vector<float> volumes;
     std::vector<bool> barShown;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) TapKeyNextFrame(107);  // keypad plus: up to 1, no further
-        if (pass == 4) TapKeyNextFrame(109);  // keypad minus
-        if (pass >= 3 && pass <= 6) volumes.push_back(gGame.volume);
-        // The bar's red end at (787, 20) shows while the timer runs.
-        if (pass >= 5) barShown.push_back(AnyPixel(780, 14, 6, 20, 0xFF0000));
-    }, 30);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) TapKeyNextFrame(107);  // keypad plus: up to 1, no further
+            if (pass == 4) TapKeyNextFrame(109);  // keypad minus
+            if (pass >= 3 && pass <= 6) volumes.push_back(gGame.volume);
+            // The bar's red end at (787, 20) shows while the timer runs.
+            if (pass >= 5) barShown.push_back(AnyPixel(780, 14, 6, 20, 0xFF0000));
+        },
+        30);
     ASSERT_EQ(volumes.size(), 4u);
     EXPECT_EQ(volumes[0], 1.0f);
     EXPECT_EQ(volumes[2], 1.0f - 0.01f);
@@ -111,9 +113,11 @@ TEST_F(VolumeOverlay, KeypadKeysStepTheVolumeAndShowTheBarForTwentyFrames) {
 
 TEST_F(VolumeOverlay, TheVolumeStopsAtZero) {
     gGame.volume = 0.005f;
-    PlayGame([&](uint32_t pass) {
-        if (pass == 2) TapKeyNextFrame(109);
-        if (pass == 4) TapKeyNextFrame(109);
-    }, 6);
+    PlayGame(
+        [&](uint32_t pass) {
+            if (pass == 2) TapKeyNextFrame(109);
+            if (pass == 4) TapKeyNextFrame(109);
+        },
+        6);
     EXPECT_EQ(gGame.volume, 0.0f);
 }

@@ -18,7 +18,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MothershipTest, StartsAbsentAtHalfItsHeight) {
     EXPECT_EQ(gMothership.state, kMotherAbsent);

@@ -29,7 +29,7 @@ void Observe(uint32_t pass) {
     if (gGame.lives == 0 && gGame.player.deathTimer >= 120) gClosing = true;
 }
 
-} // namespace
+}  // namespace
 
 void PlayFixture::SetUp() {
     kxtest::EngineStart how;
@@ -101,4 +101,4 @@ uint32_t BackBufferPixel(int x, int y) {
     return p.pixels.empty() ? 0 : p.pixels[0] & 0xFFFFFFu;
 }
 
-} // namespace playtest
+}  // namespace playtest

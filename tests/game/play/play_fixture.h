@@ -45,4 +45,4 @@ extern kxtest::Picture gGameOverPicture;
 // A 32-bit ARGB pixel of the back buffer.
 uint32_t BackBufferPixel(int x, int y);
 
-} // namespace playtest
+}  // namespace playtest

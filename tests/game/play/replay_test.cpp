@@ -43,16 +43,19 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& o, const Outcome& r) {
-    return o << "{" << r.score << ", " << r.lives << ", " << r.waveNumber << ", " << r.charge << ", "
-             << r.enemyCount << ", " << r.enemiesKilled << ", {" << r.kills[0] << ", " << r.kills[1] << ", "
-             << r.kills[2] << ", " << r.kills[3] << "}, " << r.passes << "}";
+    return o << "{" << r.score << ", " << r.lives << ", " << r.waveNumber << ", " << r.charge << ", " << r.enemyCount
+             << ", " << r.enemiesKilled << ", {" << r.kills[0] << ", " << r.kills[1] << ", " << r.kills[2] << ", "
+             << r.kills[3] << "}, " << r.passes << "}";
 }
 
 Outcome OutcomeNow(uint32_t passes) {
     const GameState& g = gGame;
-    return Outcome{g.score,      g.lives,
-                   g.waveNumber, g.charge,
-                   g.enemyCount, g.enemiesKilled,
+    return Outcome{g.score,
+                   g.lives,
+                   g.waveNumber,
+                   g.charge,
+                   g.enemyCount,
+                   g.enemiesKilled,
                    {g.killCounts[0], g.killCounts[1], g.killCounts[2], g.killCounts[3]},
                    passes};
 }
@@ -170,15 +173,16 @@ private:
     bool quitting_ = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReplayFormat, ReadsEveryRecordKindCommentsAndBlankLines) {
     Replay r;
     std::string error;
-    ASSERT_TRUE(ParseReplay("# made by hand\r\nseed 4000000000\n\n"
-                            "10 down 32\n11 up 32\n12 move 400 300\n13 press 1\n14 release 3\n"
-                            "15 wheel -2\n  16   close  \n# done\n",
-                            r, error))
+    ASSERT_TRUE(
+        ParseReplay("# made by hand\r\nseed 4000000000\n\n"
+                    "10 down 32\n11 up 32\n12 move 400 300\n13 press 1\n14 release 3\n"
+                    "15 wheel -2\n  16   close  \n# done\n",
+                    r, error))
         << error;
     EXPECT_EQ(r.seed, 4000000000u);
     ASSERT_EQ(r.events.size(), 7u);
@@ -289,8 +293,7 @@ TEST(ReplayTrace, OneLineHasTheFieldsInOrder) {
 
 TEST_F(Replays, ARecordedGamePlaysBackToTheSameGameAndTheSameTrace) {
     kxtest::TempDir dir;
-    const std::string recording = dir.file("game.zvr"), trace1 = dir.file("one.trace"),
-                      trace2 = dir.file("two.trace");
+    const std::string recording = dir.file("game.zvr"), trace1 = dir.file("one.trace"), trace2 = dir.file("two.trace");
     const uint64_t startFrame = GetEngineFrame();
 
     setenv("ZELVORIN_RECORD", recording.c_str(), 1);
@@ -298,10 +301,12 @@ TEST_F(Replays, ARecordedGamePlaysBackToTheSameGameAndTheSameTrace) {
     SeedRandom(BeginReplayOrRecording(4242));
     Bot bot(-1, true);
     uint32_t passes = 0;
-    PlayGame([&](uint32_t pass) {
-        bot.Pass(pass);
-        passes = pass;
-    }, 600);
+    PlayGame(
+        [&](uint32_t pass) {
+            bot.Pass(pass);
+            passes = pass;
+        },
+        600);
     const Outcome recorded = OutcomeNow(passes);
     EndReplayOrRecording();
     unsetenv("ZELVORIN_RECORD");
@@ -342,15 +347,14 @@ TEST_P(RecordedGames, PlayBackToTheirRecordedEnd) {
     EXPECT_EQ(PlayBack(replay), GetParam().outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kept, RecordedGames,
-    // Game over in wave 2 after 1139 passes; Escape on reaching wave 4 with every life left.
-    testing::Values(RecordedGame{"game_over.zvr", {827, 0, 1, 100, 10, 4, {0, 7, 6, 9}, 1139}},
-                    RecordedGame{"wave4.zvr", {1569, 3, 3, 100, 17, 0, {1, 7, 10, 14}, 1169}}),
-    [](const testing::TestParamInfo<RecordedGame>& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+INSTANTIATE_TEST_SUITE_P(Kept, RecordedGames,
+                         // Game over in wave 2 after 1139 passes; Escape on reaching wave 4 with every life left.
+                         testing::Values(RecordedGame{"game_over.zvr", {827, 0, 1, 100, 10, 4, {0, 7, 6, 9}, 1139}},
+                                         RecordedGame{"wave4.zvr", {1569, 3, 3, 100, 17, 0, {1, 7, 10, 14}, 1169}}),
+                         [](const testing::TestParamInfo<RecordedGame>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
 
 // Makes the kept recordings again (run with --gtest_also_run_disabled_tests) and prints the
 // outcome to put in the table above.

@@ -69,14 +69,18 @@ protected:
         os::test::ResetSeam();
     }
     static void Restore(const char* name, bool had, const std::string& value) {
-        if (had) setenv(name, value.c_str(), 1);
-        else unsetenv(name);
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
     }
 
     Shown Show(const Screen& screen, const char* path) {
         Shown s;
-        if (path) setenv("KESTRIX_PRESENT", path, 1);
-        else unsetenv("KESTRIX_PRESENT");
+        if (path)
+            setenv("KESTRIX_PRESENT", path, 1);
+        else
+            unsetenv("KESTRIX_PRESENT");
         os::WindowParams p;
         p.className = "KestrixPresent";
         p.backBufferWidth = kPictureW;
@@ -150,7 +154,8 @@ TEST_P(PresentPaths, BothPathsShowTheSamePictureWhereThePointerSaysItIs) {
             ASSERT_EQ(s, under) << "window pixel " << x << "," << y;
             // The renderer smooths an enlarged picture at block edges; inside blocks the
             // two paths agree pixel for pixel, and everywhere when nothing is scaled.
-            bool interior = bx % kBlock >= 2 && bx % kBlock <= kBlock - 3 && by % kBlock >= 2 && by % kBlock <= kBlock - 3;
+            bool interior =
+                bx % kBlock >= 2 && bx % kBlock <= kBlock - 3 && by % kBlock >= 2 && by % kBlock <= kBlock - 3;
             if (oneToOne || interior) {
                 ASSERT_EQ(g, s) << "window pixel " << x << "," << y;
                 ++checkedInside;
@@ -213,4 +218,4 @@ TEST(RefreshPacing, PicturesGoOutNoFasterThanTheRefreshAndALateOneStartsAgain) {
     os::test::ResetSeam();
 }
 
-} // namespace
+}  // namespace
