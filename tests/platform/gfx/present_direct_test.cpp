@@ -170,10 +170,11 @@ TEST_P(PresentDirect, TheWindowShowsTheBackBufferAsTheConvertingPathDoes) {
     for (size_t i = 0; i < shown.pixels.size(); ++i)
         ASSERT_EQ(shown.pixels[i], converted.pixels[i]) << "window pixel " << i % c.clientW << "," << i / c.clientW;
 
-    // Unscaled, the window holds the back buffer's colours exactly; an unused byte shows opaque.
-    if (uint32_t(c.clientW) == kW && uint32_t(c.clientH) == kH)
+    // Unscaled, the window holds the back buffer's colours exactly.
+    if (uint32_t(c.clientW) == kW && uint32_t(c.clientH) == kH) {
         for (size_t i = 0; i < argb.size(); ++i)
             ASSERT_EQ(shown.pixels[i] & 0x00FFFFFFu, argb[i] & 0x00FFFFFFu) << "pixel " << i % kW << "," << i / kW;
+    }
 }
 
 TEST_P(PresentDirect, TheFrontBufferKeepsThePresentedPictureWhileTheBackBufferMovesOn) {
