@@ -163,26 +163,37 @@ Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
     return kOk;
 }
 
+namespace {
+
+// The vertices the bound streams hold for a layout (the second stream when it is tweened);
+// false when a stream it needs is missing or too narrow.
+bool BoundVertexSource(const Device::Impl& impl, const VertexLayout& layout, VertexSource* src) {
+    const StreamSource& s0 = impl.streams[0];
+    if (!s0.buffer || s0.stride < layout.minStride) return false;
+    src->data[0] = s0.buffer->Store()->bytes.data() + s0.offset;
+    src->stride[0] = s0.stride;
+    src->count = StreamVertices(s0, layout.minStride);
+    if (layout.tweened) {
+        const StreamSource& s1 = impl.streams[layout.stream[1]];
+        if (!s1.buffer) return false;
+        src->data[1] = s1.buffer->Store()->bytes.data() + s1.offset;
+        src->stride[1] = s1.stride;
+        src->count =
+            std::min(src->count, StreamVertices(s1, layout.stream[1] == 0 ? layout.minStride : layout.minStride1));
+    }
+    return true;
+}
+
+}  // namespace
+
 Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count) {
     if (!impl_->inScene) return kErrInvalidCall;
     if (count == 0) return kOk;
     if (count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
     VertexLayout layout;
     if (!CurrentLayout(*impl_, &layout)) return kErrInvalidCall;
-    const StreamSource& s0 = impl_->streams[0];
-    if (!s0.buffer || s0.stride < layout.minStride) return kErrInvalidCall;
     VertexSource src;
-    src.data[0] = s0.buffer->Store()->bytes.data() + s0.offset;
-    src.stride[0] = s0.stride;
-    src.count = StreamVertices(s0, layout.minStride);
-    if (layout.tweened) {
-        const StreamSource& s1 = impl_->streams[layout.stream[1]];
-        if (!s1.buffer) return kErrInvalidCall;
-        src.data[1] = s1.buffer->Store()->bytes.data() + s1.offset;
-        src.stride[1] = s1.stride;
-        src.count =
-            std::min(src.count, StreamVertices(s1, layout.stream[1] == 0 ? layout.minStride : layout.minStride1));
-    }
+    if (!BoundVertexSource(*impl_, layout, &src)) return kErrInvalidCall;
     IndexSource idx;
     idx.first = startVertex;
     Draw3D(*impl_, layout, type, count, src, idx);
@@ -196,20 +207,8 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint
     if (count > (1u << 24) || !ValidType(type)) return kErrInvalidCall;
     VertexLayout layout;
     if (!CurrentLayout(*impl_, &layout) || !impl_->indices) return kErrInvalidCall;
-    const StreamSource& s0 = impl_->streams[0];
-    if (!s0.buffer || s0.stride < layout.minStride) return kErrInvalidCall;
     VertexSource src;
-    src.data[0] = s0.buffer->Store()->bytes.data() + s0.offset;
-    src.stride[0] = s0.stride;
-    src.count = StreamVertices(s0, layout.minStride);
-    if (layout.tweened) {
-        const StreamSource& s1 = impl_->streams[layout.stream[1]];
-        if (!s1.buffer) return kErrInvalidCall;
-        src.data[1] = s1.buffer->Store()->bytes.data() + s1.offset;
-        src.stride[1] = s1.stride;
-        src.count =
-            std::min(src.count, StreamVertices(s1, layout.stream[1] == 0 ? layout.minStride : layout.minStride1));
-    }
+    if (!BoundVertexSource(*impl_, layout, &src)) return kErrInvalidCall;
     BufferStore* ib = impl_->indices->Store();
     uint32_t size = ib->format == kFormatIndex32 ? 4 : 2;
     uint64_t total = ib->bytes.size() / size;
