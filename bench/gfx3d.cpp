@@ -183,7 +183,7 @@ struct SoftwareScene {
 
     double Coverage() {
         std::vector<uint32_t> px(size_t(kW) * kH);
-        gfx::testing::ReadBackBuffer(device, px.data(), kW, kH);
+        gfx::test::ReadBackBuffer(device, px.data(), kW, kH);
         DumpPicture("KX_BENCH_DUMP_SOFTWARE", px);
         size_t n = 0;
         for (uint32_t c : px) n += (c & 0xFFFFFF) != 0;

@@ -28,7 +28,7 @@ void RunFrameHook() {
 bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height) {
     gfx::Device* device = EngineDevice();
     width = height = 0;
-    if (!device || !gfx::testing::BackBufferSize(device, &width, &height)) return false;
+    if (!device || !gfx::test::BackBufferSize(device, &width, &height)) return false;
     argb.assign(size_t(width) * height, 0u);
-    return gfx::testing::ReadBackBuffer(device, argb.data(), width, height);
+    return gfx::test::ReadBackBuffer(device, argb.data(), width, height);
 }

@@ -225,9 +225,9 @@ void ClassifyBlend(BlendSetup* b) {
 
 bool HaveAvx2() { return gUseAvx2; }
 
-namespace testing {
+namespace test {
 void UseAvx2(bool on) { gUseAvx2 = on && ProcessorHasAvx2(); }
-}  // namespace testing
+}  // namespace test
 
 SpanBlender DirectSpanBlender(const BlendSetup& b) {
     if (b.kind == BlendSetup::kSourceAlpha) return gUseAvx2 ? AlphaBlendSpanAvx2 : AlphaBlendSpanSse2;

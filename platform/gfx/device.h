@@ -472,7 +472,7 @@ private:
 };
 
 // Test hooks.
-namespace testing {
+namespace test {
 // While set, texture format checks refuse A8R8G8B8 (so callers fall back to 16-bit
 // formats) and creating an A8R8G8B8 texture without render-target usage fails.
 void SetArgbTexturesUnavailable(bool unavailable);
@@ -482,6 +482,6 @@ bool ReadBackBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t hei
 bool BackBufferSize(Device* device, uint32_t* width, uint32_t* height);
 // Forces the lost state as a minimised window would (for devices without a real window).
 void SetDeviceLost(Device* device, bool lost);
-}  // namespace testing
+}  // namespace test
 
 }  // namespace gfx

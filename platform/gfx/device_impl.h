@@ -15,42 +15,42 @@ namespace gfx {
 
 // The pixels behind a surface.
 struct SurfaceStore {
-  uint32_t width = 0, height = 0;
-  Format format = kFormatUnknown;
-  uint32_t pool = kPoolManaged;
-  uint32_t usage = 0;
-  int32_t pitch = 0;
-  std::unique_ptr<uint8_t[]> memory;
-  uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
-  bool locked = false;
-  uint64_t version = 0;  // bumped whenever the pixels may have changed
-  // ARGB copy for sampling formats that are not plain A8R8G8B8.
-  std::vector<uint32_t> argb;
-  uint64_t argbVersion = ~uint64_t(0);
+    uint32_t width = 0, height = 0;
+    Format format = kFormatUnknown;
+    uint32_t pool = kPoolManaged;
+    uint32_t usage = 0;
+    int32_t pitch = 0;
+    std::unique_ptr<uint8_t[]> memory;
+    uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
+    bool locked = false;
+    uint64_t version = 0;  // bumped whenever the pixels may have changed
+    // ARGB copy for sampling formats that are not plain A8R8G8B8.
+    std::vector<uint32_t> argb;
+    uint64_t argbVersion = ~uint64_t(0);
 
-  bool Allocate(uint32_t w, uint32_t h, Format f);  // false when too large
-  void Free();
-  uint8_t* Row(uint32_t y) { return pixels + size_t(y) * pitch; }
-  // ARGB texels and their row stride in texels, refreshed when the pixels changed.
-  const uint32_t* Texels(int32_t* stride);
+    bool Allocate(uint32_t w, uint32_t h, Format f);  // false when too large
+    void Free();
+    uint8_t* Row(uint32_t y) { return pixels + size_t(y) * pitch; }
+    // ARGB texels and their row stride in texels, refreshed when the pixels changed.
+    const uint32_t* Texels(int32_t* stride);
 };
 
 // Counts the live default-pool textures of a device; shared so textures may outlive it.
 struct DeviceTracker {
-  int defaultPoolTextures = 0;
-  uint64_t bytes = 0;  // texture memory in use
+    int defaultPoolTextures = 0;
+    uint64_t bytes = 0;  // texture memory in use
 };
 
 struct Texture::Impl {
-  std::vector<Surface*> levels;
-  std::vector<SurfaceStore*> stores;
-  uint32_t usage = 0;
-  uint32_t pool = kPoolManaged;
-  Format format = kFormatUnknown;
-  uint64_t bytes = 0;
-  bool released = false;
-  int pins = 0;  // stages of a device that point at it
-  std::shared_ptr<DeviceTracker> tracker;
+    std::vector<Surface*> levels;
+    std::vector<SurfaceStore*> stores;
+    uint32_t usage = 0;
+    uint32_t pool = kPoolManaged;
+    Format format = kFormatUnknown;
+    uint64_t bytes = 0;
+    bool released = false;
+    int pins = 0;  // stages of a device that point at it
+    std::shared_ptr<DeviceTracker> tracker;
 };
 
 // A new surface of its own (no texture), or null when it cannot be allocated.
@@ -59,143 +59,143 @@ Surface* NewSurface(uint32_t w, uint32_t h, Format f, uint32_t pool, uint32_t us
 void FillStore(SurfaceStore* s, const Rect& r, uint32_t argb);
 
 void PinTexture(Texture* texture);
-namespace testing {
+namespace test {
 bool ArgbTexturesUnavailable();
 }
 void UnpinTexture(Texture* texture);
 
 // The bytes behind a vertex or index buffer.
 struct BufferStore {
-  std::vector<uint8_t> bytes;
-  uint32_t usage = 0, pool = kPoolManaged;
-  uint32_t fvf = 0;               // vertex buffers
-  Format format = kFormatUnknown;  // index buffers
-  bool locked = false;
+    std::vector<uint8_t> bytes;
+    uint32_t usage = 0, pool = kPoolManaged;
+    uint32_t fvf = 0;                // vertex buffers
+    Format format = kFormatUnknown;  // index buffers
+    bool locked = false;
 };
 
 // A vertex layout resolved to byte offsets; -1: the vertex has no such part.
 struct VertexLayout {
-  int32_t position[2] = {-1, -1};  // [1]: the tween target, on stream 1
-  int32_t normal[2] = {-1, -1};
-  int32_t diffuse = -1, specular = -1;
-  int32_t tex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  uint8_t texSize[8] = {};  // floats per set (1 to 4)
-  uint8_t stream[2] = {0, 1};  // stream of position/normal [0] and [1]; all else stream 0
-  bool transformed = false;    // x, y, z, rhw
-  bool tweened = false;
-  uint32_t minStride = 0;  // bytes stream 0 must at least have per vertex
-  uint32_t minStride1 = 0;
+    int32_t position[2] = {-1, -1};  // [1]: the tween target, on stream 1
+    int32_t normal[2] = {-1, -1};
+    int32_t diffuse = -1, specular = -1;
+    int32_t tex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint8_t texSize[8] = {};     // floats per set (1 to 4)
+    uint8_t stream[2] = {0, 1};  // stream of position/normal [0] and [1]; all else stream 0
+    bool transformed = false;    // x, y, z, rhw
+    bool tweened = false;
+    uint32_t minStride = 0;  // bytes stream 0 must at least have per vertex
+    uint32_t minStride1 = 0;
 };
 
 // Layout of a flexible vertex format; false for formats the device cannot draw.
 bool LayoutFromFvf(uint32_t fvf, VertexLayout* layout);
 
 struct VertexDeclaration::Impl {
-  std::vector<VertexElement> elements;  // kDeclEnd included
-  VertexLayout layout;
+    std::vector<VertexElement> elements;  // kDeclEnd included
+    VertexLayout layout;
 };
 
 struct StreamSource {
-  VertexBuffer* buffer = nullptr;  // holds a reference
-  uint32_t offset = 0, stride = 0;
+    VertexBuffer* buffer = nullptr;  // holds a reference
+    uint32_t offset = 0, stride = 0;
 };
 
 struct LightSlot {
-  Light light;
-  bool enabled = false;
+    Light light;
+    bool enabled = false;
 };
 
 struct Presenter;
 
 struct Device::Impl {
-  Device* self = nullptr;
-  PresentParameters pp{};
-  os::Window* window = nullptr;
-  uint32_t behaviour = 0;
+    Device* self = nullptr;
+    PresentParameters pp{};
+    os::Window* window = nullptr;
+    uint32_t behaviour = 0;
 
-  Surface* backBuffer = nullptr;
-  Surface* autoDepth = nullptr;
-  Surface* renderTarget = nullptr;  // holds a reference
-  Surface* depthTarget = nullptr;   // holds a reference
+    Surface* backBuffer = nullptr;
+    Surface* autoDepth = nullptr;
+    Surface* renderTarget = nullptr;  // holds a reference
+    Surface* depthTarget = nullptr;   // holds a reference
 
-  // The last presented picture. A 32-bit back buffer is kept as its own rows (the cheapest
-  // copy), so an X8R8G8B8 picture gets its opaque alpha only when someone reads it.
-  std::vector<uint32_t> front;
-  uint32_t frontWidth = 0, frontHeight = 0;
-  Format frontFormat = kFormatA8R8G8B8;  // A8R8G8B8 or X8R8G8B8
-  uint64_t frontVersion = ~uint64_t(0);  // back buffer version the front copy holds
+    // The last presented picture. A 32-bit back buffer is kept as its own rows (the cheapest
+    // copy), so an X8R8G8B8 picture gets its opaque alpha only when someone reads it.
+    std::vector<uint32_t> front;
+    uint32_t frontWidth = 0, frontHeight = 0;
+    Format frontFormat = kFormatA8R8G8B8;  // A8R8G8B8 or X8R8G8B8
+    uint64_t frontVersion = ~uint64_t(0);  // back buffer version the front copy holds
 
-  Viewport viewport{};
-  uint32_t rs[kRenderStateCount]{};
-  uint32_t tss[kTextureStageCount][kTextureStageStateCount]{};
-  uint32_t ss[kSamplerCount][kSamplerStateCount]{};
-  Matrix transforms[512]{};
-  Texture* textures[kTextureStageCount]{};
-  uint32_t fvf = 0;
-  VertexDeclaration* declaration = nullptr;  // holds a reference
-  StreamSource streams[2];
-  IndexBuffer* indices = nullptr;  // holds a reference
-  std::vector<LightSlot> lights;
-  Material material{};
+    Viewport viewport{};
+    uint32_t rs[kRenderStateCount]{};
+    uint32_t tss[kTextureStageCount][kTextureStageStateCount]{};
+    uint32_t ss[kSamplerCount][kSamplerStateCount]{};
+    Matrix transforms[512]{};
+    Texture* textures[kTextureStageCount]{};
+    uint32_t fvf = 0;
+    VertexDeclaration* declaration = nullptr;  // holds a reference
+    StreamSource streams[2];
+    IndexBuffer* indices = nullptr;  // holds a reference
+    std::vector<LightSlot> lights;
+    Material material{};
 
-  bool inScene = false;
-  bool lost = false;
-  bool forcedLost = false;
-  uint32_t minimiseCount = 0;  // the window's count when the device was last usable
-  std::shared_ptr<DeviceTracker> tracker;
-  Presenter* presenter = nullptr;
+    bool inScene = false;
+    bool lost = false;
+    bool forcedLost = false;
+    uint32_t minimiseCount = 0;  // the window's count when the device was last usable
+    std::shared_ptr<DeviceTracker> tracker;
+    Presenter* presenter = nullptr;
 
-  void SetDefaultStates();
-  void UnbindBuffers();  // streams, indices and declaration
-  bool UpdateLost();  // true while lost
-  Result CreateBuffers();
-  void ReleaseBuffers();
-  void KeepFront(SurfaceStore* backBuffer);  // takes the presented picture as the front buffer
-  const std::vector<uint32_t>& FrontArgb();  // the front buffer as ARGB rows of frontWidth
+    void SetDefaultStates();
+    void UnbindBuffers();  // streams, indices and declaration
+    bool UpdateLost();     // true while lost
+    Result CreateBuffers();
+    void ReleaseBuffers();
+    void KeepFront(SurfaceStore* backBuffer);  // takes the presented picture as the front buffer
+    const std::vector<uint32_t>& FrontArgb();  // the front buffer as ARGB rows of frontWidth
 };
 
 // Texture-stage operation and its two arguments, for the colour or the alpha part.
 struct StageOp {
-  uint32_t op = kTopDisable;
-  uint32_t arg1 = kTaTexture;
-  uint32_t arg2 = kTaCurrent;
+    uint32_t op = kTopDisable;
+    uint32_t arg1 = kTaTexture;
+    uint32_t arg2 = kTaCurrent;
 };
 
 struct Sampler {
-  const uint32_t* texels = nullptr;  // null: no texture (reads white)
-  int32_t stride = 0;                // in texels
-  int32_t width = 0, height = 0;
-  uint32_t addressU = kAddressClamp, addressV = kAddressClamp;
-  uint32_t magFilter = kFilterPoint, minFilter = kFilterPoint;
-  uint32_t border = 0;  // ARGB read outside the texture in border addressing
+    const uint32_t* texels = nullptr;  // null: no texture (reads white)
+    int32_t stride = 0;                // in texels
+    int32_t width = 0, height = 0;
+    uint32_t addressU = kAddressClamp, addressV = kAddressClamp;
+    uint32_t magFilter = kFilterPoint, minFilter = kFilterPoint;
+    uint32_t border = 0;  // ARGB read outside the texture in border addressing
 };
 
 struct Stage {
-  StageOp colour, alpha;
-  Sampler sampler;
-  bool usesTexture = false;
+    StageOp colour, alpha;
+    Sampler sampler;
+    bool usesTexture = false;
 };
 
 struct Target {
-  uint8_t* pixels = nullptr;
-  int32_t pitch = 0;
-  Format format = kFormatUnknown;
-  // Clip rectangle in pixels, right and bottom exclusive.
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool inPlace = false;  // 32-bit pixels composited where they lie (see WriteSpan)
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    Format format = kFormatUnknown;
+    // Clip rectangle in pixels, right and bottom exclusive.
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool inPlace = false;  // 32-bit pixels composited where they lie (see WriteSpan)
 };
 
 struct BlendSetup {
-  bool enabled = false;
-  uint32_t src = kBlendOne, dst = kBlendZero, op = kBlendOpAdd;
-  uint32_t factor = 0xFFFFFFFF;  // blend factor (render state 193), for factors 14 and 15
-  bool separateAlpha = false;
-  uint32_t srcAlpha = kBlendOne, dstAlpha = kBlendZero, opAlpha = kBlendOpAdd;
-  uint32_t writeMask = 0xF;      // colour write enable: red 1, green 2, blue 4, alpha 8
-  bool alphaTest = false;
-  uint32_t alphaRef = 0, alphaFunc = kCmpAlways;
-  // Which composite loop applies, worked out once per draw by ClassifyBlend.
-  enum Kind : uint8_t { kGeneric, kCopy, kSourceAlpha } kind = kGeneric;
+    bool enabled = false;
+    uint32_t src = kBlendOne, dst = kBlendZero, op = kBlendOpAdd;
+    uint32_t factor = 0xFFFFFFFF;  // blend factor (render state 193), for factors 14 and 15
+    bool separateAlpha = false;
+    uint32_t srcAlpha = kBlendOne, dstAlpha = kBlendZero, opAlpha = kBlendOpAdd;
+    uint32_t writeMask = 0xF;  // colour write enable: red 1, green 2, blue 4, alpha 8
+    bool alphaTest = false;
+    uint32_t alphaRef = 0, alphaFunc = kCmpAlways;
+    // Which composite loop applies, worked out once per draw by ClassifyBlend.
+    enum Kind : uint8_t { kGeneric, kCopy, kSourceAlpha } kind = kGeneric;
 };
 
 // Sets `kind` from the blend states.
@@ -205,15 +205,15 @@ bool TargetInPlace(Format format, const BlendSetup& b);
 
 // Everything a draw needs, taken from the device states once per draw call.
 struct DrawSetup {
-  Target target;
-  Stage stages[kTextureStageCount];
-  int stageCount = 0;  // stages before the first disabled colour operation
-  uint32_t textureFactor = 0xFFFFFFFF;
-  BlendSetup blend;
-  bool flatShade = false;
-  bool lastPixel = true;
-  uint32_t cull = kCullCcw;
-  bool anyTexture = false;  // some enabled stage samples a texture
+    Target target;
+    Stage stages[kTextureStageCount];
+    int stageCount = 0;  // stages before the first disabled colour operation
+    uint32_t textureFactor = 0xFFFFFFFF;
+    BlendSetup blend;
+    bool flatShade = false;
+    bool lastPixel = true;
+    uint32_t cull = kCullCcw;
+    bool anyTexture = false;  // some enabled stage samples a texture
 };
 
 // Fills the draw set-up from the device; false when nothing can be drawn (no render
@@ -221,10 +221,8 @@ struct DrawSetup {
 bool PrepareDraw(Device::Impl& device, DrawSetup* setup);
 
 // The draws themselves (rasterise.cpp).
-void DrawTriangles(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices,
-                   uint32_t stride);
-void DrawLines(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices,
-               uint32_t stride);
+void DrawTriangles(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride);
+void DrawLines(const DrawSetup& setup, uint32_t type, uint32_t count, const uint8_t* vertices, uint32_t stride);
 void DrawPoints(const DrawSetup& setup, uint32_t count, const uint8_t* vertices, uint32_t stride);
 
 // Present (present.cpp). A presenter is null when the window has no way to show pictures
@@ -236,10 +234,10 @@ void PresentPicture(Presenter* presenter, const uint32_t* argb, uint32_t width, 
 // 32-bit rows, blue first, `pitch` bytes apart. With `opaque` the fourth byte is unused (an
 // X8R8G8B8 picture) and shows as opaque; otherwise it is the picture's alpha.
 struct PictureRows {
-  const uint8_t* pixels = nullptr;
-  int32_t pitch = 0;
-  uint32_t width = 0, height = 0;
-  bool opaque = false;
+    const uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    uint32_t width = 0, height = 0;
+    bool opaque = false;
 };
 // Shows the rows as they lie, with no conversion where the window has their layout.
 void PresentRows(Presenter* presenter, const PictureRows& picture);

@@ -217,12 +217,12 @@ Result Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format
     return *surface ? kOk : kErrInvalidCall;
 }
 
-namespace testing {
+namespace test {
 
 void SetArgbTexturesUnavailable(bool unavailable) { gArgbUnavailable = unavailable; }
 
 bool ArgbTexturesUnavailable() { return gArgbUnavailable; }
 
-}  // namespace testing
+}  // namespace test
 
 }  // namespace gfx

@@ -89,7 +89,7 @@ Result Factory::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType, Format 
     if (usage & kUsageDepthStencil) return checkFormat == kFormatD16 ? kOk : kErrNotAvailable;
     if (resourceType != kResourceTexture && resourceType != kResourceSurface) return kErrNotAvailable;
     if (!IsColourFormat(checkFormat)) return kErrNotAvailable;
-    if (testing::ArgbTexturesUnavailable() && checkFormat == kFormatA8R8G8B8 && !(usage & kUsageRenderTarget))
+    if (test::ArgbTexturesUnavailable() && checkFormat == kFormatA8R8G8B8 && !(usage & kUsageRenderTarget))
         return kErrNotAvailable;
     return kOk;
 }

@@ -266,10 +266,10 @@ void CompositeSpan(const BlendSetup& b, uint32_t* dst, const uint32_t* src, int 
 void CompositeConstSpan(const BlendSetup& b, uint32_t* dst, uint32_t src, int n);
 // Whether the AVX2 loops run (the processor is checked once at start-up).
 bool HaveAvx2();
-namespace testing {
+namespace test {
 // Off: the SSE2 loops run even where the processor has AVX2. On: AVX2 where it exists.
 void UseAvx2(bool on);
-}  // namespace testing
+}  // namespace test
 
 // The loop CompositeSpan runs for this blend when it needs no blend states (source-alpha
 // blending into 32-bit pixels), so a caller can skip the dispatch per row; null otherwise.

@@ -41,14 +41,17 @@ bool GraphicsCardPresent() {
     return std::filesystem::exists("/dev/nvidia0", ec);
 }
 
-} // namespace
+}  // namespace
 
 bool ForcedPresentPath(PresentPath* path) {
     const char* v = std::getenv("KESTRIX_PRESENT");
     if (!v) return false;
-    if (std::strcmp(v, "gpu") == 0) *path = PresentPath::kGpu;
-    else if (std::strcmp(v, "surface") == 0) *path = PresentPath::kSurface;
-    else return false;
+    if (std::strcmp(v, "gpu") == 0)
+        *path = PresentPath::kGpu;
+    else if (std::strcmp(v, "surface") == 0)
+        *path = PresentPath::kSurface;
+    else
+        return false;
     return true;
 }
 
@@ -108,8 +111,10 @@ void PresentRows(Presenter* p, const PictureRows& picture) {
     if (!p || !picture.pixels || picture.width == 0 || picture.height == 0) return;
     if (SDL_GetWindowFromID(p->windowId) != p->window) return;
     if (p->keepsToRefresh) p->pacer.WaitTurn();
-    if (p->gpu) GpuShow(p->gpu, picture);
-    else SurfaceShow(p->surface, picture);
+    if (p->gpu)
+        GpuShow(p->gpu, picture);
+    else
+        SurfaceShow(p->surface, picture);
 }
 
 void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
@@ -118,13 +123,13 @@ void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t
 
 PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu : PresentPath::kSurface; }
 
-namespace testing {
+namespace test {
 
 bool ReadWindowPicture(Presenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
     if (!p) return false;
     return p->gpu ? GpuReadPicture(p->gpu, argb, width, height) : SurfaceReadPicture(p->surface, argb, width, height);
 }
 
-} // namespace testing
+}  // namespace test
 
-} // namespace gfx
+}  // namespace gfx

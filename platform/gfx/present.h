@@ -60,10 +60,10 @@ int64_t RefreshPeriodNs(SDL_Window* window);
 
 PresentPath PathOf(const Presenter* presenter);
 
-namespace testing {
+namespace test {
 // The picture the window shows now, as ARGB rows of the window's size; false when the
 // presenter has shown nothing or cannot read back.
 bool ReadWindowPicture(Presenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);
-}  // namespace testing
+}  // namespace test
 
 }  // namespace gfx

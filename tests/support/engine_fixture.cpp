@@ -11,7 +11,7 @@ namespace kxtest {
 void OpenEngine(const EngineStart& how) {
     os::test::ResetSeam();
     if (how.virtualClock) os::test::UseVirtualClock(true, 1000);
-    gfx::testing::SetArgbTexturesUnavailable(how.sixteenBitTextures);
+    gfx::test::SetArgbTexturesUnavailable(how.sixteenBitTextures);
     gEngine.frame.active = 1;
     gEngine.frame.needsRestore = 0;
     gEngine.frame.showCommand = how.shown ? 10 : 0;
@@ -23,14 +23,14 @@ void OpenEngine(const EngineStart& how) {
 void CloseEngine() {
     ShutdownEngine();
     DestroyDXWindow();
-    gfx::testing::SetArgbTexturesUnavailable(false);
+    gfx::test::SetArgbTexturesUnavailable(false);
     os::test::ResetSeam();
 }
 
 void LoseDeviceOverMinimise() {
     const uint64_t next = os::FrameNumber() + 1;
     os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
-    gfx::testing::SetDeviceLost(gEngine.graphics.device, true);
+    gfx::test::SetDeviceLost(gEngine.graphics.device, true);
 }
 
 }  // namespace kxtest

@@ -40,9 +40,9 @@ Picture BackBufferPicture(int x, int y, int width, int height) {
     Picture picture;
     gfx::Device* device = gEngine.graphics.device;
     uint32_t bufferWidth = 0, bufferHeight = 0;
-    if (!device || !gfx::testing::BackBufferSize(device, &bufferWidth, &bufferHeight)) return picture;
+    if (!device || !gfx::test::BackBufferSize(device, &bufferWidth, &bufferHeight)) return picture;
     std::vector<uint32_t> whole(static_cast<size_t>(bufferWidth) * bufferHeight);
-    if (!gfx::testing::ReadBackBuffer(device, whole.data(), bufferWidth, bufferHeight)) return picture;
+    if (!gfx::test::ReadBackBuffer(device, whole.data(), bufferWidth, bufferHeight)) return picture;
     if (x < 0 || y < 0 || width < 0 || height < 0 || uint32_t(x + width) > bufferWidth ||
         uint32_t(y + height) > bufferHeight) {
         return picture;

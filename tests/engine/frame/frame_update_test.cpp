@@ -62,9 +62,9 @@ TEST_F(FrameLoop, MinimiseAndRestoreResetsTheDeviceWithoutPollingInput) {
     uint64_t now = os::FrameNumber();
     os::test::SetScript({{now + 1, EventKind::Minimise}, {now + 5, EventKind::Restore}});
     // The device notices the loss while the window is down.
-    gfx::testing::SetDeviceLost(device, true);
+    gfx::test::SetDeviceLost(device, true);
     ASSERT_EQ(device->TestCooperativeLevel(), gfx::kErrDeviceLost);
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
 
     // A poll clears the button mask, so a mark left in it shows whether one ran.
     gEngine.input.mouseButtons = 0x80;
@@ -89,9 +89,9 @@ TEST_F(FrameLoop, RenderTargetPictureSurvivesMinimiseAndRestore) {
 
     uint64_t now = os::FrameNumber();
     os::test::SetScript({{now + 1, EventKind::Minimise}, {now + 1, EventKind::Restore}});
-    gfx::testing::SetDeviceLost(gEngine.graphics.device, true);
+    gfx::test::SetDeviceLost(gEngine.graphics.device, true);
     ASSERT_EQ(gEngine.graphics.device->TestCooperativeLevel(), gfx::kErrDeviceLost);
-    gfx::testing::SetDeviceLost(gEngine.graphics.device, false);
+    gfx::test::SetDeviceLost(gEngine.graphics.device, false);
     EXPECT_EQ(UpdateFrame(), 1);
     EXPECT_EQ(gEngine.frame.needsRestore, 0);
     EXPECT_EQ(ReadPixel(10, 10, target) & 0x00FFFFFFu, 0x00C800u);
@@ -117,11 +117,11 @@ TEST_F(FrameLoop, DeviceStillLostEndsEveryFrameUntilItComesBack) {
     gfx::Device* device = gEngine.graphics.device;
     uint64_t now = os::FrameNumber();
     os::test::SetScript({{now + 1, EventKind::Minimise}, {now + 1, EventKind::Restore}});
-    gfx::testing::SetDeviceLost(device, true);
+    gfx::test::SetDeviceLost(device, true);
     EXPECT_EQ(UpdateFrame(), 0);
     EXPECT_EQ(UpdateFrame(), 0);
     EXPECT_EQ(gEngine.frame.needsRestore, 1);
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);
     EXPECT_EQ(gEngine.frame.needsRestore, 0);
 }

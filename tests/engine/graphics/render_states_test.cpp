@@ -182,11 +182,11 @@ TEST_F(RenderStateCacheTest, DeviceResetAfterMinimiseRestoresEveryState) {
 
     const uint64_t next = os::FrameNumber() + 1;
     os::test::SetScript({{next, os::test::EventKind::Minimise, 0, 0}, {next, os::test::EventKind::Restore, 0, 0}});
-    gfx::testing::SetDeviceLost(device, true);
+    gfx::test::SetDeviceLost(device, true);
     ScrambleDevice();
     EXPECT_EQ(UpdateFrame(), 0);  // back from the minimise, but the device is still lost
     EXPECT_EQ(gEngine.frame.needsRestore, 1);
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);  // reset, restored, states re-applied
     ASSERT_EQ(gEngine.frame.needsRestore, 0);
     EXPECT_EQ(ShadowMismatches(), std::vector<std::string>{});

@@ -46,7 +46,7 @@ TEST_F(EngineTest, TargetPictureSurvivesMinimiseAndRestore) {
     kxtest::LoseDeviceOverMinimise();
     EXPECT_EQ(UpdateFrame(), 0);
     EXPECT_EQ(FindImage(target)->textures[0], nullptr);  // released while minimised
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);
     ASSERT_NE(FindImage(target)->textures[0], nullptr);
     EXPECT_EQ(ReadPixel(4, 4, target), 0xFF00FF00u);

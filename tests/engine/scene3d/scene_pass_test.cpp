@@ -304,7 +304,7 @@ TEST_F(ScenePassTest, DeviceLossPutsTheViewProjectionAndLightsBackAndMeshesStill
     gfx::Device* device = gEngine.graphics.device;
     LoseDeviceOverMinimise();
     EXPECT_EQ(UpdateFrame(), 0);
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);
     gfx::Matrix view, projection;
     device->GetTransform(gfx::kTransformView, &view);

@@ -196,7 +196,7 @@ TEST_F(FontTest, FontsDrawAgainAfterMinimiseAndRestore) {
     EXPECT_EQ(gEngine.text.fonts.Find(1)->object, nullptr);
     EXPECT_EQ(gEngine.text.fonts.Find(verdana)->object, nullptr);
     EXPECT_EQ(GetTextWidth("Again"), 0);  // measuring without a device object
-    gfx::testing::SetDeviceLost(device, false);
+    gfx::test::SetDeviceLost(device, false);
     EXPECT_EQ(UpdateFrame(), 1);
     EXPECT_EQ(GetTextWidth("Again"), width);
     EXPECT_EQ(Drawn(5, 5, "Again").pixels, before.pixels);

@@ -36,8 +36,8 @@ std::vector<uint32_t> SourceRow(std::mt19937& rng, int n) {
 // Runs the body once with the SSE2 loops and once with the best the processor has.
 class GfxComposite : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { gfx::testing::UseAvx2(GetParam()); }
-    void TearDown() override { gfx::testing::UseAvx2(true); }
+    void SetUp() override { gfx::test::UseAvx2(GetParam()); }
+    void TearDown() override { gfx::test::UseAvx2(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(VectorLevels, GfxComposite, ::testing::Values(false, true),

@@ -81,7 +81,7 @@ TEST_F(DeviceTest, EveryTextureFormatLocksWithAPitchAndKeepsItsPixels) {
 }
 
 TEST_F(DeviceTest, ArgbTexturesCanBeMadeUnavailableForTheSixteenBitPath) {
-    gfx::testing::SetArgbTexturesUnavailable(true);
+    gfx::test::SetArgbTexturesUnavailable(true);
     gfx::DisplayMode desktop;
     ASSERT_EQ(factory->GetAdapterDisplayMode(0, &desktop), gfx::kOk);
     auto check = [&](gfx::Format f, uint32_t usage) {
@@ -93,7 +93,7 @@ TEST_F(DeviceTest, ArgbTexturesCanBeMadeUnavailableForTheSixteenBitPath) {
     gfx::Texture* tex = nullptr;
     EXPECT_NE(device->CreateTexture(4, 4, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolManaged, &tex), gfx::kOk);
     EXPECT_EQ(tex, nullptr);
-    gfx::testing::SetArgbTexturesUnavailable(false);
+    gfx::test::SetArgbTexturesUnavailable(false);
     EXPECT_EQ(check(gfx::kFormatA8R8G8B8, 0), gfx::kOk);
 }
 
@@ -209,12 +209,12 @@ TEST_F(DeviceTest, LostDeviceNeedsResetAfterDefaultPoolTexturesAreReleased) {
     device->SetRenderState(gfx::kRsAlphaBlendEnable, 1);
     EXPECT_EQ(device->TestCooperativeLevel(), gfx::kOk);
 
-    gfx::testing::SetDeviceLost(device, true);  // as a minimised window does
+    gfx::test::SetDeviceLost(device, true);  // as a minimised window does
     EXPECT_EQ(device->TestCooperativeLevel(), gfx::kErrDeviceLost);
     EXPECT_EQ(device->Present(), gfx::kErrDeviceLost);
     EXPECT_EQ(device->Reset(&params), gfx::kErrDeviceLost);
 
-    gfx::testing::SetDeviceLost(device, false);  // restored
+    gfx::test::SetDeviceLost(device, false);  // restored
     EXPECT_EQ(device->TestCooperativeLevel(), gfx::kErrDeviceNotReset);
     EXPECT_EQ(device->Present(), gfx::kErrDeviceLost);
     EXPECT_EQ(device->Reset(&params), gfx::kErrInvalidCall);  // the render target is still alive

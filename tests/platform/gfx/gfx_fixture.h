@@ -21,7 +21,7 @@ protected:
     void TearDown() override {
         gfx::SafeRelease(device);
         gfx::SafeRelease(factory);
-        gfx::testing::SetArgbTexturesUnavailable(false);
+        gfx::test::SetArgbTexturesUnavailable(false);
     }
 
     void Make(gfx::Format backBufferFormat) {
@@ -52,7 +52,7 @@ protected:
 
     std::vector<uint32_t> Pixels() {
         std::vector<uint32_t> p(kW * kH);
-        EXPECT_TRUE(gfx::testing::ReadBackBuffer(device, p.data(), kW, kH));
+        EXPECT_TRUE(gfx::test::ReadBackBuffer(device, p.data(), kW, kH));
         return p;
     }
     uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * kW + x]; }

@@ -40,8 +40,10 @@ void FillBackBuffer(gfx::Device* device, uint32_t seed) {
         auto* row = static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch;
         for (uint32_t x = 0; x < kW; ++x) {
             uint32_t v = Pattern(x, y, seed);
-            if (gfx::BytesPerPixel(desc.format) == 4) reinterpret_cast<uint32_t*>(row)[x] = v;
-            else reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v);
+            if (gfx::BytesPerPixel(desc.format) == 4)
+                reinterpret_cast<uint32_t*>(row)[x] = v;
+            else
+                reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v);
         }
     }
     back->UnlockRect();
@@ -51,15 +53,14 @@ void FillBackBuffer(gfx::Device* device, uint32_t seed) {
 // The back buffer as ARGB, by the device's own conversion.
 std::vector<uint32_t> BackBufferArgb(gfx::Device* device) {
     std::vector<uint32_t> p(size_t(kW) * kH);
-    EXPECT_TRUE(gfx::testing::ReadBackBuffer(device, p.data(), kW, kH));
+    EXPECT_TRUE(gfx::test::ReadBackBuffer(device, p.data(), kW, kH));
     return p;
 }
 
 std::vector<uint32_t> FrontBuffer(gfx::Device* device) {
     std::vector<uint32_t> p(size_t(kW) * kH);
     gfx::Surface* front = nullptr;
-    EXPECT_EQ(device->CreateOffscreenPlainSurface(kW, kH, gfx::kFormatA8R8G8B8, gfx::kPoolSystemMem, &front),
-              gfx::kOk);
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(kW, kH, gfx::kFormatA8R8G8B8, gfx::kPoolSystemMem, &front), gfx::kOk);
     if (!front) return p;
     EXPECT_EQ(device->GetFrontBufferData(0, front), gfx::kOk);
     gfx::LockedRect lr{};
@@ -97,8 +98,10 @@ protected:
         gfx::SafeRelease(factory_);
         if (window_) os::DestroyWindow(window_);
         os::UnregisterWindowClass("KestrixPresentDirect");
-        if (hadPresent_) setenv("KESTRIX_PRESENT", savedPresent_.c_str(), 1);
-        else unsetenv("KESTRIX_PRESENT");
+        if (hadPresent_)
+            setenv("KESTRIX_PRESENT", savedPresent_.c_str(), 1);
+        else
+            unsetenv("KESTRIX_PRESENT");
         os::test::ResetSeam();
     }
 
@@ -127,8 +130,8 @@ protected:
         pp.windowed = 1;
         pp.deviceWindow = window_;
         pp.presentationInterval = gfx::kPresentIntervalImmediate;
-        ASSERT_EQ(factory_->CreateDevice(0, gfx::kDeviceHardware, window_, gfx::kCreateSoftwareVertexProcessing,
-                                         &pp, &device_),
+        ASSERT_EQ(factory_->CreateDevice(0, gfx::kDeviceHardware, window_, gfx::kCreateSoftwareVertexProcessing, &pp,
+                                         &device_),
                   gfx::kOk);
     }
 
@@ -138,7 +141,7 @@ protected:
     };
     Picture Window() {
         Picture p;
-        EXPECT_TRUE(gfx::testing::ReadWindowPicture(device_->impl()->presenter, &p.pixels, &p.width, &p.height));
+        EXPECT_TRUE(gfx::test::ReadWindowPicture(device_->impl()->presenter, &p.pixels, &p.width, &p.height));
         return p;
     }
 

@@ -106,7 +106,7 @@ protected:
             s.path = gfx::PathOf(presenter);
             std::vector<uint32_t> picture = BlockPicture();
             gfx::PresentPicture(presenter, picture.data(), kPictureW, kPictureH);
-            EXPECT_TRUE(gfx::testing::ReadWindowPicture(presenter, &s.pixels, &s.width, &s.height));
+            EXPECT_TRUE(gfx::test::ReadWindowPicture(presenter, &s.pixels, &s.width, &s.height));
             s.box = os::WindowLetterbox(window);
             s.pointer.resize(s.pixels.size());
             for (int y = 0; y < s.height; ++y)

@@ -354,7 +354,7 @@ TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorL
     gfx::Texture* tex = MakeTexture(24, 20, texels);
     AlphaBlend(true);
     for (bool avx2 : {false, true}) {
-        gfx::testing::UseAvx2(avx2);
+        gfx::test::UseAvx2(avx2);
         for (uint32_t address : {gfx::kAddressClamp, gfx::kAddressWrap}) {
             UseTexture(tex, gfx::kFilterLinear, address);
             std::vector<TLVertex> q = {
@@ -369,7 +369,7 @@ TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorL
             EXPECT_EQ(fast, Pixels()) << "avx2 " << avx2 << " address " << address;
         }
     }
-    gfx::testing::UseAvx2(true);
+    gfx::test::UseAvx2(true);
     UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
     tex->Release();
 }
