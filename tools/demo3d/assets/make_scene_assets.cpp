@@ -74,6 +74,16 @@ bool SavePng(const std::string& path, const gfxutil::Picture& pic) {
     return gfxutil::EncodePng(pic, true, bytes) && Save(path, bytes);
 }
 
+// A picture of the given size with each pixel's colour from colour(x, y), row by row.
+template <typename Colour>
+gfxutil::Picture Paint(int width, int height, Colour colour) {
+    gfxutil::Picture pic;
+    pic.Allocate(uint32_t(width), uint32_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pic.Row(uint32_t(y))[x] = colour(x, y);
+    return pic;
+}
+
 // Heights 0..1 at 512 x 512 (row 0 is the picture's top), tiling: rolling hills with a
 // ridge of mountains and a few flat valleys.
 std::vector<double> Heights() {
@@ -101,123 +111,95 @@ gfxutil::Picture HeightMap(const std::vector<double>& h) {
 
 // Soft cloud shadows, repeating every 256 samples as the light map does.
 gfxutil::Picture LightMap() {
-    gfxutil::Picture pic;
-    pic.Allocate(256, 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            double c = Fbm(x / 256.0, y / 256.0, 3, 4, 37);
-            double g = Mix(1.0, 0.55, (c - 0.45) * 3);
-            pic.Row(uint32_t(y))[x] = Rgb(g, g, g);
-        }
-    return pic;
+    return Paint(256, 256, [&](int x, int y) {
+        double c = Fbm(x / 256.0, y / 256.0, 3, 4, 37);
+        double g = Mix(1.0, 0.55, (c - 0.45) * 3);
+        return Rgb(g, g, g);
+    });
 }
 
 // Sand by the water line, grass, rock on the slopes, snow on the tops.
 gfxutil::Picture ColourMap(const std::vector<double>& h) {
-    gfxutil::Picture pic;
-    pic.Allocate(512, 512);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            double e = h[size_t(y) * 512 + x];
-            double dx = h[size_t(y) * 512 + ((x + 1) & 511)] - h[size_t(y) * 512 + ((x + 511) & 511)];
-            double dy = h[size_t((y + 1) & 511) * 512 + x] - h[size_t((y + 511) & 511) * 512 + x];
-            double slope = std::sqrt(dx * dx + dy * dy) * 40;
-            double n = Fbm(x / 512.0, y / 512.0, 32, 3, 51) - 0.5;
-            double r = 0.80, g = 0.74, b = 0.52;  // sand
-            if (e > 0.12) {
-                r = Mix(0.80, 0.25, (e - 0.12) * 12);
-                g = Mix(0.74, 0.52, (e - 0.12) * 12);
-                b = Mix(0.52, 0.18, (e - 0.12) * 12);
-            }
-            if (e > 0.62) {
-                r = Mix(r, 0.45, (e - 0.62) * 6);
-                g = Mix(g, 0.40, (e - 0.62) * 6);
-                b = Mix(b, 0.36, (e - 0.62) * 6);
-            }
-            if (slope > 1.2) {
-                double t = (slope - 1.2) * 2;
-                r = Mix(r, 0.42, t);
-                g = Mix(g, 0.38, t);
-                b = Mix(b, 0.34, t);
-            }
-            if (e > 0.78) {
-                double t = (e - 0.78) * 8;
-                r = Mix(r, 0.95, t);
-                g = Mix(g, 0.95, t);
-                b = Mix(b, 0.98, t);
-            }
-            pic.Row(uint32_t(y))[x] = Rgb(r + n * 0.15, g + n * 0.15, b + n * 0.1);
+    return Paint(512, 512, [&](int x, int y) {
+        double e = h[size_t(y) * 512 + x];
+        double dx = h[size_t(y) * 512 + ((x + 1) & 511)] - h[size_t(y) * 512 + ((x + 511) & 511)];
+        double dy = h[size_t((y + 1) & 511) * 512 + x] - h[size_t((y + 511) & 511) * 512 + x];
+        double slope = std::sqrt(dx * dx + dy * dy) * 40;
+        double n = Fbm(x / 512.0, y / 512.0, 32, 3, 51) - 0.5;
+        double r = 0.80, g = 0.74, b = 0.52;  // sand
+        if (e > 0.12) {
+            r = Mix(0.80, 0.25, (e - 0.12) * 12);
+            g = Mix(0.74, 0.52, (e - 0.12) * 12);
+            b = Mix(0.52, 0.18, (e - 0.12) * 12);
         }
-    return pic;
+        if (e > 0.62) {
+            r = Mix(r, 0.45, (e - 0.62) * 6);
+            g = Mix(g, 0.40, (e - 0.62) * 6);
+            b = Mix(b, 0.36, (e - 0.62) * 6);
+        }
+        if (slope > 1.2) {
+            double t = (slope - 1.2) * 2;
+            r = Mix(r, 0.42, t);
+            g = Mix(g, 0.38, t);
+            b = Mix(b, 0.34, t);
+        }
+        if (e > 0.78) {
+            double t = (e - 0.78) * 8;
+            r = Mix(r, 0.95, t);
+            g = Mix(g, 0.95, t);
+            b = Mix(b, 0.98, t);
+        }
+        return Rgb(r + n * 0.15, g + n * 0.15, b + n * 0.1);
+    });
 }
 
 // Fine grain around white, so modulating by it keeps the colours and adds texture.
 gfxutil::Picture DetailMap() {
-    gfxutil::Picture pic;
-    pic.Allocate(128, 128);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            double g = 0.78 + 0.22 * Fbm(x / 128.0, y / 128.0, 8, 4, 71);
-            pic.Row(uint32_t(y))[x] = Rgb(g, g, g);
-        }
-    return pic;
+    return Paint(128, 128, [&](int x, int y) {
+        double g = 0.78 + 0.22 * Fbm(x / 128.0, y / 128.0, 8, 4, 71);
+        return Rgb(g, g, g);
+    });
 }
 
 // Deep blue above, pale at the horizon, with clouds; v runs from the top pole down.
 gfxutil::Picture Sky() {
-    gfxutil::Picture pic;
-    pic.Allocate(256, 128);
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 256; ++x) {
-            double v = y / 127.0;
-            double t = std::clamp(v * 2, 0.0, 1.0);
-            double r = Mix(0.16, 0.70, t), g = Mix(0.30, 0.82, t), b = Mix(0.72, 0.95, t);
-            double c = Fbm(x / 256.0, y / 128.0, 6, 4, 91);
-            double cloud = std::clamp((c - 0.52) * 4, 0.0, 1.0) * (v < 0.5 ? 1.0 : 0.0);
-            pic.Row(uint32_t(y))[x] = Rgb(Mix(r, 1, cloud), Mix(g, 1, cloud), Mix(b, 1, cloud));
-        }
-    return pic;
+    return Paint(256, 128, [&](int x, int y) {
+        double v = y / 127.0;
+        double t = std::clamp(v * 2, 0.0, 1.0);
+        double r = Mix(0.16, 0.70, t), g = Mix(0.30, 0.82, t), b = Mix(0.72, 0.95, t);
+        double c = Fbm(x / 256.0, y / 128.0, 6, 4, 91);
+        double cloud = std::clamp((c - 0.52) * 4, 0.0, 1.0) * (v < 0.5 ? 1.0 : 0.0);
+        return Rgb(Mix(r, 1, cloud), Mix(g, 1, cloud), Mix(b, 1, cloud));
+    });
 }
 
 // Blue-green glass, half transparent, with a lighter frame.
 gfxutil::Picture Glass() {
-    gfxutil::Picture pic;
-    pic.Allocate(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            bool frame = x < 4 || y < 4 || x > 59 || y > 59;
-            pic.Row(uint32_t(y))[x] = frame ? Rgb(0.85, 0.95, 1.0, 0.9) : Rgb(0.35, 0.75, 0.85, 0.45);
-        }
-    return pic;
+    return Paint(64, 64, [&](int x, int y) {
+        bool frame = x < 4 || y < 4 || x > 59 || y > 59;
+        return frame ? Rgb(0.85, 0.95, 1.0, 0.9) : Rgb(0.35, 0.75, 0.85, 0.45);
+    });
 }
 
 // A round glow fading to transparent at the rim.
 gfxutil::Picture Glow() {
-    gfxutil::Picture pic;
-    pic.Allocate(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            double dx = (x - 31.5) / 31.5, dy = (y - 31.5) / 31.5;
-            double d = std::sqrt(dx * dx + dy * dy);
-            double a = std::clamp(1 - d, 0.0, 1.0);
-            pic.Row(uint32_t(y))[x] = Rgb(1.0, Mix(0.6, 1.0, a), Mix(0.2, 0.9, a * a), a * a);
-        }
-    return pic;
+    return Paint(64, 64, [&](int x, int y) {
+        double dx = (x - 31.5) / 31.5, dy = (y - 31.5) / 31.5;
+        double d = std::sqrt(dx * dx + dy * dy);
+        double a = std::clamp(1 - d, 0.0, 1.0);
+        return Rgb(1.0, Mix(0.6, 1.0, a), Mix(0.2, 0.9, a * a), a * a);
+    });
 }
 
 // Brick courses for the tower's walls.
 gfxutil::Picture Bricks() {
-    gfxutil::Picture pic;
-    pic.Allocate(64, 64);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            int row = y / 8;
-            int xs = (x + (row & 1) * 8) % 16;
-            bool mortar = y % 8 == 0 || xs == 0;
-            double n = Lattice(x, y, 64, 5) * 0.12;
-            pic.Row(uint32_t(y))[x] = mortar ? Rgb(0.78, 0.76, 0.70) : Rgb(0.62 + n, 0.30 + n, 0.22 + n);
-        }
-    return pic;
+    return Paint(64, 64, [&](int x, int y) {
+        int row = y / 8;
+        int xs = (x + (row & 1) * 8) % 16;
+        bool mortar = y % 8 == 0 || xs == 0;
+        double n = Lattice(x, y, 64, 5) * 0.12;
+        return mortar ? Rgb(0.78, 0.76, 0.70) : Rgb(0.62 + n, 0.30 + n, 0.22 + n);
+    });
 }
 
 // A tower turned on a lathe: a brick wall (textured) and a pointed roof (plain red).
