@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/avi/frame_decoder.h"
-#include "platform/avi/frame_drawer.h"
-#include "platform/avi/video_stream.h"
+#include "platform/avi/ffmpeg/frame_decoder.h"
+#include "platform/avi/ffmpeg/frame_drawer.h"
+#include "platform/avi/ffmpeg/video_stream.h"
 #include "platform/os/temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

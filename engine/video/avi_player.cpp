@@ -7,7 +7,7 @@
 
 AviVideo* OpenAviVideo(const String& fileName, bool deleteOnFree) {
     auto video = std::make_unique<AviVideo>();
-    video->stream = avi::VideoStream::Open(fileName.Text());
+    video->stream = avi::VideoFile::Open(fileName.Text());
     if (!video->stream) return nullptr;
     video->streamInfo = video->stream->Info();
     video->width = video->streamInfo.width;
@@ -17,15 +17,11 @@ AviVideo* OpenAviVideo(const String& fileName, bool deleteOnFree) {
         os::SetLastError(std::string(fileName.Text()) + ": the video has no frames");
         return nullptr;
     }
-    video->msPerFrame = video->stream->SampleToTime(video->length) / video->length;
+    video->msPerFrame = video->streamInfo.lengthMs / video->length;
     if (video->msPerFrame == 0) {
         os::SetLastError(std::string(fileName.Text()) + ": the video is shorter than one millisecond a frame");
         return nullptr;
     }
-    video->frameBuffer.assign(size_t(avi::kFrameBufferSide) * avi::kFrameBufferSide, 0u);
-    video->frameDecoder = avi::FrameDecoder::Open(*video->stream);
-    if (!video->frameDecoder) return nullptr;
-    video->drawer = std::make_unique<avi::FrameDrawer>();
     video->image = CreateImage(avi::kFrameBufferSide, avi::kFrameBufferSide, 1);
     if (video->image == 0) {
         os::SetLastError("no image for the video");
@@ -36,15 +32,12 @@ AviVideo* OpenAviVideo(const String& fileName, bool deleteOnFree) {
 }
 
 void ShowAviFrame(AviVideo& video, uint32_t n) {
-    const AVFrame* frame = video.frameDecoder->GetFrame(n);
-    if (!frame || !video.drawer->Draw(*frame, video.frameBuffer.data())) return;
-    CopyPixelsToImage(video.image, video.frameBuffer.data(), 0);
+    const uint32_t* frame = video.stream->DecodeFrame(n);
+    if (frame) CopyPixelsToImage(video.image, frame, 0);
 }
 
 void ReleaseAviVideo(AviVideo* video) {
     if (!video) return;
-    video->drawer.reset();
-    video->frameDecoder.reset();
     video->stream.reset();
     if (video->deleteName.Length() > 0) RemoveFile(video->deleteName);
     FreeImage(video->image);

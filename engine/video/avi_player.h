@@ -1,21 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "engine/text/kx_string.h"
 #include "engine/video/video_timing.h"
-#include "platform/avi/frame_decoder.h"
-#include "platform/avi/frame_drawer.h"
-#include "platform/avi/video_stream.h"
+#include "platform/avi/video_file.h"
 
 // An AVI video played into a 256 x 256 image: every frame is scaled to that size.
 struct AviVideo {
-    std::unique_ptr<avi::VideoStream> stream;
+    // The stream with its frame decoder, drawer and 256 x 256 frame buffer (lowest row
+    // first, blue green red alpha), in the decoder program.
+    std::unique_ptr<avi::VideoFile> stream;
     avi::StreamInfo streamInfo;
-    std::unique_ptr<avi::FrameDecoder> frameDecoder;
-    std::unique_ptr<avi::FrameDrawer> drawer;
-    std::vector<uint32_t> frameBuffer;  // 256 x 256, lowest row first, blue green red alpha
     int32_t width = 0, height = 0;
     uint32_t length = 0;  // frames
     uint32_t msPerFrame = 0;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/avi/frame_decoder.h"
-#include "platform/avi/frame_drawer.h"
-#include "platform/avi/video_stream.h"
+#include "platform/avi/ffmpeg/frame_decoder.h"
+#include "platform/avi/ffmpeg/frame_drawer.h"
+#include "platform/avi/ffmpeg/video_stream.h"
 #include "platform/os/last_error.h"
 #include "tests/engine/video/video_files.h"
 #include "tests/support/temp_dir.h"

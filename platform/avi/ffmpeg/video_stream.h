@@ -3,19 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/avi/stream_info.h"
+
 struct AVFormatContext;
 struct AVStream;
 
 // The video-file service under the engine's AVI player, on FFmpeg: the first video stream
-// of an AVI file, its frame size and its timing. Failures leave their reason in
+// of an AVI file, its frame size and its timing. It runs in the decoder program, not in the
+// game: FFmpeg and what it pulls in stay out of the game's memory. Failures leave their reason in
 // os::LastError.
 namespace avi {
-
-struct StreamInfo {
-    int32_t width = 0;  // the frame rectangle
-    int32_t height = 0;
-    uint32_t length = 0;  // frames in the stream
-};
 
 class VideoStream {
 public:

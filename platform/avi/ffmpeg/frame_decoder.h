@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/avi/video_stream.h"
+#include "platform/avi/ffmpeg/video_stream.h"
 
 struct AVCodecContext;
 struct AVFrame;

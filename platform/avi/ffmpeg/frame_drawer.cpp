@@ -1,4 +1,4 @@
-#include "platform/avi/frame_drawer.h"
+#include "platform/avi/ffmpeg/frame_drawer.h"
 
 extern "C" {
 #include <libavutil/frame.h>

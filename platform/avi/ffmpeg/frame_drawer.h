@@ -1,16 +1,14 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/avi/stream_info.h"
+
 struct AVFrame;
 struct SwsContext;
 
 namespace avi {
 
-constexpr int32_t kFrameBufferSide = 256;
-
-// Scales decoded frames into the AVI player's frame buffer: 256 x 256 pixels of 32 bits,
-// bytes blue, green, red and alpha (255 unless the video carries its own), stored lowest
-// row first.
+// Scales decoded frames into the AVI player's frame buffer (kFrameBufferSide square).
 class FrameDrawer {
 public:
     FrameDrawer() = default;

@@ -1,11 +1,11 @@
-#include "platform/avi/video_stream.h"
+#include "platform/avi/ffmpeg/video_stream.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/mathematics.h>
 }
 
-#include "platform/avi/av_error.h"
+#include "platform/avi/ffmpeg/av_error.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 
@@ -55,6 +55,7 @@ std::unique_ptr<VideoStream> VideoStream::Open(const std::string& path) {
     s->info_.height = s->stream_->codecpar->height;
     int64_t frames = s->stream_->nb_frames;
     s->info_.length = frames < 0 ? 0u : frames > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(frames);
+    s->info_.lengthMs = s->SampleToTime(s->info_.length);
     return s;
 }
 

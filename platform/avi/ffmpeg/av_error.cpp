@@ -1,4 +1,4 @@
-#include "platform/avi/av_error.h"
+#include "platform/avi/ffmpeg/av_error.h"
 
 extern "C" {
 #include <libavutil/error.h>

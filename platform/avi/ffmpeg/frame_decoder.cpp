@@ -1,11 +1,11 @@
-#include "platform/avi/frame_decoder.h"
+#include "platform/avi/ffmpeg/frame_decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#include "platform/avi/av_error.h"
+#include "platform/avi/ffmpeg/av_error.h"
 #include "platform/os/last_error.h"
 
 namespace avi {

@@ -1,0 +1,59 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/avi/decoder_process.h"
+#include "platform/avi/stream_info.h"
+
+// The video-file service under the engine's AVI player: the first video stream of an AVI
+// file, its size and timing, and frame n scaled into the 256 x 256 frame buffer. The
+// decoding runs in the decoder program beside the game's executable (FFmpeg stays out of
+// the game's memory, and a damaged file can only end that program); the frame buffer is
+// shared memory both map. Failures leave their reason in os::LastError.
+namespace avi {
+
+class VideoFile;
+namespace test {
+pid_t DecoderPid(const VideoFile& video);
+}
+
+class VideoFile {
+public:
+    // The video at `path` (letter case as the platform's file opening matches it); null
+    // when the file is no playable AVI, or the decoder program cannot be found or started
+    // (said on standard error too, since no video can play then).
+    static std::unique_ptr<VideoFile> Open(const std::string& path);
+    ~VideoFile();
+    VideoFile(const VideoFile&) = delete;
+    VideoFile& operator=(const VideoFile&) = delete;
+
+    const StreamInfo& Info() const { return info_; }
+    // Frame n, counted from 0, in the frame buffer (kFrameBufferSide^2 pixels, lowest row
+    // first), valid until the next call. A frame the stream lacks gives the nearest one
+    // decoded after it, or the last one past the end. Null when it cannot be decoded; once
+    // the decoder has failed to answer, every later frame is null at once.
+    const uint32_t* DecodeFrame(uint32_t n);
+
+private:
+    VideoFile() = default;
+
+    std::unique_ptr<DecoderProcess> decoder_;
+    const uint32_t* frames_ = nullptr;  // the shared frame buffer, read only here
+    StreamInfo info_;
+
+    friend pid_t test::DecoderPid(const VideoFile& video);
+};
+
+namespace test {
+// The decoder program to start; "" for the one beside the running program.
+void SetDecoderProgram(const std::string& path);
+// How long opening a video and decoding one frame may take before the decoder is stopped.
+void SetDecoderTimeouts(int openMs, int frameMs);
+// The decoder's process id, -1 once it has stopped.
+pid_t DecoderPid(const VideoFile& video);
+}  // namespace test
+
+}  // namespace avi
