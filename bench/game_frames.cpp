@@ -35,7 +35,9 @@ struct Engine {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("KESTRIX_WINDOWED", "1", 0);
         os::test::ResetSeam();
-        os::test::UseVirtualClock(true, 1000);
+        // The seam's own 10 µs clock reads, as the tests use: each read of the frame wait
+        // costs a few nanoseconds, and finer reads only make the wait spin longer.
+        os::test::UseVirtualClock(true);
         SetGraphicMode(kW, kH, 32, 2);
         OpenPack(KX_BIN_DIR "/ZV.ZPK");
         gFonts.impact = LoadFont("Impact", ScaleY(10), 1, 0, 0);

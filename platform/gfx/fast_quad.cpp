@@ -106,10 +106,19 @@ thread_local std::vector<uint32_t> tBlended;
 
 // out[x] = LerpArgb(a[x], b[x], f) for a whole row, four texels at a time.
 void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, int n) {
+    int x = 0;
+    if (f == 128) {
+        // Equal weights: (128a + 128b + 128) >> 8 is the rounded average of each byte.
+        for (; x + 4 <= n; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_avg_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x))));
+        for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
+        return;
+    }
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(int16_t(256 - f)), wb = _mm_set1_epi16(int16_t(f));
     const __m128i k128 = _mm_set1_epi16(128);
-    int x = 0;
     for (; x + 4 <= n; x += 4) {
         __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
         __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
@@ -127,10 +136,18 @@ void LerpRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out, i
 // The same, eight texels at a time.
 __attribute__((target("avx2"))) void LerpRowsAvx2(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* out,
                                                   int n) {
+    int x = 0;
+    if (f == 128) {
+        for (; x + 8 <= n; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x)),
+                                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x))));
+        for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
+        return;
+    }
     const __m256i zero = _mm256_setzero_si256();
     const __m256i wa = _mm256_set1_epi16(int16_t(256 - f)), wb = _mm256_set1_epi16(int16_t(f));
     const __m256i k128 = _mm256_set1_epi16(128);
-    int x = 0;
     for (; x + 8 <= n; x += 8) {
         __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
         __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
@@ -220,6 +237,36 @@ __attribute__((target("avx2"))) void LerpColumnsAvx2(const uint32_t* row, const 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)));
     }
     for (; i < n; ++i) out[i] = LerpArgb(row[c0[i]], row[c1[i]], f[i]);
+}
+
+using LerpRowsFn = void (*)(const uint32_t*, const uint32_t*, uint32_t, uint32_t*, int);
+
+// Pixels first..last - 1 read columns c0[first] + i - first and the one after at one weight:
+// a texture drawn at its own width, where the column pass is the row pass against the row
+// shifted by one. The pixel at either end may read a clamped or wrapped column instead.
+struct UniformRun {
+    int first = 0, last = 0;
+    uint32_t weight = 0;
+};
+
+bool FindUniformRun(const int32_t* c0, const int32_t* c1, const uint8_t* f, int n, UniformRun* run) {
+    int first = n > 2 && c1[0] != c0[0] + 1 ? 1 : 0;
+    int last = n - first > 2 && c1[n - 1] != c0[n - 1] + 1 ? n - 1 : n;
+    if (c0[first] < 0) return false;
+    for (int i = first; i < last; ++i)
+        if (c0[i] != c0[first] + (i - first) || c1[i] != c0[i] + 1 || f[i] != f[first]) return false;
+    *run = UniformRun{first, last, f[first]};
+    return true;
+}
+
+// out[0..k) = pixels from..from + k - 1 of the column pass over the blended row.
+void UniformColumnPass(const uint32_t* vrow, const UniformRun& run, const int32_t* c0, const int32_t* c1,
+                       const uint8_t* f, int from, int k, uint32_t* out, LerpRowsFn lerp) {
+    int a = std::max(from, run.first), b = std::min(from + k, run.last);
+    if (a >= b) a = b = from + k;
+    for (int i = from; i < a; ++i) out[i - from] = LerpArgb(vrow[c0[i]], vrow[c1[i]], f[i]);
+    if (a < b) lerp(vrow + c0[a], vrow + c0[a] + 1, run.weight, out + (a - from), b - a);
+    for (int i = b; i < from + k; ++i) out[i - from] = LerpArgb(vrow[c0[i]], vrow[c1[i]], f[i]);
 }
 
 thread_local std::vector<PairWeight> tWeights;
@@ -340,6 +387,42 @@ void DrawStagedRows(const DrawSetup& s, const Quad& q, const int64_t* us, const 
     }
 }
 
+// px[i] = ModulateArgb(px[i], colour): every channel times the colour's, rounded over 255.
+// In 16-bit lanes: x = a * b + 128, then (x + (x >> 8)) >> 8, which never passes 65535.
+void ModulateSpan(uint32_t* px, uint32_t colour, int n) {
+    const __m128i zero = _mm_setzero_si128(), k128 = _mm_set1_epi16(128);
+    const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(colour)), zero);
+    auto times = [&](__m128i v) {
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(v, c), k128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
+        __m128i r = _mm_packus_epi16(times(_mm_unpacklo_epi8(v, zero)), times(_mm_unpackhi_epi8(v, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), r);
+    }
+    for (; i < n; ++i) px[i] = ModulateArgb(px[i], colour);
+}
+
+__attribute__((target("avx2"))) inline __m256i TimesOver255(__m256i v, __m256i c) {
+    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(v, c), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((target("avx2"))) void ModulateSpanAvx2(uint32_t* px, uint32_t colour, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c = _mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(colour)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        __m256i r = _mm256_packus_epi16(TimesOver255(_mm256_unpacklo_epi8(v, zero), c),
+                                        TimesOver255(_mm256_unpackhi_epi8(v, zero), c));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), r);
+    }
+    for (; i < n; ++i) px[i] = ModulateArgb(px[i], colour);
+}
+
 // What one textured stage does with its texels: nothing (white diffuse modulated), a
 // plain modulate, or the general stage combination.
 struct StageFinish {
@@ -357,7 +440,7 @@ struct StageFinish {
     void operator()(uint32_t* px, int k) const {
         if (identity) return;
         if (plainModulate) {
-            for (int i = 0; i < k; ++i) px[i] = ModulateArgb(px[i], diffuse);
+            (HaveAvx2() ? ModulateSpanAvx2 : ModulateSpan)(px, diffuse, k);
             return;
         }
         for (int i = 0; i < k; ++i) px[i] = CombineStages(s, diffuse, &px[i]);
@@ -468,7 +551,11 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
     }
     PairWeight* weights = Scratch(tWeights, size_t(n) / 2 + 1);
     uint8_t* adjacent = Scratch(tAdjacent, size_t(n) / 4 + 1);
-    MakeColumnWeights(c0, c1, fu, n, weights, adjacent);
+    UniformRun run;
+    const bool uniform = FindUniformRun(c0, c1, fu, n, &run);
+    if (!uniform) MakeColumnWeights(c0, c1, fu, n, weights, adjacent);
+    const bool straight = uniform && t.inPlace && s.blend.kind == BlendSetup::kCopy && finish.identity;
+    const LerpRowsFn lerpRows = HaveAvx2() ? LerpRowsAvx2 : LerpRows;
     for (int64_t y = q.y0; y < q.y1; ++y) {
         int64_t tv = TexelPos(vs[y - q.y0], sm.height) - half;
         int64_t iv = tv >> kUvShift;
@@ -479,18 +566,27 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
             // A weight of 0 (or one row twice) gives the first row exactly.
             std::memcpy(vrow, sm.texels + size_t(r0) * sm.stride + lo, size_t(width) * 4);
         } else if (r0 >= 0 && r1 >= 0) {
-            (HaveAvx2() ? LerpRowsAvx2 : LerpRows)(sm.texels + size_t(r0) * sm.stride + lo,
-                                                   sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
+            lerpRows(sm.texels + size_t(r0) * sm.stride + lo, sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
         } else {
             for (int32_t x = 0; x < width; ++x)
                 vrow[x] = LerpArgb(r0 >= 0 ? sm.texels[size_t(r0) * sm.stride + lo + x] : sm.border,
                                    r1 >= 0 ? sm.texels[size_t(r1) * sm.stride + lo + x] : sm.border, fv);
         }
         vrow[width] = 0;
+        if (straight) {
+            // Every pixel one texel to the right of the last, at the same weight: the
+            // blended row against itself shifted by one, straight into the target row.
+            auto* target = reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + q.x0;
+            UniformColumnPass(vrow, run, c0, c1, fu, 0, n, target, lerpRows);
+            continue;
+        }
         for (int done = 0; done < n; done += kChunk) {
             int k = std::min(kChunk, n - done);
-            (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + done, c1 + done, fu + done, weights + done / 2,
-                                                         adjacent + done / 4, span, k);
+            if (uniform)
+                UniformColumnPass(vrow, run, c0, c1, fu, done, k, span, lerpRows);
+            else
+                (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + done, c1 + done, fu + done, weights + done / 2,
+                                                             adjacent + done / 4, span, k);
             finish(span, k);
             WriteSpan(t, int(q.x0 + done), int(y), span, k, s.blend);
         }

@@ -373,3 +373,50 @@ TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorL
     UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
     tex->Release();
 }
+
+TEST_F(DeviceTest, BilinearQuadsAtTheTexturesOwnWidthMatchTheGeneralRasteriser) {
+    // A texture drawn at its own width, as the scrolling backgrounds are: every pixel reads
+    // the same pair of neighbouring columns one texel on, at one weight, except where the
+    // edge pixels clamp or wrap. Whole and fractional positions, rows scaled or not,
+    // tinted or not, blending on and off, both vector levels.
+    constexpr int kTexW = 40, kTexH = 12;
+    std::vector<uint32_t> texels(kTexW * kTexH);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x9E3779B1u) | (i % 5 ? 0xFF000000u : 0);
+    gfx::Texture* tex = MakeTexture(kTexW, kTexH, texels);
+    struct Case {
+        float l, t;
+        int h;
+        uint32_t colour;
+        bool blend;
+        uint32_t address;
+    } cases[] = {
+        {3, 4, kTexH, 0xFFFFFFFFu, false, gfx::kAddressClamp},      // half-texel weights both ways
+        {3, 4, 30, 0xFFFFFFFFu, false, gfx::kAddressWrap},          // rows stretched, columns wrap
+        {3.25f, 4, kTexH, 0xFFFFFFFFu, false, gfx::kAddressClamp},  // a quarter-pixel offset
+        {-7, 2.5f, kTexH, 0xFFFFFFFFu, false, gfx::kAddressWrap},   // cut by the target's left side
+        {30, 9, 20, 0xFFFFFFFFu, true, gfx::kAddressClamp},         // cut on the right, blended
+        {5.6f, 1, kTexH, 0xC080FF40u, true, gfx::kAddressWrap},     // tinted
+        {10, 10, kTexH, 0xFF80FF40u, false, gfx::kAddressClamp},    // tinted, no blending
+    };
+    for (bool avx2 : {false, true}) {
+        gfx::test::UseAvx2(avx2);
+        for (const Case& c : cases) {
+            UseTexture(tex, gfx::kFilterLinear, c.address);
+            AlphaBlend(c.blend);
+            float r = c.l + float(kTexW), b = c.t + float(c.h);
+            std::vector<TLVertex> q = {V(c.l, b, c.colour, 0, 1), V(c.l, c.t, c.colour, 0, 0), V(r, b, c.colour, 1, 1),
+                                       V(r, c.t, c.colour, 1, 0)};
+            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
+            ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
+            auto fast = Pixels();
+            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
+            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
+            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
+            EXPECT_EQ(fast, Pixels()) << "avx2 " << avx2 << " case at " << c.l << "," << c.t;
+            EXPECT_NE(Covered(fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
+        }
+    }
+    gfx::test::UseAvx2(true);
+    UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
+    tex->Release();
+}
