@@ -1,7 +1,10 @@
 #pragma once
 // Test videos: GIFs made by ImageMagick or written byte by byte, AVIs made by ffmpeg, and
 // the pictures those tools decode from them, for comparison with the engine's frames.
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +21,9 @@ inline bool HaveTool(const std::string& tool) {
 }
 
 inline bool HaveImageMagick() { return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0; }
+
+// No child process of ours is left, running or as a zombie (an AVI's decoder is one).
+inline bool NoChildProcessLeft() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
 inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 

@@ -314,8 +314,10 @@ TEST_F(VideoTest, PackVideosLeaveNoFileBehindOnceFreed) {
         ASSERT_NE(byName, 0u) << names[i];
         EXPECT_TRUE(UpdateVideo(byName));
         EXPECT_EQ(Listing(tempDir).size(), 1u);
+        EXPECT_EQ(videotest::NoChildProcessLeft(), i == 0) << names[i];  // an AVI's decoder runs
         FreeVideo(byName);
         EXPECT_TRUE(Listing(tempDir).empty()) << names[i];
+        EXPECT_TRUE(videotest::NoChildProcessLeft()) << names[i];
         EXPECT_EQ(GetImageWidth(byName), 0);  // the image went with it
     }
 

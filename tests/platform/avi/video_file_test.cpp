@@ -1,0 +1,137 @@
+// The game's side of AVI decoding: the decoder program started per video, its frames read
+// from shared memory, and what happens when that program is missing, stuck, dead or lying.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/avi/ffmpeg/frame_decoder.h"
+#include "platform/avi/ffmpeg/frame_drawer.h"
+#include "platform/avi/ffmpeg/video_stream.h"
+#include "platform/avi/video_file.h"
+#include "platform/os/last_error.h"
+#include "tests/engine/video/video_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr size_t kPixels = size_t(avi::kFrameBufferSide) * avi::kFrameBufferSide;
+
+class VideoFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!videotest::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+        avi::test::SetDecoderTimeouts(5000, 2000);
+    }
+    void TearDown() override {
+        avi::test::SetDecoderProgram("");
+        avi::test::SetDecoderTimeouts(5000, 2000);
+    }
+    // A stand-in for the decoder program: a shell script.
+    std::string FakeDecoder(const std::string& name, const std::string& body) {
+        std::string path = dir.file(name);
+        videotest::WriteAll(path, videotest::Bytes(body.begin(), body.end()));
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string Clip(int frames = 6) {
+        std::string path = dir.file("clip.avi");
+        EXPECT_TRUE(videotest::MakeAvi(path, 320, 240, frames, 10, "-c:v mjpeg -q:v 3"));
+        return path;
+    }
+    kxtest::TempDir dir;
+};
+
+// The decoder program gives the very bytes that decoding in-process gives, frame by frame,
+// in an order that goes forward, repeats, jumps, runs past the end and goes back.
+TEST_F(VideoFileTest, FramesAreTheSameAsDecodedInProcess) {
+    std::string path = Clip(8);
+    auto stream = avi::VideoStream::Open(path);
+    ASSERT_TRUE(stream);
+    auto decoder = avi::FrameDecoder::Open(*stream);
+    ASSERT_TRUE(decoder);
+    avi::FrameDrawer drawer;
+    std::vector<uint32_t> expected(kPixels);
+
+    auto video = avi::VideoFile::Open(path);
+    ASSERT_TRUE(video) << os::LastError();
+    EXPECT_EQ(video->Info().width, 320);
+    EXPECT_EQ(video->Info().height, 240);
+    EXPECT_EQ(video->Info().length, 8u);
+    EXPECT_EQ(video->Info().lengthMs, stream->SampleToTime(8));
+    for (uint32_t n : {0u, 1u, 1u, 5u, 2u, 12u, 0u}) {
+        ASSERT_TRUE(drawer.Draw(*decoder->GetFrame(n), expected.data()));
+        const uint32_t* frame = video->DecodeFrame(n);
+        ASSERT_NE(frame, nullptr) << "frame " << n << ": " << os::LastError();
+        EXPECT_EQ(std::memcmp(frame, expected.data(), avi::kFrameBufferBytes), 0) << "frame " << n;
+    }
+    EXPECT_GT(avi::test::DecoderPid(*video), 0);
+    video.reset();
+    EXPECT_TRUE(videotest::NoChildProcessLeft());
+}
+
+TEST_F(VideoFileTest, FilesThatAreNoAviAreRefusedWithTheDecodersReason) {
+    videotest::WriteAll(dir.file("text.avi"), videotest::Bytes{'h', 'e', 'l', 'l', 'o'});
+    os::ClearLastError();
+    EXPECT_FALSE(avi::VideoFile::Open(dir.file("text.avi")));
+    EXPECT_NE(os::LastError().find("as AVI"), std::string::npos) << os::LastError();
+    os::ClearLastError();
+    EXPECT_FALSE(avi::VideoFile::Open(dir.file("missing.avi")));
+    EXPECT_NE(os::LastError().find("no such file"), std::string::npos) << os::LastError();
+    // Letter case is matched as for every file the game opens.
+    Clip();
+    EXPECT_TRUE(avi::VideoFile::Open(dir.file("CLIP.avi")));
+    EXPECT_TRUE(videotest::NoChildProcessLeft());
+}
+
+TEST_F(VideoFileTest, AMissingDecoderProgramIsSaidOnStandardError) {
+    std::string path = Clip();
+    avi::test::SetDecoderProgram(dir.file("no-such-decoder"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(avi::VideoFile::Open(path));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no-such-decoder is missing"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// Decoders that never answer, crash, or answer out of shape: the open is refused within
+// its time limit and the decoder is gone.
+TEST_F(VideoFileTest, ADecoderThatFailsToStartRefusesTheVideo) {
+    std::string path = Clip();
+    avi::test::SetDecoderTimeouts(300, 300);
+    const char* scripts[][2] = {
+        {"hangs", "#!/bin/sh\nexec sleep 60\n"},
+        {"crashes", "#!/bin/sh\nkill -SEGV $$\n"},
+        {"mumbles", "#!/bin/sh\nprintf xyz >&3\nexec sleep 60\n"},
+        {"exits", "#!/bin/sh\nexit 0\n"},
+    };
+    for (const auto& script : scripts) {
+        avi::test::SetDecoderProgram(FakeDecoder(script[0], script[1]));
+        os::ClearLastError();
+        EXPECT_FALSE(avi::VideoFile::Open(path)) << script[0];
+        EXPECT_NE(os::LastError().find("decoder"), std::string::npos) << script[0] << ": " << os::LastError();
+        EXPECT_TRUE(videotest::NoChildProcessLeft()) << script[0];
+    }
+}
+
+// A decoder that dies or gets stuck while playing: that frame and every later one fail
+// at once, and the process is reaped.
+TEST_F(VideoFileTest, ADecoderThatStopsMidwayFailsTheFramesQuietly) {
+    std::string path = Clip();
+    avi::test::SetDecoderTimeouts(5000, 300);
+    for (int signal : {SIGKILL, SIGSTOP}) {
+        auto video = avi::VideoFile::Open(path);
+        ASSERT_TRUE(video) << os::LastError();
+        ASSERT_NE(video->DecodeFrame(0), nullptr);
+        ASSERT_EQ(kill(avi::test::DecoderPid(*video), signal), 0);
+        EXPECT_EQ(video->DecodeFrame(1), nullptr) << signal;
+        EXPECT_EQ(avi::test::DecoderPid(*video), -1) << signal;
+        EXPECT_TRUE(videotest::NoChildProcessLeft()) << signal;
+        EXPECT_EQ(video->DecodeFrame(2), nullptr) << signal;
+    }
+}
+
+}  // namespace
