@@ -111,6 +111,11 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
                          bool cull = false);
 void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
 void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
+namespace test {
+// Off: triangles are drawn by the general span only, so the faster spans can be compared
+// with it. On by default.
+void UseSpecialisedSpans3D(bool on);
+}  // namespace test
 // Screen-space winding: positive is clockwise (y grows downward); culled as the states say.
 bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 

@@ -3,14 +3,11 @@
 // with colours and texture coordinates interpolated perspective-correctly and textures
 // sampled from the mip level the pixel's footprint asks for.
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "platform/gfx/pipeline3d.h"
-#include "platform/gfx/pixel_ops.h"
+#include "platform/gfx/shade3d.h"
 
 namespace gfx {
 
@@ -19,6 +16,9 @@ namespace {
 constexpr int kSubBits3 = 8;
 constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
 constexpr int kSpan = 256;
+
+// Off in tests only: every triangle takes the general span, the reference for the others.
+bool gSpecialisedSpans = true;
 
 int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -47,100 +47,12 @@ bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     }
 }
 
-inline uint32_t DepthValue(float z) {
-    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-    return uint32_t(z * 65535.0f + 0.5f);
-}
-
-inline uint32_t Channel(float v) {
-    int32_t i = int32_t(v + 0.5f);
-    return uint32_t(i < 0 ? 0 : (i > 255 ? 255 : i));
-}
-
-// Texture coordinates to the samplers' fixed point, held within +-2^14 whole textures.
-inline int64_t ToUv(float f) {
-    const float lim = 16384.0f;
-    f = f < -lim ? -lim : (f > lim ? lim : f);
-    return int64_t(f * 16777216.0f);
-}
-
-// Bilinear or nearest sampling as pixel_ops samples, with a masked shortcut for the
-// wrapped power-of-two textures meshes mostly use.
-inline uint32_t SampleAt(const Sampler& sm, int64_t u, int64_t v, bool linear, bool masked) {
-    if (!masked) return linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
-    int32_t mw = sm.width - 1, mh = sm.height - 1;
-    if (!linear) {
-        int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
-        int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
-        return sm.texels[size_t(y) * sm.stride + x];
-    }
-    int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
-    int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
-    int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
-    uint32_t fu = uint32_t(tu >> (kUvShift - 8)) & 0xFF;
-    uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
-    int32_t x0 = iu & mw, x1 = (iu + 1) & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
-    const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
-    const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
-    uint32_t c0 = LerpArgb(r0[x0], r1[x0], fv);
-    uint32_t c1 = LerpArgb(r0[x1], r1[x1], fv);
-    return LerpArgb(c0, c1, fu);
-}
-
-// floor(log2(x)) for x > 0 from the float's exponent.
-inline int32_t Log2Floor(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, 4);
-    return int32_t((bits >> 23) & 0xFF) - 127;
-}
-
-// The sampler and filter a footprint selects, as SampleStage chooses them.
-struct LevelChoice {
-    const Sampler* sm;
-    bool linear;
-};
-
-inline LevelChoice ChooseLevel(const Stage& st, const MipChain& mc, float m2) {
-    const Sampler* sm = &mc.levels[mc.firstLevel];
-    bool minified = m2 > 1.0f;
-    if (mc.mipmapped && m2 > 0.0f) {
-        int32_t level;
-        if (mc.lodBias == 0.0f) {
-            level = Log2Floor(2.0f * m2) >> 1;  // round(log2(sqrt(m2)))
-        } else {
-            float lod = 0.5f * std::log2(m2) + mc.lodBias;
-            level = int32_t(std::floor(lod + 0.5f));
-            minified = lod > 0.0f;
-        }
-        level = std::clamp(level + mc.firstLevel, mc.firstLevel, mc.count - 1);
-        sm = &mc.levels[level];
-    }
-    return {sm, (minified ? st.sampler.minFilter : st.sampler.magFilter) >= kFilterLinear};
-}
-
 // The texel of one stage: level and filter from the squared footprint m2 (level-0 texels
 // per pixel, squared; negative: unknown, the most detailed level magnified).
 inline uint32_t SampleStage(const Stage& st, const MipChain& mc, float u, float v, float m2) {
     LevelChoice lc = ChooseLevel(st, mc, m2);
     return SampleAt(*lc.sm, ToUv(u), ToUv(v), lc.linear, mc.masked);
 }
-
-// Per-pixel values of one primitive: each a plane over the screen.
-struct Planes {
-    float x0, y0;             // where the base values hold
-    float v[4 + kAttrCount];  // z, rhw, then attributes (times rhw)
-    float dx[4 + kAttrCount], dy[4 + kAttrCount];
-};
-constexpr int kZ = 0, kQ = 1, kA = 2;
-
-// What a primitive's pixels need worked out.
-struct Needs {
-    bool gouraud = true;
-    bool specular = false;
-    bool tex[kTexSets3D] = {};
-    bool footprint = false;
-    uint32_t flatColour = 0;  // colour when not Gouraud
-};
 
 Needs NeedsOf(const Setup3D& s) {
     Needs n;
@@ -268,68 +180,6 @@ bool FastSpanApplies(const Setup3D& s, const Needs& n) {
                          (st.alpha.arg2 == kTaDiffuse || st.alpha.arg2 == kTaCurrent);
     return colourModulate && (alphaTexture || alphaModulate) && s.blend.kind == BlendSetup::kCopy && d.target.inPlace &&
            !d.blend.alphaTest;
-}
-
-// (a * (256 - f) + b * f + 128) >> 8 on 16-bit channels, LerpArgb's rounding.
-inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
-    const __m128i k256 = _mm_set1_epi16(256), k128 = _mm_set1_epi16(128);
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(k256, f)), _mm_mullo_epi16(b, f));
-    return _mm_srli_epi16(_mm_add_epi16(sum, k128), 8);
-}
-
-// One pixel's texel as four 16-bit channels in the low half, sampled as SampleAt samples:
-// on wrapped power-of-two levels the two texels of a row are one 64-bit load, the rows
-// blended first and then the columns.
-// u and v are ToUv's fixed point.
-inline __m128i Texel16(const LevelChoice& lc, bool masked, int64_t u, int64_t v) {
-    const Sampler& sm = *lc.sm;
-    const __m128i zero = _mm_setzero_si128();
-    uint32_t t;
-    if (masked) {
-        int32_t mw = sm.width - 1, mh = sm.height - 1;
-        if (!lc.linear) {
-            int32_t x = int32_t(TexelPos(u, sm.width) >> kUvShift) & mw;
-            int32_t y = int32_t(TexelPos(v, sm.height) >> kUvShift) & mh;
-            t = sm.texels[size_t(y) * sm.stride + x];
-        } else {
-            int64_t tu = TexelPos(u, sm.width) - (int64_t(1) << (kUvShift - 1));
-            int64_t tv = TexelPos(v, sm.height) - (int64_t(1) << (kUvShift - 1));
-            int32_t iu = int32_t(tu >> kUvShift), iv = int32_t(tv >> kUvShift);
-            int16_t fu = int16_t(uint32_t(tu >> (kUvShift - 8)) & 0xFF);
-            int16_t fv = int16_t(uint32_t(tv >> (kUvShift - 8)) & 0xFF);
-            int32_t x0 = iu & mw, y0 = iv & mh, y1 = (iv + 1) & mh;
-            const uint32_t* r0 = sm.texels + size_t(y0) * sm.stride;
-            const uint32_t* r1 = sm.texels + size_t(y1) * sm.stride;
-            __m128i top, bottom;  // (x0, x1) of each row
-            if (x0 != mw) {
-                top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
-                bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
-            } else {
-                top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
-                bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
-            }
-            __m128i cols = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), _mm_set1_epi16(fv));
-            return Lerp16(cols, _mm_unpackhi_epi64(cols, cols), _mm_set1_epi16(fu));
-        }
-    } else {
-        t = lc.linear ? SampleLinear(sm, u, v, sm.border) : SamplePoint(sm, u, v, sm.border);
-    }
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(t)), zero);
-}
-
-// The depth comparison on four 32-bit lanes at once.
-inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
-    const __m128i all = _mm_set1_epi32(-1);
-    switch (func) {
-    case kCmpNever: return _mm_setzero_si128();
-    case kCmpLess: return _mm_cmplt_epi32(z, stored);
-    case kCmpEqual: return _mm_cmpeq_epi32(z, stored);
-    case kCmpLessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(z, stored), all);
-    case kCmpGreater: return _mm_cmpgt_epi32(z, stored);
-    case kCmpNotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(z, stored), all);
-    case kCmpGreaterEqual: return _mm_xor_si128(_mm_cmplt_epi32(z, stored), all);
-    default: return all;
-    }
 }
 
 // What the direct span needs of a triangle, worked out once for all its rows.
@@ -562,6 +412,10 @@ int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
 
 }  // namespace
 
+namespace test {
+void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
+}  // namespace test
+
 bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x), cy = Snap(c.y);
     int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
@@ -628,9 +482,12 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     int activeCount = ActiveValues(need, active);
     Planes p;
     PlanesOf(v, xs, ys, active, activeCount, &p);
-    bool fast = FastSpanApplies(s, need);
+    bool fast = gSpecialisedSpans && FastSpanApplies(s, need);
+    bool staged = gSpecialisedSpans && !fast;
     DirectSpanSetup direct;
     if (fast) direct = MakeDirectSpanSetup(s, p);
+    StagedSpanSetup stagedSetup;
+    if (staged) MakeStagedSpanSetup(s, need, p, &stagedSetup);
 
     float val[4 + kAttrCount];
     for (int64_t y = y0; y <= y1; ++y) {
@@ -650,6 +507,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         if (empty || xl > xr) continue;
         if (fast) {
             DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
+            continue;
+        }
+        if (staged) {
+            DrawStagedSpan(stagedSetup, y, xl, int(xr - xl + 1));
             continue;
         }
         float fx = float(xl) - p.x0, fy = float(y) - p.y0;

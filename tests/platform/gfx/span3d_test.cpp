@@ -1,9 +1,16 @@
-// The direct span for opaque modulated textures works four pixels at a time; whatever
-// the depth function, the filter, the addressing or where a span ends, its pictures and
-// depth must agree to the bit with the general span's.
+// The faster 3D spans work four pixels at a time: the direct span for opaque modulated
+// textures and the staged span for every other stage set-up. Whatever the depth function,
+// the stage operations, the filter, the addressing or where a span ends, their pictures
+// and depth must agree to the bit with the general span's.
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/gfx/pipeline3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 
@@ -54,8 +61,7 @@ protected:
     // scene stored, so a difference in the depth written shows too.
     std::vector<uint32_t> Render(bool general, uint32_t depthFunc, float clearDepth) {
         device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000u, clearDepth, 0);
-        device->SetRenderState(gfx::kRsAlphaTestEnable, general ? 1 : 0);
-        device->SetRenderState(gfx::kRsAlphaFunc, gfx::kCmpAlways);
+        gfx::test::UseSpecialisedSpans3D(!general);
         device->SetRenderState(gfx::kRsZFunc, depthFunc);
         DrawScene();
         device->SetRenderState(gfx::kRsZFunc, gfx::kCmpLess);
@@ -65,6 +71,7 @@ protected:
         device->SetRenderState(gfx::kRsZWriteEnable, 0);
         EXPECT_EQ(Draw3D(gfx::kTriangleList, 2, probe), gfx::kOk);
         device->SetRenderState(gfx::kRsZWriteEnable, 1);
+        gfx::test::UseSpecialisedSpans3D(true);
         return Pixels();
     }
 
@@ -101,6 +108,215 @@ TEST_F(DirectSpanTest, AgreesWithTheGeneralSpanToTheBit) {
                         EXPECT_GT(Drawn(direct), 500);
                         ASSERT_EQ(direct, general);
                     }
+}
+
+}  // namespace
+}  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// A vertex with a specular colour and two different texture-coordinate pairs.
+struct SpecularVertex {
+    float x, y, z;
+    uint32_t diffuse, specular;
+    float u0, v0, u1, v1;
+};
+constexpr uint32_t kFvfSpecularVertex = gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfSpecular | gfx::kFvfTex2;
+
+struct StageCase {
+    uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+    bool textured;
+};
+
+// One state set-up of the table: two stages (a disabled colour operation ends the list)
+// and how the pixels are filtered, shaded, tested and composited.
+struct StagedCase {
+    const char* name;
+    StageCase stage0, stage1;
+    uint32_t filter = gfx::kFilterLinear, mipFilter = gfx::kFilterLinear, address = gfx::kAddressWrap;
+    float lodBias = 0.0f;
+    uint32_t maxMipLevel = 0;
+    bool flat = false, specular = false, alphaTest = false;
+    uint32_t srcBlend = gfx::kBlendOne, destBlend = gfx::kBlendZero, writeMask = 0xF;
+    uint32_t zFunc = gfx::kCmpLessEqual;
+    bool zWrite = true;
+};
+
+constexpr uint32_t kTex = gfx::kTaTexture, kDif = gfx::kTaDiffuse, kCur = gfx::kTaCurrent, kFac = gfx::kTaTFactor;
+constexpr StageCase kModulateTexture{gfx::kTopModulate, kTex, kDif, gfx::kTopModulate, kTex, kCur, true};
+constexpr StageCase kDetail{gfx::kTopModulate, kTex, kCur, gfx::kTopModulate, kTex, kCur, true};
+constexpr StageCase kOff{gfx::kTopDisable, kTex, kCur, gfx::kTopDisable, kTex, kCur, false};
+
+const StagedCase kStagedCases[] = {
+    {.name = "colour and detail textures, trilinear, blended",
+     .stage0 = kModulateTexture,
+     .stage1 = kDetail,
+     .srcBlend = gfx::kBlendSrcAlpha,
+     .destBlend = gfx::kBlendInvSrcAlpha},
+    {.name = "modulate 2x and 4x, select alpha, point sampled, opaque",
+     .stage0 = {gfx::kTopModulate2x, kTex, kDif, gfx::kTopSelectArg1, kTex, kDif, true},
+     .stage1 = {gfx::kTopModulate4x, kTex, kCur, gfx::kTopSelectArg2, kTex, kCur, true},
+     .filter = gfx::kFilterPoint,
+     .mipFilter = gfx::kFilterPoint},
+    {.name = "factor, complement and alpha replicate, mirrored, biased",
+     .stage0 = {gfx::kTopAdd, kTex, kFac, gfx::kTopBlendTextureAlpha, kDif, kFac, true},
+     .stage1 = {gfx::kTopModulate, kTex | gfx::kTaComplement, kCur | gfx::kTaAlphaReplicate, gfx::kTopSubtract, kCur,
+                kTex | gfx::kTaComplement, true},
+     .address = gfx::kAddressMirror,
+     .lodBias = 0.7f,
+     .srcBlend = gfx::kBlendDestColor,
+     .destBlend = gfx::kBlendSrcColor},
+    {.name = "signed adds and smooth add, no texture on the second stage, specular",
+     .stage0 = {gfx::kTopAddSigned, kTex, kDif, gfx::kTopAddSigned2x, kTex, kDif, true},
+     .stage1 = {gfx::kTopAddSmooth, kTex, kCur, gfx::kTopBlendDiffuseAlpha, kCur, kFac, false},
+     .specular = true,
+     .zFunc = gfx::kCmpGreaterEqual},
+    {.name = "flat shaded, alpha tested, clamped, most detailed level skipped",
+     .stage0 = {gfx::kTopBlendDiffuseAlpha, kTex, kFac, gfx::kTopModulate, kTex, kDif, true},
+     .stage1 = kOff,
+     .address = gfx::kAddressClamp,
+     .maxMipLevel = 1,
+     .flat = true,
+     .alphaTest = true,
+     .writeMask = 0xB},
+    {.name = "diffuse only, no depth writes",
+     .stage0 = {gfx::kTopSelectArg2, kTex, kDif, gfx::kTopSelectArg2, kTex, kDif, true},
+     .stage1 = kOff,
+     .zFunc = gfx::kCmpLess,
+     .zWrite = false},
+    {.name = "one modulated stage, alpha tested (the direct span's set-up but for the test)",
+     .stage0 = kModulateTexture,
+     .stage1 = kOff,
+     .filter = gfx::kFilterPoint,
+     .mipFilter = gfx::kFilterNone,
+     .alphaTest = true},
+};
+
+class StagedSpanTest : public Device3DTest {
+protected:
+    void SetUp() override {
+        Device3DTest::SetUp();
+        gfx::Matrix proj = gfxutil::MatrixPerspectiveFovLH(1.2f, 64.0f / 48.0f, 0.5f, 50.0f);
+        device->SetTransform(gfx::kTransformProjection, &proj);
+        textures[0] = MakeTexture(32, 1);
+        textures[1] = MakeTexture(8, 2);
+    }
+    void TearDown() override {
+        for (gfx::Texture* t : textures)
+            if (t) t->Release();
+        gfx::test::UseSpecialisedSpans3D(true);
+        Device3DTest::TearDown();
+    }
+
+    gfx::Texture* MakeTexture(uint32_t size, uint32_t seed) {
+        gfx::Texture* t = nullptr;
+        EXPECT_EQ(device->CreateTexture(size, size, 0, 0, gfx::kFormatA8R8G8B8, gfx::kPoolManaged, &t), gfx::kOk);
+        std::mt19937 rng(seed);
+        for (uint32_t l = 0; t && l < t->GetLevelCount(); ++l) {
+            gfx::LockedRect lr;
+            t->LockRect(l, &lr, nullptr, 0);
+            for (uint32_t y = 0; y < std::max(1u, size >> l); ++y)
+                for (uint32_t x = 0; x < std::max(1u, size >> l); ++x)
+                    reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = uint32_t(rng());
+            t->UnlockRect(l);
+        }
+        return t;
+    }
+
+    void Apply(const StagedCase& c) {
+        const StageCase* stages[2] = {&c.stage0, &c.stage1};
+        for (uint32_t i = 0; i < 2; ++i) {
+            const StageCase& s = *stages[i];
+            device->SetTexture(i, s.textured ? textures[i] : nullptr);
+            device->SetTextureStageState(i, gfx::kTssTexCoordIndex, i);
+            device->SetTextureStageState(i, gfx::kTssColorOp, s.colourOp);
+            device->SetTextureStageState(i, gfx::kTssColorArg1, s.colourArg1);
+            device->SetTextureStageState(i, gfx::kTssColorArg2, s.colourArg2);
+            device->SetTextureStageState(i, gfx::kTssAlphaOp, s.alphaOp);
+            device->SetTextureStageState(i, gfx::kTssAlphaArg1, s.alphaArg1);
+            device->SetTextureStageState(i, gfx::kTssAlphaArg2, s.alphaArg2);
+            device->SetSamplerState(i, gfx::kSampMinFilter, c.filter);
+            device->SetSamplerState(i, gfx::kSampMagFilter, c.filter);
+            device->SetSamplerState(i, gfx::kSampMipFilter, c.mipFilter);
+            device->SetSamplerState(i, gfx::kSampAddressU, c.address);
+            device->SetSamplerState(i, gfx::kSampAddressV, c.address);
+            uint32_t bias;
+            std::memcpy(&bias, &c.lodBias, 4);
+            device->SetSamplerState(i, gfx::kSampMipMapLodBias, bias);
+            device->SetSamplerState(i, gfx::kSampMaxMipLevel, c.maxMipLevel);
+        }
+        device->SetRenderState(gfx::kRsTextureFactor, 0x9040C0E0u);
+        device->SetRenderState(gfx::kRsShadeMode, c.flat ? gfx::kShadeFlat : 2);
+        device->SetRenderState(gfx::kRsSpecularEnable, c.specular ? 1 : 0);
+        device->SetRenderState(gfx::kRsAlphaTestEnable, c.alphaTest ? 1 : 0);
+        device->SetRenderState(gfx::kRsAlphaFunc, gfx::kCmpGreater);
+        device->SetRenderState(gfx::kRsAlphaRef, 0x30);
+        device->SetRenderState(gfx::kRsAlphaBlendEnable,
+                               c.srcBlend != gfx::kBlendOne || c.destBlend != gfx::kBlendZero);
+        device->SetRenderState(gfx::kRsSrcBlend, c.srcBlend);
+        device->SetRenderState(gfx::kRsDestBlend, c.destBlend);
+        device->SetRenderState(gfx::kRsColorWriteEnable, c.writeMask);
+        device->SetRenderState(gfx::kRsZFunc, c.zFunc);
+        device->SetRenderState(gfx::kRsZWriteEnable, c.zWrite ? 1 : 0);
+        device->SetFVF(kFvfSpecularVertex);
+    }
+
+    // Overlapping triangles of every size and slant, some through the near plane, with
+    // texture coordinates far outside 0..1 and both mip extremes.
+    static std::vector<SpecularVertex> Triangles(uint32_t seed) {
+        std::mt19937 rng(seed);
+        auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<SpecularVertex> v;
+        for (int t = 0; t < 60; ++t) {
+            float cx = real(-3, 3), cy = real(-2, 2), cz = real(1, 12), size = real(0.05f, 3);
+            float uvScale = real(0.1f, 30);
+            for (int k = 0; k < 3; ++k) {
+                float u = real(-2, 2) * uvScale, w = real(-2, 2) * uvScale;
+                v.push_back({cx + real(-size, size), cy + real(-size, size), cz + real(-size, size), uint32_t(rng()),
+                             uint32_t(rng()), u, w, u * 2.7f + 0.3f, w * -1.9f});
+            }
+        }
+        return v;
+    }
+
+    // The picture and the depth buffer after the triangles.
+    std::pair<std::vector<uint32_t>, std::vector<uint16_t>> Render(const std::vector<SpecularVertex>& v, bool general,
+                                                                   float clearDepth) {
+        device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0x80405060u, clearDepth, 0);
+        gfx::test::UseSpecialisedSpans3D(!general);
+        EXPECT_EQ(Draw3D(gfx::kTriangleList, uint32_t(v.size() / 3), v), gfx::kOk);
+        gfx::test::UseSpecialisedSpans3D(true);
+        std::vector<uint16_t> depth(kW * kH);
+        gfx::Surface* surface = nullptr;
+        EXPECT_EQ(device->GetDepthStencilSurface(&surface), gfx::kOk);
+        gfx::LockedRect lr;
+        if (surface && surface->LockRect(&lr, nullptr, 0) == gfx::kOk) {
+            for (uint32_t y = 0; y < kH; ++y)
+                std::memcpy(&depth[y * kW], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, kW * 2);
+            surface->UnlockRect();
+        }
+        if (surface) surface->Release();
+        return {Pixels(), depth};
+    }
+
+    gfx::Texture* textures[2] = {};
+};
+
+TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
+    for (const StagedCase& c : kStagedCases) {
+        SCOPED_TRACE(c.name);
+        Apply(c);
+        float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            std::vector<SpecularVertex> v = Triangles(seed);
+            auto fast = Render(v, false, clearDepth);
+            auto general = Render(v, true, clearDepth);
+            EXPECT_GT(Drawn(fast.first, 0x80405060u), 500);
+            ASSERT_EQ(fast.first, general.first) << "seed " << seed;
+            ASSERT_EQ(fast.second, general.second) << "seed " << seed;
+        }
+    }
 }
 
 }  // namespace
