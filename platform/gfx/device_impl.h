@@ -13,6 +13,14 @@ struct SDL_Texture;
 
 namespace gfx {
 
+// Frees a pixel store's memory. Large stores are zero pages mapped from the system: rows
+// never written (the padding of a power-of-two texture around a smaller picture) take no
+// memory, and a freed store goes back to the system at once.
+struct PixelRelease {
+    size_t bytes = 0;
+    void operator()(uint8_t* p) const;
+};
+
 // The pixels behind a surface.
 struct SurfaceStore {
     uint32_t width = 0, height = 0;
@@ -20,7 +28,7 @@ struct SurfaceStore {
     uint32_t pool = kPoolManaged;
     uint32_t usage = 0;
     int32_t pitch = 0;
-    std::unique_ptr<uint8_t[]> memory;
+    std::unique_ptr<uint8_t[], PixelRelease> memory;
     uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
     bool locked = false;
     uint64_t version = 0;  // bumped whenever the pixels may have changed

@@ -1,5 +1,7 @@
 // Reference counting, pixel stores, surfaces and textures.
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 
@@ -20,15 +22,38 @@ uint32_t Object::Release() {
 
 // ---- pixel stores ----
 
+namespace {
+
+constexpr size_t kMappedPixelBytes = 64 * 1024;
+
+std::unique_ptr<uint8_t[], PixelRelease> AllocatePixels(size_t bytes) {
+    if (bytes >= kMappedPixelBytes) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return {nullptr, {}};
+        return {static_cast<uint8_t*>(p), {bytes}};
+    }
+    uint8_t* p = new (std::nothrow) uint8_t[bytes];
+    if (p) std::memset(p, 0, bytes);
+    return {p, {bytes}};
+}
+
+}  // namespace
+
+void PixelRelease::operator()(uint8_t* p) const {
+    if (bytes >= kMappedPixelBytes)
+        munmap(p, bytes);
+    else
+        delete[] p;
+}
+
 bool SurfaceStore::Allocate(uint32_t w, uint32_t h, Format f) {
     int bpp = BytesPerPixel(f);
     if (w == 0 || h == 0 || bpp == 0 || w > 16384 || h > 16384) return false;
     // Rows padded to 16 bytes: callers must go by the pitch, and SIMD rows stay aligned.
     size_t pitchBytes = (size_t(w) * bpp + 15) & ~size_t(15);
     size_t size = pitchBytes * h + 16;
-    memory.reset(new (std::nothrow) uint8_t[size]);
+    memory = AllocatePixels(size);
     if (!memory) return false;
-    std::memset(memory.get(), 0, size);
     uintptr_t p = reinterpret_cast<uintptr_t>(memory.get());
     pixels = memory.get() + ((16 - (p & 15)) & 15);
     width = w;
