@@ -162,6 +162,30 @@ __attribute__((target("avx2"))) void LerpRowsAvx2(const uint32_t* a, const uint3
     for (; x < n; ++x) out[x] = LerpArgb(a[x], b[x], f);
 }
 
+// out[i] = the rounded average of the rounded averages of a[i], b[i] and of a[i + 1], b[i + 1]:
+// a bilinear sample at equal weights both ways, which is what LerpArgb gives at 128.
+void AverageFour(const uint32_t* a, const uint32_t* b, uint32_t* out, int n) {
+    int i = 0;
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 4 <= n; i += 4) {
+        __m128i left = _mm_avg_epu8(load(a + i), load(b + i)), right = _mm_avg_epu8(load(a + i + 1), load(b + i + 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_avg_epu8(left, right));
+    }
+    for (; i < n; ++i) out[i] = LerpArgb(LerpArgb(a[i], b[i], 128), LerpArgb(a[i + 1], b[i + 1], 128), 128);
+}
+
+__attribute__((target("avx2"))) void AverageFourAvx2(const uint32_t* a, const uint32_t* b, uint32_t* out, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i left = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i)));
+        __m256i right = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 1)),
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_avg_epu8(left, right));
+    }
+    for (; i < n; ++i) out[i] = LerpArgb(LerpArgb(a[i], b[i], 128), LerpArgb(a[i + 1], b[i + 1], 128), 128);
+}
+
 // Column weights of pixel pairs, worked out once per draw: lanes 0-3 take pixel i's
 // weight of its right texel, lanes 4-7 pixel i + 1's. adjacent[i / 4]: pixels i .. i + 3
 // each read two neighbouring columns, so each pair of texels is one 8-byte load.
@@ -561,6 +585,20 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
         int64_t iv = tv >> kUvShift;
         uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
         int32_t r0 = AddressTexel(iv, sm.height, sm.addressV), r1 = AddressTexel(iv + 1, sm.height, sm.addressV);
+        if (straight && fv == 128 && run.weight == 128 && r0 >= 0 && r1 >= 0 && r1 != r0) {
+            // Half-texel weights both ways, as a picture drawn at its own size on whole pixels
+            // samples: each pixel is the average of averages of its four texels, taken in one
+            // pass without the blended row.
+            const uint32_t* a = sm.texels + size_t(r0) * sm.stride + lo;
+            const uint32_t* b = sm.texels + size_t(r1) * sm.stride + lo;
+            auto* target = reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + q.x0;
+            auto blendedAt = [&](int32_t c) { return c < 0 ? sm.border : LerpArgb(a[c], b[c], fv); };
+            for (int i = 0; i < n; i = i + 1 == run.first ? run.last : i + 1)
+                if (i < run.first || i >= run.last) target[i] = LerpArgb(blendedAt(c0[i]), blendedAt(c1[i]), fu[i]);
+            (HaveAvx2() ? AverageFourAvx2 : AverageFour)(a + c0[run.first], b + c0[run.first], target + run.first,
+                                                         run.last - run.first);
+            continue;
+        }
         vrow[-1] = sm.border;
         if (r0 >= 0 && (fv == 0 || r1 == r0)) {
             // A weight of 0 (or one row twice) gives the first row exactly.
