@@ -99,6 +99,7 @@ bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
         mc.lodNeeded =
             mc.mipmapped || (st.sampler.minFilter >= kFilterLinear) != (st.sampler.magFilter >= kFilterLinear);
     }
+    PlanSpans3D(s);
     return true;
 }
 

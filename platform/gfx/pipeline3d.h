@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/device_impl.h"
+#include "platform/gfx/pixel_ops.h"
 
 namespace gfx {
 
@@ -80,8 +81,54 @@ struct MipChain {
     bool masked = false;  // wrapped power-of-two levels: addressing by masks
 };
 
-// Everything the rasteriser needs, taken from the device once per draw.
+// What a primitive's pixels need worked out.
+struct Needs {
+    bool gouraud = true;
+    bool specular = false;
+    bool tex[kTexSets3D] = {};
+    bool footprint = false;
+    uint32_t flatColour = 0;  // colour when not Gouraud
+};
+
+// The sampler and filter a footprint selects.
+struct LevelChoice {
+    const Sampler* sm;
+    bool linear;
+};
+
+// A level as the four-pixel spans use it.
+struct SpanLevel {
+    LevelChoice choice;
+    int32_t shiftU = 0, shiftV = 0;  // log2 of the size, for wrapped power-of-two levels
+    bool fourWide = false;           // small enough for 32-bit addressing of four pixels at once
+};
+
+// What the spans need that does not change over a draw, worked out once per draw.
+struct SpanPlan {
+    struct StagePlan {
+        int set = 0;  // texture-coordinate set
+        bool textured = false, lodNeeded = false;
+        float sw = 0, sh = 0;  // size of the most detailed level allowed
+        SpanLevel first;       // the level while no footprint is known
+    };
+    Needs needs;  // but the flat colour, which is each primitive's own
+    int active[4 + kAttrCount];
+    int activeCount = 0;
+    bool direct = false;  // the direct span for one modulated texture applies
+    StagePlan stages[kTextureStageCount];
+    bool footprint = false, test = false, write = false, alphaTest = false;
+    enum Output : uint8_t { kStore, kBlendInPlace, kComposite } output = kComposite;
+    SpanBlender blender = nullptr;  // source-alpha blending in place
+    uint32_t factor = 0;
+};
+
+// Everything the rasteriser needs, taken from the device once per draw. The plan points
+// into the mip chains, so a set-up is made in place and never copied.
 struct Setup3D {
+    Setup3D() = default;
+    Setup3D(const Setup3D&) = delete;
+    Setup3D& operator=(const Setup3D&) = delete;
+
     DrawSetup draw;
     BlendSetup blend;  // draw.blend without the alpha test, done before depth writes
     uint16_t* depth = nullptr;
@@ -93,7 +140,11 @@ struct Setup3D {
     bool specular = false;
     MipChain mips[kTextureStageCount];
     int texSetOfStage[kTextureStageCount] = {};
+    SpanPlan plan;
 };
+
+// Works out s->plan from the rest of the set-up: the last step of MakeSetup3D.
+void PlanSpans3D(Setup3D* s);
 
 // False when nothing can be drawn (see PrepareDraw).
 bool MakeSetup3D(Device::Impl& d, Setup3D* s);

@@ -412,6 +412,15 @@ int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
 
 }  // namespace
 
+void PlanSpans3D(Setup3D* s) {
+    SpanPlan& plan = s->plan;
+    plan.needs = NeedsOf(*s);
+    if (s->draw.flatShade) plan.needs.gouraud = false;
+    plan.activeCount = ActiveValues(plan.needs, plan.active);
+    plan.direct = FastSpanApplies(*s, plan.needs);
+    PlanStagedSpan(s);
+}
+
 namespace test {
 void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
 }  // namespace test
@@ -469,20 +478,20 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         xs[i] = float(X[i]) / float(kSub3);
         ys[i] = float(Y[i]) / float(kSub3);
     }
-    Needs need = NeedsOf(s);
+    const SpanPlan& plan = s.plan;
+    Needs need = plan.needs;
     if (s.draw.flatShade) {
-        need.gouraud = false;
         // The first vertex of the primitive gives the colour, taken back out of 1 / w.
         float w = 1.0f / a.rhw;
         float col[4];
         for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
         need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
     }
-    int active[4 + kAttrCount];
-    int activeCount = ActiveValues(need, active);
+    const int* active = plan.active;
+    const int activeCount = plan.activeCount;
     Planes p;
     PlanesOf(v, xs, ys, active, activeCount, &p);
-    bool fast = gSpecialisedSpans && FastSpanApplies(s, need);
+    bool fast = gSpecialisedSpans && plan.direct;
     bool staged = gSpecialisedSpans && !fast;
     DirectSpanSetup direct;
     if (fast) direct = MakeDirectSpanSetup(s, p);

@@ -61,12 +61,6 @@ inline int32_t Log2Floor(float x) {
     return int32_t((bits >> 23) & 0xFF) - 127;
 }
 
-// The sampler and filter a footprint selects, as SampleStage chooses them.
-struct LevelChoice {
-    const Sampler* sm;
-    bool linear;
-};
-
 inline LevelChoice ChooseLevel(const Stage& st, const MipChain& mc, float m2) {
     const Sampler* sm = &mc.levels[mc.firstLevel];
     bool minified = m2 > 1.0f;
@@ -92,15 +86,6 @@ struct Planes {
     float dx[4 + kAttrCount], dy[4 + kAttrCount];
 };
 constexpr int kZ = 0, kQ = 1, kA = 2;
-
-// What a primitive's pixels need worked out.
-struct Needs {
-    bool gouraud = true;
-    bool specular = false;
-    bool tex[kTexSets3D] = {};
-    bool footprint = false;
-    uint32_t flatColour = 0;  // colour when not Gouraud
-};
 
 // (a * (256 - f) + b * f + 128) >> 8 on 16-bit channels, LerpArgb's rounding.
 inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
@@ -165,25 +150,11 @@ inline __m128i DepthPasses4(uint32_t func, __m128i z, __m128i stored) {
 }
 
 // Spans of a triangle with any stage operations, arguments and filters, four pixels at a
-// time (staged_span3d.cpp); pixel for pixel what the general span computes.
+// time (staged_span3d.cpp); pixel for pixel what the general span computes. What does not
+// change over a draw is in the set-up's SpanPlan.
 struct StagedSpanSetup {
-    struct StageSetup {
-        const Stage* stage;
-        const MipChain* mips;
-        int set;  // texture-coordinate set
-        bool textured, lodNeeded;
-        float sw, sh;       // size of the most detailed level allowed
-        LevelChoice first;  // the level while no footprint is known
-    };
-    StageSetup stages[kTextureStageCount];
-    int stageCount;
-    const Target* target;
-    const BlendSetup* blend;        // what WriteSpan composites with
-    const BlendSetup* alphaStates;  // the alpha test's reference and function
-    uint16_t* depth;
-    int32_t depthPitch;
-    bool test, write, gouraud, specular, footprint, secondSet, direct, alphaTest;
-    uint32_t depthFunc, flatColour, factor;
+    const Setup3D* s;
+    uint32_t flatColour;
     float dU[kTexSets3D], dV[kTexSets3D], dUdy[kTexSets3D], dVdy[kTexSets3D], dq, dqdy;
     // Lanes z, q, U, V of the first set; U, V of the second; colours b, g, r, a (the byte
     // order of ARGB); specular b, g, r.
@@ -191,6 +162,8 @@ struct StagedSpanSetup {
     float x0, y0;
 };
 
+// The staged span's part of the plan (see PlanSpans3D).
+void PlanStagedSpan(Setup3D* s);
 void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out);
 // Pixels x0 .. x0 + n - 1 of row y.
 void DrawStagedSpan(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n);

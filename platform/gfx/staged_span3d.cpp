@@ -39,7 +39,7 @@ struct Inputs {
 };
 
 // StageArg on two pixels.
-inline __m128i Arg(uint32_t arg, const Inputs& in) {
+[[gnu::always_inline]] inline __m128i Arg(uint32_t arg, const Inputs& in) {
     __m128i v;
     switch (arg & kTaSelectMask) {
     case kTaDiffuse: v = in.diffuse; break;
@@ -54,7 +54,7 @@ inline __m128i Arg(uint32_t arg, const Inputs& in) {
 }
 
 // StageChannel on every lane of two pixels.
-inline __m128i Operation(uint32_t op, __m128i a1, __m128i a2, const Inputs& in) {
+[[gnu::always_inline]] inline __m128i Operation(uint32_t op, __m128i a1, __m128i a2, const Inputs& in) {
     const __m128i k255 = _mm_set1_epi16(255), k128 = _mm_set1_epi16(128);
     switch (op) {
     case kTopSelectArg1: return a1;
@@ -78,7 +78,7 @@ inline __m128i Operation(uint32_t op, __m128i a1, __m128i a2, const Inputs& in) 
 
 // One stage on two pixels: colour lanes by the colour operation, alpha lanes by the
 // alpha operation.
-inline __m128i RunStage(const Stage& st, const Inputs& in) {
+[[gnu::always_inline]] inline __m128i RunStage(const Stage& st, const Inputs& in) {
     const StageOp &c = st.colour, &a = st.alpha;
     if (c.op == a.op) {
         __m128i a1 = Arg(c.arg1, in), a2 = Arg(c.arg2, in);
@@ -109,49 +109,332 @@ inline void Step4(__m128& v, __m128 step, __m128* out) {
     v = _mm_add_ps(out[3], step);
 }
 
-// ToUv on four lanes: held within +-2^14 (NaN kept, as the scalar comparisons keep it),
-// then scaled; the conversion to 64 bits is per pixel.
-inline void ToUv4(__m128 f, float* out) {
-    const __m128 limit = _mm_set1_ps(16384.0f), limitNeg = _mm_set1_ps(-16384.0f);
-    _mm_store_ps(out, _mm_mul_ps(_mm_min_ps(limit, _mm_max_ps(limitNeg, f)), _mm_set1_ps(16777216.0f)));
+// Four pixels' texture coordinates in ToUv's fixed point: as floats held within +-2^14
+// and scaled (NaN kept, as the scalar comparisons keep it), each converted to 64 bits
+// where a pixel needs it; and their low 32 bits, exact where `exact` is set.
+struct Uv4 {
+    alignas(16) float u[4], v[4];  // the coordinates themselves, for footprints
+    alignas(16) float uFixed[4], vFixed[4];
+    __m128i u32, v32;
+    int exact;  // bit j: both of pixel j fit 32 bits
+};
+
+inline void MakeUv4(__m128 u, __m128 v, Uv4* out) {
+    const __m128 limit = _mm_set1_ps(16384.0f), limitNeg = _mm_set1_ps(-16384.0f), scale = _mm_set1_ps(16777216.0f);
+    const __m128 range = _mm_set1_ps(2147483648.0f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    _mm_store_ps(out->u, u);
+    _mm_store_ps(out->v, v);
+    __m128 fu = _mm_mul_ps(_mm_min_ps(limit, _mm_max_ps(limitNeg, u)), scale);
+    __m128 fv = _mm_mul_ps(_mm_min_ps(limit, _mm_max_ps(limitNeg, v)), scale);
+    _mm_store_ps(out->uFixed, fu);
+    _mm_store_ps(out->vFixed, fv);
+    out->u32 = _mm_cvttps_epi32(fu);
+    out->v32 = _mm_cvttps_epi32(fv);
+    // Below 2^31 in size the 32-bit conversion is the 64-bit one's low half; NaN is not.
+    __m128 fits =
+        _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fu, magnitude), range), _mm_cmplt_ps(_mm_and_ps(fv, magnitude), range));
+    out->exact = _mm_movemask_ps(fits);
+}
+
+SpanLevel LevelOf(const LevelChoice& choice, bool masked) {
+    const Sampler& sm = *choice.sm;
+    SpanLevel l{choice, 0, 0, false};
+    // Up to 256 texels a side the bits addressing reads lie in the low 32 of the fixed point.
+    if (masked && sm.width <= 256 && sm.height <= 256) {
+        l.shiftU = __builtin_ctz(uint32_t(sm.width));
+        l.shiftV = __builtin_ctz(uint32_t(sm.height));
+        l.fourWide = true;
+    }
+    return l;
+}
+
+// Texel16 for four pixels of one wrapped power-of-two level at once: the addresses worked
+// out on 32-bit lanes (TexelPos is a shift at these sizes, and the low bits of a product
+// depend only on the low bits of its factors), the texels fetched per pixel, the two
+// blends of bilinear filtering done two pixels to a register. Pixels 0 and 1 go to *lo,
+// 2 and 3 to *hi.
+inline void Texels4(const SpanLevel& level, __m128i u, __m128i v, __m128i* lo, __m128i* hi) {
+    const Sampler& sm = *level.choice.sm;
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(0xFF);
+    const __m128i mw = _mm_set1_epi32(sm.width - 1), mh = _mm_set1_epi32(sm.height - 1);
+    __m128i tu = _mm_sll_epi32(u, _mm_cvtsi32_si128(level.shiftU));
+    __m128i tv = _mm_sll_epi32(v, _mm_cvtsi32_si128(level.shiftV));
+    const uint32_t* texels = sm.texels;
+    const size_t stride = size_t(sm.stride);
+    if (!level.choice.linear) {
+        alignas(16) int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_and_si128(_mm_srai_epi32(tu, kUvShift), mw));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_and_si128(_mm_srai_epi32(tv, kUvShift), mh));
+        __m128i t0 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[0]) * stride + size_t(xs[0])]));
+        __m128i t1 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[1]) * stride + size_t(xs[1])]));
+        __m128i t2 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[2]) * stride + size_t(xs[2])]));
+        __m128i t3 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[3]) * stride + size_t(xs[3])]));
+        __m128i all = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
+        *lo = _mm_unpacklo_epi8(all, zero);
+        *hi = _mm_unpackhi_epi8(all, zero);
+        return;
+    }
+    const __m128i halfTexel = _mm_set1_epi32(1 << (kUvShift - 1));
+    tu = _mm_sub_epi32(tu, halfTexel);
+    tv = _mm_sub_epi32(tv, halfTexel);
+    __m128i iu = _mm_srai_epi32(tu, kUvShift), iv = _mm_srai_epi32(tv, kUvShift);
+    alignas(16) int32_t x0s[4], y0s[4], y1s[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(x0s), _mm_and_si128(iu, mw));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y0s), _mm_and_si128(iv, mh));
+    _mm_store_si128(reinterpret_cast<__m128i*>(y1s), _mm_and_si128(_mm_add_epi32(iv, one), mh));
+    // The weights as 16-bit lanes: fv of pixel j in lanes j and j + 4, fu likewise.
+    __m128i fu = _mm_and_si128(_mm_srli_epi32(tu, kUvShift - 8), byte);
+    __m128i fv = _mm_and_si128(_mm_srli_epi32(tv, kUvShift - 8), byte);
+    __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
+    const int32_t lastColumn = sm.width - 1;
+    __m128i cols[4];  // (c0, c1) of each pixel: its two columns blended down the rows
+    for (int j = 0; j < 4; ++j) {
+        const uint32_t* r0 = texels + size_t(y0s[j]) * stride;
+        const uint32_t* r1 = texels + size_t(y1s[j]) * stride;
+        const int32_t x0 = x0s[j];
+        __m128i top, bottom;  // (x0, x1) of each row
+        if (x0 != lastColumn) {
+            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
+            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+        } else {
+            top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
+            bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
+        }
+        __m128i f;
+        switch (j) {
+        case 0: f = _mm_shufflelo_epi16(fv16, 0x00); break;
+        case 1: f = _mm_shufflelo_epi16(fv16, 0x55); break;
+        case 2: f = _mm_shufflelo_epi16(fv16, 0xAA); break;
+        default: f = _mm_shufflelo_epi16(fv16, 0xFF); break;
+        }
+        f = _mm_unpacklo_epi64(f, f);
+        cols[j] = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), f);
+    }
+    __m128i fuPairs = _mm_unpacklo_epi16(fu16, fu16);  // u0 u0 u1 u1 u2 u2 u3 u3
+    *lo = Lerp16(_mm_unpacklo_epi64(cols[0], cols[1]), _mm_unpackhi_epi64(cols[0], cols[1]),
+                 _mm_unpacklo_epi32(fuPairs, fuPairs));
+    *hi = Lerp16(_mm_unpacklo_epi64(cols[2], cols[3]), _mm_unpackhi_epi64(cols[2], cols[3]),
+                 _mm_unpackhi_epi32(fuPairs, fuPairs));
+}
+
+inline bool SameLevel(const SpanLevel& a, const SpanLevel& b) {
+    return a.choice.sm == b.choice.sm && a.choice.linear == b.choice.linear;
+}
+
+// The span with a known number of stages (kStages < 0: any).
+template <int kStages>
+void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
+    const Setup3D& setup = *ss.s;
+    const SpanPlan& plan = setup.plan;
+    const Target& target = setup.draw.target;
+    const int stageCount = kStages < 0 ? setup.draw.stageCount : kStages;
+    constexpr int kLevels = kStages < 0 ? int(kTextureStageCount) : (kStages > 0 ? kStages : 1);
+    const SpanPlan::Output output = plan.output;
+    uint32_t* row = output != SpanPlan::kComposite
+                        ? reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch) + x0
+                        : nullptr;
+    uint16_t* depthRow = setup.depth ? setup.depth + size_t(y) * setup.depthPitch + x0 : nullptr;
+    const bool test = plan.test, write = plan.write;
+    const bool gouraud = plan.needs.gouraud, specular = plan.needs.specular, secondSet = plan.needs.tex[1];
+    // v + dx * fx + dy * fy, as the general span starts each value.
+    const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
+    auto start = [&](__m128 v, __m128 dx, __m128 dy) {
+        return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(dx, fx)), _mm_mul_ps(dy, fy));
+    };
+    __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = zquv, colour = zquv, spec = zquv;
+    if (secondSet) uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
+    if (gouraud) colour = start(ss.colour, ss.colourDx, ss.colourDy);
+    if (specular) spec = start(ss.spec, ss.specDx, ss.specDy);
+    const __m128 one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps(), depthScale = _mm_set1_ps(65535.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255);
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(plan.factor)), zero);
+    // As in the general span: footprints for every fourth drawn pixel, held in between.
+    SpanLevel level[kLevels];
+    for (int k = 0; k < stageCount; ++k) level[k] = plan.stages[k].first;
+    int footprintAge = 4;
+    Uv4 uv[kTexSets3D];
+    alignas(16) float ws[4];
+    alignas(16) uint32_t colours[kChunk];
+    int runStart = -1;
+    for (int chunk = 0; chunk < n; chunk += kChunk) {
+        const int chunkEnd = std::min(n, chunk + kChunk);
+        auto flush = [&](int end) {
+            if (runStart >= 0)
+                WriteSpan(target, int(x0 + runStart), int(y), colours + (runStart - chunk), end - runStart,
+                          setup.blend);
+            runStart = -1;
+        };
+        for (int i = chunk; i < chunkEnd; i += 4) {
+            const int lanes = std::min(4, chunkEnd - i);
+            __m128 a[4], c[4] = {}, b[4] = {}, sp[4] = {};
+            Step4(zquv, ss.zquvDx, a);
+            if (secondSet) Step4(uv1, ss.uv1Dx, b);
+            if (gouraud) Step4(colour, ss.colourDx, c);
+            if (specular) Step4(spec, ss.specDx, sp);
+            _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);  // now z, q, U, V of the four pixels
+            __m128i zi =
+                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a[0], zero4), one), depthScale), half));
+            int passBits = lanes == 4 ? 0xF : (1 << lanes) - 1;
+            if (test) {
+                __m128i stored;
+                if (lanes == 4) {
+                    stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
+                } else {
+                    __m128i part = _mm_cvtsi32_si128(depthRow[i]);
+                    if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
+                    if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
+                    stored = _mm_unpacklo_epi16(part, zero);
+                }
+                passBits &= _mm_movemask_ps(_mm_castsi128_ps(DepthPasses4(setup.depthFunc, zi, stored)));
+            }
+            if (passBits == 0) {
+                footprintAge += lanes;
+                flush(i);
+                continue;
+            }
+            __m128 w = _mm_div_ps(one, a[1]);
+            _mm_store_ps(ws, w);
+            MakeUv4(_mm_mul_ps(a[2], w), _mm_mul_ps(a[3], w), &uv[0]);
+            if (secondSet) {
+                _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
+                MakeUv4(_mm_mul_ps(b[0], w), _mm_mul_ps(b[1], w), &uv[1]);
+            }
+            // The general span refreshes footprints at the first drawn pixel four or more
+            // pixels after the last refresh: at most once in four pixels. Pixels before it
+            // keep the old levels.
+            int refresh = -1;
+            for (int j = 0; j < lanes; ++j)
+                if ((passBits >> j & 1) && footprintAge + j >= 4) {
+                    refresh = j;
+                    break;
+                }
+            footprintAge = refresh >= 0 ? lanes - refresh : footprintAge + lanes;
+            const bool split = refresh > 0 && (passBits & ((1 << refresh) - 1)) != 0;
+            __m128i texLo[kLevels], texHi[kLevels];
+            for (int s = 0; s < stageCount; ++s) {
+                const SpanPlan::StagePlan& st = plan.stages[s];
+                const MipChain& mips = setup.mips[s];
+                if (!st.textured) {
+                    texLo[s] = texHi[s] = white;
+                    continue;
+                }
+                const Uv4& t = uv[st.set];
+                SpanLevel before = level[s];
+                if (st.lodNeeded && refresh >= 0) {
+                    // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
+                    const int j = refresh, set = st.set;
+                    float wj = ws[j], uj = t.u[j], vj = t.v[j];
+                    float dudx = (ss.dU[set] - uj * ss.dq) * wj * st.sw, dvdx = (ss.dV[set] - vj * ss.dq) * wj * st.sh;
+                    float dudy = (ss.dUdy[set] - uj * ss.dqdy) * wj * st.sw;
+                    float dvdy = (ss.dVdy[set] - vj * ss.dqdy) * wj * st.sh;
+                    float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+                    LevelChoice choice = ChooseLevel(setup.draw.stages[s], mips, m2 < 1e30f ? m2 : 1e30f);
+                    if (choice.sm != level[s].choice.sm || choice.linear != level[s].choice.linear)
+                        level[s] = LevelOf(choice, mips.masked);
+                }
+                const bool uniform = !split || SameLevel(before, level[s]);
+                if (uniform && level[s].fourWide && (t.exact & passBits) == passBits) {
+                    Texels4(level[s], t.u32, t.v32, &texLo[s], &texHi[s]);
+                    continue;
+                }
+                __m128i tex[4] = {white, white, white, white};
+                for (int j = 0; j < lanes; ++j)
+                    if (passBits >> j & 1)
+                        tex[j] = Texel16(j < refresh ? before.choice : level[s].choice, mips.masked,
+                                         int64_t(t.uFixed[j]), int64_t(t.vFixed[j]));
+                texLo[s] = _mm_unpacklo_epi64(tex[0], tex[1]);
+                texHi[s] = _mm_unpacklo_epi64(tex[2], tex[3]);
+            }
+            __m128i diffuse = gouraud ? Channels4(c[0], c[1], c[2], c[3], w) : _mm_set1_epi32(int32_t(ss.flatColour));
+            Inputs lo{_mm_unpacklo_epi8(diffuse, zero), zero, white, factor};
+            Inputs hi{_mm_unpackhi_epi8(diffuse, zero), zero, white, factor};
+            lo.current = lo.diffuse;
+            hi.current = hi.diffuse;
+            for (int s = 0; s < stageCount; ++s) {
+                lo.texture = texLo[s];
+                hi.texture = texHi[s];
+                lo.current = RunStage(setup.draw.stages[s], lo);
+                hi.current = RunStage(setup.draw.stages[s], hi);
+            }
+            __m128i result = _mm_packus_epi16(lo.current, hi.current);
+            // Channel() of each specular colour (the alpha lane is zero), added with saturation.
+            if (specular) result = _mm_adds_epu8(result, Channels4(sp[0], sp[1], sp[2], sp[3], w));
+            alignas(16) uint32_t out[4], zo[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+            if (plan.alphaTest)
+                for (int j = 0; j < lanes; ++j)
+                    if ((passBits >> j & 1) && !AlphaTestPasses(setup.draw.blend, out[j] >> 24)) passBits &= ~(1 << j);
+            // Opaque pixels blend to themselves.
+            const bool stored =
+                output == SpanPlan::kStore ||
+                (output == SpanPlan::kBlendInPlace &&
+                 _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(result, alphaMask), alphaMask)) == 0xFFFF);
+            if (stored && passBits == 0xF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
+                if (write) {
+                    __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
+                    z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
+                }
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
+            for (int j = 0; j < lanes; ++j) {
+                if (passBits >> j & 1) {
+                    if (write) depthRow[i + j] = uint16_t(zo[j]);
+                    if (stored)
+                        row[i + j] = out[j];
+                    else if (output == SpanPlan::kBlendInPlace)
+                        plan.blender(row + i + j, out + j, 1);
+                    else {
+                        colours[i + j - chunk] = out[j];
+                        if (runStart < 0) runStart = i + j;
+                    }
+                } else if (output == SpanPlan::kComposite) {
+                    flush(i + j);
+                }
+            }
+        }
+        flush(chunkEnd);
+    }
 }
 
 }  // namespace
 
-void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out) {
-    StagedSpanSetup& ss = *out;
-    const DrawSetup& d = s.draw;
-    ss.stageCount = d.stageCount;
-    ss.footprint = false;
-    ss.secondSet = n.tex[1];
+void PlanStagedSpan(Setup3D* s) {
+    SpanPlan& plan = s->plan;
+    const DrawSetup& d = s->draw;
     for (int i = 0; i < d.stageCount; ++i) {
-        StagedSpanSetup::StageSetup& st = ss.stages[i];
-        st.stage = &d.stages[i];
-        st.mips = &s.mips[i];
-        st.set = s.texSetOfStage[i];
+        SpanPlan::StagePlan& st = plan.stages[i];
+        const MipChain& mips = s->mips[i];
+        st.set = s->texSetOfStage[i];
         st.textured = d.stages[i].usesTexture;
-        st.lodNeeded = st.textured && s.mips[i].lodNeeded;
-        ss.footprint = ss.footprint || st.lodNeeded;
+        st.lodNeeded = st.textured && mips.lodNeeded;
         if (!st.textured) continue;
-        const Sampler& level0 = s.mips[i].levels[s.mips[i].firstLevel];
+        const Sampler& level0 = mips.levels[mips.firstLevel];
         st.sw = float(level0.width);
         st.sh = float(level0.height);
-        st.first = ChooseLevel(d.stages[i], s.mips[i], -1.0f);
+        st.first = LevelOf(ChooseLevel(d.stages[i], mips, -1.0f), mips.masked);
     }
-    ss.target = &d.target;
-    ss.blend = &s.blend;
-    ss.alphaStates = &d.blend;
-    ss.depth = s.depth;
-    ss.depthPitch = s.depthPitch;
-    ss.test = s.depthTest && s.depth;
-    ss.write = s.depthWrite && s.depth;
-    ss.depthFunc = s.depthFunc;
-    ss.gouraud = n.gouraud;
-    ss.specular = n.specular;
+    plan.test = s->depthTest && s->depth;
+    plan.write = s->depthWrite && s->depth;
+    plan.alphaTest = d.blend.alphaTest;
+    plan.factor = d.textureFactor;
+    plan.output = SpanPlan::kComposite;
+    plan.blender = nullptr;
+    if (d.target.inPlace && s->blend.kind == BlendSetup::kCopy) plan.output = SpanPlan::kStore;
+    if (d.target.inPlace && s->blend.kind == BlendSetup::kSourceAlpha) {
+        plan.blender = DirectSpanBlender(s->blend);
+        if (plan.blender) plan.output = SpanPlan::kBlendInPlace;
+    }
+}
+
+void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out) {
+    StagedSpanSetup& ss = *out;
+    ss.s = &s;
     ss.flatColour = n.flatColour;
-    ss.factor = d.textureFactor;
-    ss.alphaTest = d.blend.alphaTest;
-    ss.direct = s.blend.kind == BlendSetup::kCopy && d.target.inPlace && !ss.alphaTest;
     // Values the triangle does not use are zero, not left undefined in the lanes.
     auto value = [&](bool used, int k, const float* plane) { return used ? plane[k] : 0.0f; };
     auto lanes = [&](const float* plane, bool tex0, bool tex1, bool colour, bool spec, __m128* zquv, __m128* uv1,
@@ -181,155 +464,11 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
 }
 
 void DrawStagedSpan(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
-    uint32_t* row =
-        ss.direct ? reinterpret_cast<uint32_t*>(ss.target->pixels + size_t(y) * ss.target->pitch) + x0 : nullptr;
-    uint16_t* depthRow = ss.depth ? ss.depth + size_t(y) * ss.depthPitch + x0 : nullptr;
-    const bool test = ss.test, write = ss.write;
-    // v + dx * fx + dy * fy, as the general span starts each value.
-    const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
-    auto start = [&](__m128 v, __m128 dx, __m128 dy) {
-        return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(dx, fx)), _mm_mul_ps(dy, fy));
-    };
-    __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
-    __m128 colour = start(ss.colour, ss.colourDx, ss.colourDy), spec = start(ss.spec, ss.specDx, ss.specDy);
-    const __m128 one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps(), depthScale = _mm_set1_ps(65535.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255);
-    const __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(ss.factor)), zero);
-    const __m128i flat = _mm_set1_epi32(int32_t(ss.flatColour));
-    // As in the general span: footprints for every fourth drawn pixel, held in between.
-    LevelChoice level[kTextureStageCount];
-    for (int i = 0; i < ss.stageCount; ++i) level[i] = ss.stages[i].first;
-    int footprintAge = 4;
-    alignas(16) float ws[4], us[kTexSets3D][4], vs[kTexSets3D][4], uFixed[kTexSets3D][4], vFixed[kTexSets3D][4];
-    alignas(16) uint32_t colours[kChunk];
-    __m128i tex[kTextureStageCount][4] = {};  // lanes not drawn keep stale texels
-    int runStart = -1;
-    for (int chunk = 0; chunk < n; chunk += kChunk) {
-        const int chunkEnd = std::min(n, chunk + kChunk);
-        auto flush = [&](int end) {
-            if (runStart >= 0)
-                WriteSpan(*ss.target, int(x0 + runStart), int(y), colours + (runStart - chunk), end - runStart,
-                          *ss.blend);
-            runStart = -1;
-        };
-        for (int i = chunk; i < chunkEnd; i += 4) {
-            const int lanes = std::min(4, chunkEnd - i);
-            __m128 a[4], c[4], b[4], sp[4];
-            Step4(zquv, ss.zquvDx, a);
-            if (ss.secondSet) Step4(uv1, ss.uv1Dx, b);
-            if (ss.gouraud) Step4(colour, ss.colourDx, c);
-            if (ss.specular) Step4(spec, ss.specDx, sp);
-            _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);  // now z, q, U, V of the four pixels
-            __m128i valid = _mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), _mm_set1_epi32(lanes));
-            __m128i zi =
-                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a[0], zero4), one), depthScale), half));
-            __m128i passMask = valid;
-            if (test) {
-                __m128i stored;
-                if (lanes == 4) {
-                    stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
-                } else {
-                    __m128i part = _mm_cvtsi32_si128(depthRow[i]);
-                    if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
-                    if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
-                    stored = _mm_unpacklo_epi16(part, zero);
-                }
-                passMask = _mm_and_si128(DepthPasses4(ss.depthFunc, zi, stored), valid);
-            }
-            int passBits = _mm_movemask_ps(_mm_castsi128_ps(passMask));
-            if (passBits == 0) {
-                footprintAge += lanes;
-                flush(i);
-                continue;
-            }
-            __m128 w = _mm_div_ps(one, a[1]);
-            _mm_store_ps(ws, w);
-            __m128 u = _mm_mul_ps(a[2], w), v = _mm_mul_ps(a[3], w);
-            _mm_store_ps(us[0], u);
-            _mm_store_ps(vs[0], v);
-            ToUv4(u, uFixed[0]);
-            ToUv4(v, vFixed[0]);
-            if (ss.secondSet) {
-                _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
-                u = _mm_mul_ps(b[0], w);
-                v = _mm_mul_ps(b[1], w);
-                _mm_store_ps(us[1], u);
-                _mm_store_ps(vs[1], v);
-                ToUv4(u, uFixed[1]);
-                ToUv4(v, vFixed[1]);
-            }
-            for (int j = 0; j < lanes; ++j, ++footprintAge) {
-                if (!(passBits >> j & 1)) continue;
-                bool refresh = footprintAge >= 4;
-                if (refresh) footprintAge = 0;
-                for (int s = 0; s < ss.stageCount; ++s) {
-                    const StagedSpanSetup::StageSetup& st = ss.stages[s];
-                    if (!st.textured) continue;
-                    const int t = st.set;
-                    if (st.lodNeeded && refresh) {
-                        // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
-                        float wj = ws[j], uj = us[t][j], vj = vs[t][j];
-                        float dudx = (ss.dU[t] - uj * ss.dq) * wj * st.sw, dvdx = (ss.dV[t] - vj * ss.dq) * wj * st.sh;
-                        float dudy = (ss.dUdy[t] - uj * ss.dqdy) * wj * st.sw;
-                        float dvdy = (ss.dVdy[t] - vj * ss.dqdy) * wj * st.sh;
-                        float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-                        level[s] = ChooseLevel(*st.stage, *st.mips, m2 < 1e30f ? m2 : 1e30f);
-                    }
-                    tex[s][j] = Texel16(level[s], st.mips->masked, int64_t(uFixed[t][j]), int64_t(vFixed[t][j]));
-                }
-            }
-            __m128i diffuse = ss.gouraud ? Channels4(c[0], c[1], c[2], c[3], w) : flat;
-            Inputs lo{_mm_unpacklo_epi8(diffuse, zero), zero, white, factor};
-            Inputs hi{_mm_unpackhi_epi8(diffuse, zero), zero, white, factor};
-            lo.current = lo.diffuse;
-            hi.current = hi.diffuse;
-            for (int s = 0; s < ss.stageCount; ++s) {
-                const StagedSpanSetup::StageSetup& st = ss.stages[s];
-                if (st.textured) {
-                    lo.texture = _mm_unpacklo_epi64(tex[s][0], tex[s][1]);
-                    hi.texture = _mm_unpacklo_epi64(tex[s][2], tex[s][3]);
-                } else {
-                    lo.texture = hi.texture = white;
-                }
-                lo.current = RunStage(*st.stage, lo);
-                hi.current = RunStage(*st.stage, hi);
-            }
-            __m128i result = _mm_packus_epi16(lo.current, hi.current);
-            if (ss.specular) {
-                // Channel() of each (the alpha lane is zero), added with saturation.
-                result = _mm_adds_epu8(result, Channels4(sp[0], sp[1], sp[2], sp[3], w));
-            }
-            alignas(16) uint32_t out[4], zo[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
-            if (ss.alphaTest)
-                for (int j = 0; j < lanes; ++j)
-                    if ((passBits >> j & 1) && !AlphaTestPasses(*ss.alphaStates, out[j] >> 24)) passBits &= ~(1 << j);
-            if (ss.direct && passBits == 0xF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
-                if (write) {
-                    __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
-                    z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
-                }
-                continue;
-            }
-            _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
-            for (int j = 0; j < lanes; ++j) {
-                if (passBits >> j & 1) {
-                    if (write) depthRow[i + j] = uint16_t(zo[j]);
-                    if (ss.direct) {
-                        row[i + j] = out[j];
-                    } else {
-                        colours[i + j - chunk] = out[j];
-                        if (runStart < 0) runStart = i + j;
-                    }
-                } else if (!ss.direct) {
-                    flush(i + j);
-                }
-            }
-        }
-        flush(chunkEnd);
+    switch (ss.s->draw.stageCount) {
+    case 0: DrawSpanOf<0>(ss, y, x0, n); break;
+    case 1: DrawSpanOf<1>(ss, y, x0, n); break;
+    case 2: DrawSpanOf<2>(ss, y, x0, n); break;
+    default: DrawSpanOf<-1>(ss, y, x0, n); break;
     }
 }
 
