@@ -96,6 +96,8 @@ ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     r.z = s.vpMinZ + v.z * rhw * s.vpZRange;
     r.rhw = rhw;
     for (int k = 0; k < kAttrCount; ++k) r.a[k] = v.a[k] * rhw;
+    r.snappedX = SnapToSubpixel(r.x);
+    r.snappedY = SnapToSubpixel(r.y);
     return r;
 }
 

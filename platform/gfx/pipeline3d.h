@@ -31,7 +31,15 @@ struct ClipVertex {
 struct ScreenVertex {
     float x, y, z, rhw;
     float a[kAttrCount];
+    int64_t snappedX, snappedY;  // x and y to the rasteriser's 1/256 pixel
 };
+
+// To the nearest 1/256 pixel (halves upward), without a library call per coordinate.
+inline int64_t SnapToSubpixel(float v) {
+    double d = double(v) * 256.0 + 0.5;
+    int64_t t = int64_t(d);
+    return t - (double(t) > d);
+}
 
 // Everything vertex processing needs, taken from the device once per draw.
 struct VertexSetup {
@@ -99,8 +107,8 @@ struct LevelChoice {
 // A level as the four-pixel spans use it.
 struct SpanLevel {
     LevelChoice choice;
-    int32_t shiftU = 0, shiftV = 0;  // log2 of the size, for wrapped power-of-two levels
-    bool fourWide = false;           // small enough for 32-bit addressing of four pixels at once
+    int32_t shiftU = 0, shiftV = 0, shiftStride = 0;  // log2 of the size and row stride
+    bool fourWide = false;                            // small enough for 32-bit addressing of four pixels at once
 };
 
 // What the spans need that does not change over a draw, worked out once per draw.
@@ -109,7 +117,13 @@ struct SpanPlan {
         int set = 0;  // texture-coordinate set
         bool textured = false, lodNeeded = false;
         float sw = 0, sh = 0;  // size of the most detailed level allowed
-        SpanLevel first;       // the level while no footprint is known
+        // Every level of the chain with either filter, [level][linear], and the one used
+        // while no footprint is known.
+        SpanLevel levels[16][2];
+        const SpanLevel* first = nullptr;
+        // The stage as texture times diffuse (or times current) on every channel, the
+        // usual lit texture and detail texture, worked out without the general operations.
+        bool modulatesTexture = false, byDiffuse = false;
     };
     Needs needs;  // but the flat colour, which is each primitive's own
     int active[4 + kAttrCount];
@@ -120,6 +134,8 @@ struct SpanPlan {
     enum Output : uint8_t { kStore, kBlendInPlace, kComposite } output = kComposite;
     SpanBlender blender = nullptr;  // source-alpha blending in place
     uint32_t factor = 0;
+    // The first two stages' level-0 sizes, as the paired footprints use them.
+    alignas(16) float sizeU[4] = {}, sizeV[4] = {};
 };
 
 // Everything the rasteriser needs, taken from the device once per draw. The plan points

@@ -27,12 +27,7 @@ int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
 }
 int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
 
-// To the nearest 1/256 pixel (halves upward), without a library call per coordinate.
-int64_t Snap(float v) {
-    double d = double(v) * kSub3 + 0.5;
-    int64_t t = int64_t(d);
-    return t - (double(t) > d);
-}
+static_assert(kSub3 == 256, "SnapToSubpixel snaps to the rasteriser's subpixels");
 
 bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     switch (func) {
@@ -426,7 +421,7 @@ void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
 }  // namespace test
 
 bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    int64_t ax = Snap(a.x), ay = Snap(a.y), bx = Snap(b.x), by = Snap(b.y), cx = Snap(c.x), cy = Snap(c.y);
+    int64_t ax = a.snappedX, ay = a.snappedY, bx = b.snappedX, by = b.snappedY, cx = c.snappedX, cy = c.snappedY;
     int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
     if (area == 0) return true;
     return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
@@ -437,8 +432,8 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = Snap(v[i]->x);
-        Y[i] = Snap(v[i]->y);
+        X[i] = v[i]->snappedX;
+        Y[i] = v[i]->snappedY;
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0) return;

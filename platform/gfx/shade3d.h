@@ -156,6 +156,9 @@ struct StagedSpanSetup {
     const Setup3D* s;
     uint32_t flatColour;
     float dU[kTexSets3D], dV[kTexSets3D], dUdy[kTexSets3D], dVdy[kTexSets3D], dq, dqdy;
+    // The first two stages' footprint planes side by side: lanes d/dx and d/dy of stage 0,
+    // then of stage 1.
+    __m128 footprintU, footprintV, footprintQ;
     // Lanes z, q, U, V of the first set; U, V of the second; colours b, g, r, a (the byte
     // order of ARGB); specular b, g, r.
     __m128 zquv, zquvDx, zquvDy, uv1, uv1Dx, uv1Dy, colour, colourDx, colourDy, spec, specDx, specDy;

@@ -138,11 +138,13 @@ inline void MakeUv4(__m128 u, __m128 v, Uv4* out) {
 
 SpanLevel LevelOf(const LevelChoice& choice, bool masked) {
     const Sampler& sm = *choice.sm;
-    SpanLevel l{choice, 0, 0, false};
+    SpanLevel l{choice, 0, 0, 0, false};
+    auto pow2 = [](int32_t n) { return n > 0 && (n & (n - 1)) == 0; };
     // Up to 256 texels a side the bits addressing reads lie in the low 32 of the fixed point.
-    if (masked && sm.width <= 256 && sm.height <= 256) {
+    if (masked && sm.width <= 256 && sm.height <= 256 && pow2(sm.stride)) {
         l.shiftU = __builtin_ctz(uint32_t(sm.width));
         l.shiftV = __builtin_ctz(uint32_t(sm.height));
+        l.shiftStride = __builtin_ctz(uint32_t(sm.stride));
         l.fourWide = true;
     }
     return l;
@@ -153,22 +155,23 @@ SpanLevel LevelOf(const LevelChoice& choice, bool masked) {
 // depend only on the low bits of its factors), the texels fetched per pixel, the two
 // blends of bilinear filtering done two pixels to a register. Pixels 0 and 1 go to *lo,
 // 2 and 3 to *hi.
-inline void Texels4(const SpanLevel& level, __m128i u, __m128i v, __m128i* lo, __m128i* hi) {
+[[gnu::always_inline]] inline void Texels4(const SpanLevel& level, __m128i u, __m128i v, __m128i* lo, __m128i* hi) {
     const Sampler& sm = *level.choice.sm;
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1), byte = _mm_set1_epi32(0xFF);
     const __m128i mw = _mm_set1_epi32(sm.width - 1), mh = _mm_set1_epi32(sm.height - 1);
+    const __m128i strideShift = _mm_cvtsi32_si128(level.shiftStride);
     __m128i tu = _mm_sll_epi32(u, _mm_cvtsi32_si128(level.shiftU));
     __m128i tv = _mm_sll_epi32(v, _mm_cvtsi32_si128(level.shiftV));
     const uint32_t* texels = sm.texels;
-    const size_t stride = size_t(sm.stride);
+    alignas(16) int32_t i0[4], i1[4];  // texel indices: row y0 (or the one texel), row y1
     if (!level.choice.linear) {
-        alignas(16) int32_t xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_and_si128(_mm_srai_epi32(tu, kUvShift), mw));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_and_si128(_mm_srai_epi32(tv, kUvShift), mh));
-        __m128i t0 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[0]) * stride + size_t(xs[0])]));
-        __m128i t1 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[1]) * stride + size_t(xs[1])]));
-        __m128i t2 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[2]) * stride + size_t(xs[2])]));
-        __m128i t3 = _mm_cvtsi32_si128(int32_t(texels[size_t(ys[3]) * stride + size_t(xs[3])]));
+        __m128i x = _mm_and_si128(_mm_srai_epi32(tu, kUvShift), mw);
+        __m128i y = _mm_and_si128(_mm_srai_epi32(tv, kUvShift), mh);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(_mm_sll_epi32(y, strideShift), x));
+        __m128i t0 = _mm_cvtsi32_si128(int32_t(texels[i0[0]]));
+        __m128i t1 = _mm_cvtsi32_si128(int32_t(texels[i0[1]]));
+        __m128i t2 = _mm_cvtsi32_si128(int32_t(texels[i0[2]]));
+        __m128i t3 = _mm_cvtsi32_si128(int32_t(texels[i0[3]]));
         __m128i all = _mm_unpacklo_epi64(_mm_unpacklo_epi32(t0, t1), _mm_unpacklo_epi32(t2, t3));
         *lo = _mm_unpacklo_epi8(all, zero);
         *hi = _mm_unpackhi_epi8(all, zero);
@@ -178,36 +181,35 @@ inline void Texels4(const SpanLevel& level, __m128i u, __m128i v, __m128i* lo, _
     tu = _mm_sub_epi32(tu, halfTexel);
     tv = _mm_sub_epi32(tv, halfTexel);
     __m128i iu = _mm_srai_epi32(tu, kUvShift), iv = _mm_srai_epi32(tv, kUvShift);
-    alignas(16) int32_t x0s[4], y0s[4], y1s[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(x0s), _mm_and_si128(iu, mw));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y0s), _mm_and_si128(iv, mh));
-    _mm_store_si128(reinterpret_cast<__m128i*>(y1s), _mm_and_si128(_mm_add_epi32(iv, one), mh));
+    __m128i x0 = _mm_and_si128(iu, mw);
+    __m128i row0 = _mm_sll_epi32(_mm_and_si128(iv, mh), strideShift);
+    __m128i row1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(iv, one), mh), strideShift);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i0), _mm_add_epi32(row0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i1), _mm_add_epi32(row1, x0));
+    // Pixels on the last column take their second texel from the row's start.
+    const int wraps = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x0, mw)));
+    alignas(16) int32_t x0s[4];
+    if (wraps) _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0);
     // The weights as 16-bit lanes: fv of pixel j in lanes j and j + 4, fu likewise.
     __m128i fu = _mm_and_si128(_mm_srli_epi32(tu, kUvShift - 8), byte);
     __m128i fv = _mm_and_si128(_mm_srli_epi32(tv, kUvShift - 8), byte);
     __m128i fu16 = _mm_packs_epi32(fu, fu), fv16 = _mm_packs_epi32(fv, fv);
-    const int32_t lastColumn = sm.width - 1;
+    __m128i fvPairs = _mm_unpacklo_epi16(fv16, fv16);  // v0 v0 v1 v1 v2 v2 v3 v3
+    __m128i fv01 = _mm_unpacklo_epi32(fvPairs, fvPairs), fv23 = _mm_unpackhi_epi32(fvPairs, fvPairs);
     __m128i cols[4];  // (c0, c1) of each pixel: its two columns blended down the rows
     for (int j = 0; j < 4; ++j) {
-        const uint32_t* r0 = texels + size_t(y0s[j]) * stride;
-        const uint32_t* r1 = texels + size_t(y1s[j]) * stride;
-        const int32_t x0 = x0s[j];
         __m128i top, bottom;  // (x0, x1) of each row
-        if (x0 != lastColumn) {
-            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + x0));
-            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + x0));
+        if (!(wraps >> j & 1)) {
+            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i0[j]));
+            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i1[j]));
         } else {
-            top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0])), _mm_cvtsi32_si128(int32_t(r0[0])));
-            bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0])), _mm_cvtsi32_si128(int32_t(r1[0])));
+            const uint32_t* r0 = texels + (i0[j] - x0s[j]);
+            const uint32_t* r1 = texels + (i1[j] - x0s[j]);
+            top = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r0[x0s[j]])), _mm_cvtsi32_si128(int32_t(r0[0])));
+            bottom = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(r1[x0s[j]])), _mm_cvtsi32_si128(int32_t(r1[0])));
         }
-        __m128i f;
-        switch (j) {
-        case 0: f = _mm_shufflelo_epi16(fv16, 0x00); break;
-        case 1: f = _mm_shufflelo_epi16(fv16, 0x55); break;
-        case 2: f = _mm_shufflelo_epi16(fv16, 0xAA); break;
-        default: f = _mm_shufflelo_epi16(fv16, 0xFF); break;
-        }
-        f = _mm_unpacklo_epi64(f, f);
+        __m128i pair = j < 2 ? fv01 : fv23;  // both pixels' weights; this one's in every lane
+        __m128i f = (j & 1) ? _mm_unpackhi_epi64(pair, pair) : _mm_unpacklo_epi64(pair, pair);
         cols[j] = Lerp16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), f);
     }
     __m128i fuPairs = _mm_unpacklo_epi16(fu16, fu16);  // u0 u0 u1 u1 u2 u2 u3 u3
@@ -217,8 +219,17 @@ inline void Texels4(const SpanLevel& level, __m128i u, __m128i v, __m128i* lo, _
                  _mm_unpackhi_epi32(fuPairs, fuPairs));
 }
 
-inline bool SameLevel(const SpanLevel& a, const SpanLevel& b) {
-    return a.choice.sm == b.choice.sm && a.choice.linear == b.choice.linear;
+// ChooseLevel's answer as an entry of the stage's level table.
+[[gnu::always_inline]] inline const SpanLevel* PickLevel(const SpanPlan::StagePlan& st, const MipChain& mc,
+                                                         const Stage& stage, float m2) {
+    if (mc.lodBias != 0.0f) {
+        LevelChoice c = ChooseLevel(stage, mc, m2);
+        return &st.levels[c.sm - mc.levels][c.linear];
+    }
+    int32_t level = mc.firstLevel;
+    if (mc.mipmapped && m2 > 0.0f)
+        level = std::clamp((Log2Floor(2.0f * m2) >> 1) + mc.firstLevel, mc.firstLevel, mc.count - 1);
+    return &st.levels[level][(m2 > 1.0f ? stage.sampler.minFilter : stage.sampler.magFilter) >= kFilterLinear];
 }
 
 // The span with a known number of stages (kStages < 0: any).
@@ -251,8 +262,10 @@ void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
     const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
     const __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(plan.factor)), zero);
     // As in the general span: footprints for every fourth drawn pixel, held in between.
-    SpanLevel level[kLevels];
+    const SpanLevel* level[kLevels];
     for (int k = 0; k < stageCount; ++k) level[k] = plan.stages[k].first;
+    // Both footprints at once where the first two stages both need theirs.
+    const bool pairedFootprints = stageCount >= 2 && plan.stages[0].lodNeeded && plan.stages[1].lodNeeded;
     int footprintAge = 4;
     Uv4 uv[kTexSets3D];
     alignas(16) float ws[4];
@@ -304,15 +317,35 @@ void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
             // The general span refreshes footprints at the first drawn pixel four or more
             // pixels after the last refresh: at most once in four pixels. Pixels before it
             // keep the old levels.
-            int refresh = -1;
-            for (int j = 0; j < lanes; ++j)
-                if ((passBits >> j & 1) && footprintAge + j >= 4) {
-                    refresh = j;
-                    break;
-                }
+            const int due = passBits & (0xF << std::clamp(4 - footprintAge, 0, 4));  // lanes old enough
+            const int refresh = due ? __builtin_ctz(uint32_t(due)) : -1;
             footprintAge = refresh >= 0 ? lanes - refresh : footprintAge + lanes;
             const bool split = refresh > 0 && (passBits & ((1 << refresh) - 1)) != 0;
             __m128i texLo[kLevels], texHi[kLevels];
+            const SpanLevel* before[kLevels];
+            for (int s = 0; s < stageCount; ++s) before[s] = level[s];
+            int firstSingle = 0;  // stages before it have their footprints
+            if (pairedFootprints && refresh >= 0) {
+                // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels; the same sums as the
+                // general span's, on the lanes dx0, dy0, dx1, dy1.
+                const int j = refresh, set0 = plan.stages[0].set, set1 = plan.stages[1].set;
+                __m128 u = _mm_set_ps(uv[set1].u[j], uv[set1].u[j], uv[set0].u[j], uv[set0].u[j]);
+                __m128 v = _mm_set_ps(uv[set1].v[j], uv[set1].v[j], uv[set0].v[j], uv[set0].v[j]);
+                __m128 wj = _mm_set1_ps(ws[j]);
+                __m128 du = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintU, _mm_mul_ps(u, ss.footprintQ)), wj),
+                                       _mm_load_ps(plan.sizeU));
+                __m128 dv = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintV, _mm_mul_ps(v, ss.footprintQ)), wj),
+                                       _mm_load_ps(plan.sizeV));
+                __m128 sum = _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv));
+                // std::max(x, y) keeps x unless x < y, and is then held below 1e30 (NaN too).
+                __m128 m2 = _mm_max_ps(_mm_shuffle_ps(sum, sum, 0xF5), sum);
+                m2 = _mm_min_ps(m2, _mm_set1_ps(1e30f));
+                alignas(16) float m2s[4];
+                _mm_store_ps(m2s, m2);
+                level[0] = PickLevel(plan.stages[0], setup.mips[0], setup.draw.stages[0], m2s[0]);
+                level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
+                firstSingle = 2;
+            }
             for (int s = 0; s < stageCount; ++s) {
                 const SpanPlan::StagePlan& st = plan.stages[s];
                 const MipChain& mips = setup.mips[s];
@@ -321,28 +354,24 @@ void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
                     continue;
                 }
                 const Uv4& t = uv[st.set];
-                SpanLevel before = level[s];
-                if (st.lodNeeded && refresh >= 0) {
-                    // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
+                if (st.lodNeeded && refresh >= 0 && s >= firstSingle) {
                     const int j = refresh, set = st.set;
                     float wj = ws[j], uj = t.u[j], vj = t.v[j];
                     float dudx = (ss.dU[set] - uj * ss.dq) * wj * st.sw, dvdx = (ss.dV[set] - vj * ss.dq) * wj * st.sh;
                     float dudy = (ss.dUdy[set] - uj * ss.dqdy) * wj * st.sw;
                     float dvdy = (ss.dVdy[set] - vj * ss.dqdy) * wj * st.sh;
                     float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-                    LevelChoice choice = ChooseLevel(setup.draw.stages[s], mips, m2 < 1e30f ? m2 : 1e30f);
-                    if (choice.sm != level[s].choice.sm || choice.linear != level[s].choice.linear)
-                        level[s] = LevelOf(choice, mips.masked);
+                    level[s] = PickLevel(st, mips, setup.draw.stages[s], m2 < 1e30f ? m2 : 1e30f);
                 }
-                const bool uniform = !split || SameLevel(before, level[s]);
-                if (uniform && level[s].fourWide && (t.exact & passBits) == passBits) {
-                    Texels4(level[s], t.u32, t.v32, &texLo[s], &texHi[s]);
+                const bool uniform = !split || before[s] == level[s];
+                if (uniform && level[s]->fourWide && (t.exact & passBits) == passBits) {
+                    Texels4(*level[s], t.u32, t.v32, &texLo[s], &texHi[s]);
                     continue;
                 }
                 __m128i tex[4] = {white, white, white, white};
                 for (int j = 0; j < lanes; ++j)
                     if (passBits >> j & 1)
-                        tex[j] = Texel16(j < refresh ? before.choice : level[s].choice, mips.masked,
+                        tex[j] = Texel16(j < refresh ? before[s]->choice : level[s]->choice, mips.masked,
                                          int64_t(t.uFixed[j]), int64_t(t.vFixed[j]));
                 texLo[s] = _mm_unpacklo_epi64(tex[0], tex[1]);
                 texHi[s] = _mm_unpacklo_epi64(tex[2], tex[3]);
@@ -355,8 +384,14 @@ void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
             for (int s = 0; s < stageCount; ++s) {
                 lo.texture = texLo[s];
                 hi.texture = texHi[s];
-                lo.current = RunStage(setup.draw.stages[s], lo);
-                hi.current = RunStage(setup.draw.stages[s], hi);
+                const SpanPlan::StagePlan& st = plan.stages[s];
+                if (st.modulatesTexture) {
+                    lo.current = Mul8x(lo.texture, st.byDiffuse ? lo.diffuse : lo.current);
+                    hi.current = Mul8x(hi.texture, st.byDiffuse ? hi.diffuse : hi.current);
+                } else {
+                    lo.current = RunStage(setup.draw.stages[s], lo);
+                    hi.current = RunStage(setup.draw.stages[s], hi);
+                }
             }
             __m128i result = _mm_packus_epi16(lo.current, hi.current);
             // Channel() of each specular colour (the alpha lane is zero), added with saturation.
@@ -411,13 +446,30 @@ void PlanStagedSpan(Setup3D* s) {
         const MipChain& mips = s->mips[i];
         st.set = s->texSetOfStage[i];
         st.textured = d.stages[i].usesTexture;
+        // At the first stage the current value is the diffuse colour.
+        auto source = [&](uint32_t arg) { return i == 0 && arg == kTaCurrent ? kTaDiffuse : arg; };
+        const Stage& stage = d.stages[i];
+        uint32_t by = source(stage.colour.arg2);
+        st.modulatesTexture = stage.colour.op == kTopModulate && stage.alpha.op == kTopModulate &&
+                              stage.colour.arg1 == kTaTexture && stage.alpha.arg1 == kTaTexture &&
+                              source(stage.alpha.arg2) == by && (by == kTaDiffuse || by == kTaCurrent);
+        st.byDiffuse = by == kTaDiffuse;
         st.lodNeeded = st.textured && mips.lodNeeded;
         if (!st.textured) continue;
         const Sampler& level0 = mips.levels[mips.firstLevel];
         st.sw = float(level0.width);
         st.sh = float(level0.height);
-        st.first = LevelOf(ChooseLevel(d.stages[i], mips, -1.0f), mips.masked);
+        for (int l = 0; l < mips.count; ++l)
+            for (int linear = 0; linear < 2; ++linear)
+                st.levels[l][linear] = LevelOf({&mips.levels[l], linear != 0}, mips.masked);
+        LevelChoice first = ChooseLevel(d.stages[i], mips, -1.0f);
+        st.first = &st.levels[first.sm - mips.levels][first.linear];
     }
+    if (d.stageCount >= 2)
+        for (int i = 0; i < 2; ++i) {
+            plan.sizeU[2 * i] = plan.sizeU[2 * i + 1] = plan.stages[i].sw;
+            plan.sizeV[2 * i] = plan.sizeV[2 * i + 1] = plan.stages[i].sh;
+        }
     plan.test = s->depthTest && s->depth;
     plan.write = s->depthWrite && s->depth;
     plan.alphaTest = d.blend.alphaTest;
@@ -459,6 +511,13 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
     }
     ss.dq = p.dx[kQ];
     ss.dqdy = p.dy[kQ];
+    const SpanPlan& plan = s.plan;
+    if (s.draw.stageCount >= 2) {
+        const int t0 = plan.stages[0].set, t1 = plan.stages[1].set;
+        ss.footprintU = _mm_set_ps(ss.dUdy[t1], ss.dU[t1], ss.dUdy[t0], ss.dU[t0]);
+        ss.footprintV = _mm_set_ps(ss.dVdy[t1], ss.dV[t1], ss.dVdy[t0], ss.dV[t0]);
+        ss.footprintQ = _mm_set_ps(ss.dqdy, ss.dq, ss.dqdy, ss.dq);
+    }
     ss.x0 = p.x0;
     ss.y0 = p.y0;
 }
