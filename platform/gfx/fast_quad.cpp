@@ -283,14 +283,15 @@ bool FindUniformRun(const int32_t* c0, const int32_t* c1, const uint8_t* f, int 
     return true;
 }
 
-// out[0..k) = pixels from..from + k - 1 of the column pass over the blended row.
-void UniformColumnPass(const uint32_t* vrow, const UniformRun& run, const int32_t* c0, const int32_t* c1,
-                       const uint8_t* f, int from, int k, uint32_t* out, LerpRowsFn lerp) {
+// out[0..k) = pixels from..from + k - 1 of a row: middle(first, count, out) makes the run's
+// pixels in one go, edge(i) any other pixel i.
+template <class Middle, class Edge>
+void RunPass(const UniformRun& run, int from, int k, uint32_t* out, Middle middle, Edge edge) {
     int a = std::max(from, run.first), b = std::min(from + k, run.last);
     if (a >= b) a = b = from + k;
-    for (int i = from; i < a; ++i) out[i - from] = LerpArgb(vrow[c0[i]], vrow[c1[i]], f[i]);
-    if (a < b) lerp(vrow + c0[a], vrow + c0[a] + 1, run.weight, out + (a - from), b - a);
-    for (int i = b; i < from + k; ++i) out[i - from] = LerpArgb(vrow[c0[i]], vrow[c1[i]], f[i]);
+    for (int i = from; i < a; ++i) out[i - from] = edge(i);
+    if (a < b) middle(a, b - a, out + (a - from));
+    for (int i = b; i < from + k; ++i) out[i - from] = edge(i);
 }
 
 thread_local std::vector<PairWeight> tWeights;
@@ -578,53 +579,63 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
     UniformRun run;
     const bool uniform = FindUniformRun(c0, c1, fu, n, &run);
     if (!uniform) MakeColumnWeights(c0, c1, fu, n, weights, adjacent);
-    const bool straight = uniform && t.inPlace && s.blend.kind == BlendSetup::kCopy && finish.identity;
+    const bool straight = t.inPlace && s.blend.kind == BlendSetup::kCopy && finish.identity;
     const LerpRowsFn lerpRows = HaveAvx2() ? LerpRowsAvx2 : LerpRows;
+    const auto averageFour = HaveAvx2() ? AverageFourAvx2 : AverageFour;
     for (int64_t y = q.y0; y < q.y1; ++y) {
         int64_t tv = TexelPos(vs[y - q.y0], sm.height) - half;
         int64_t iv = tv >> kUvShift;
         uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
         int32_t r0 = AddressTexel(iv, sm.height, sm.addressV), r1 = AddressTexel(iv + 1, sm.height, sm.addressV);
-        if (straight && fv == 128 && run.weight == 128 && r0 >= 0 && r1 >= 0 && r1 != r0) {
-            // Half-texel weights both ways, as a picture drawn at its own size on whole pixels
-            // samples: each pixel is the average of averages of its four texels, taken in one
-            // pass without the blended row.
-            const uint32_t* a = sm.texels + size_t(r0) * sm.stride + lo;
-            const uint32_t* b = sm.texels + size_t(r1) * sm.stride + lo;
-            auto* target = reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + q.x0;
-            auto blendedAt = [&](int32_t c) { return c < 0 ? sm.border : LerpArgb(a[c], b[c], fv); };
-            for (int i = 0; i < n; i = i + 1 == run.first ? run.last : i + 1)
-                if (i < run.first || i >= run.last) target[i] = LerpArgb(blendedAt(c0[i]), blendedAt(c1[i]), fu[i]);
-            (HaveAvx2() ? AverageFourAvx2 : AverageFour)(a + c0[run.first], b + c0[run.first], target + run.first,
-                                                         run.last - run.first);
-            continue;
+        // Half-texel weights both ways, as a picture drawn at its own size on whole pixels
+        // samples: each pixel is the average of the averages of its four texels, made in one
+        // pass straight from the two texture rows.
+        const bool averages = uniform && fv == 128 && run.weight == 128 && r0 >= 0 && r1 >= 0 && r1 != r0;
+        const uint32_t* top = sm.texels + size_t(std::max(r0, 0)) * sm.stride + lo;
+        const uint32_t* bottom = sm.texels + size_t(std::max(r1, 0)) * sm.stride + lo;
+        if (!averages) {
+            vrow[-1] = sm.border;
+            if (r0 >= 0 && (fv == 0 || r1 == r0)) {
+                // A weight of 0 (or one row twice) gives the first row exactly.
+                std::memcpy(vrow, top, size_t(width) * 4);
+            } else if (r0 >= 0 && r1 >= 0) {
+                lerpRows(top, bottom, fv, vrow, width);
+            } else {
+                for (int32_t x = 0; x < width; ++x)
+                    vrow[x] = LerpArgb(r0 >= 0 ? top[x] : sm.border, r1 >= 0 ? bottom[x] : sm.border, fv);
+            }
+            vrow[width] = 0;
         }
-        vrow[-1] = sm.border;
-        if (r0 >= 0 && (fv == 0 || r1 == r0)) {
-            // A weight of 0 (or one row twice) gives the first row exactly.
-            std::memcpy(vrow, sm.texels + size_t(r0) * sm.stride + lo, size_t(width) * 4);
-        } else if (r0 >= 0 && r1 >= 0) {
-            lerpRows(sm.texels + size_t(r0) * sm.stride + lo, sm.texels + size_t(r1) * sm.stride + lo, fv, vrow, width);
-        } else {
-            for (int32_t x = 0; x < width; ++x)
-                vrow[x] = LerpArgb(r0 >= 0 ? sm.texels[size_t(r0) * sm.stride + lo + x] : sm.border,
-                                   r1 >= 0 ? sm.texels[size_t(r1) * sm.stride + lo + x] : sm.border, fv);
-        }
-        vrow[width] = 0;
+        // Pixels from..from + k - 1 of this row into out.
+        auto rowPixels = [&](int from, int k, uint32_t* out) {
+            if (averages) {
+                auto blendedAt = [&](int32_t c) { return c < 0 ? sm.border : LerpArgb(top[c], bottom[c], fv); };
+                RunPass(
+                    run, from, k, out,
+                    [&](int first, int count, uint32_t* o) {
+                        averageFour(top + c0[first], bottom + c0[first], o, count);
+                    },
+                    [&](int i) { return LerpArgb(blendedAt(c0[i]), blendedAt(c1[i]), fu[i]); });
+            } else if (uniform) {
+                // The column pass is the blended row against itself shifted by one.
+                RunPass(
+                    run, from, k, out,
+                    [&](int first, int count, uint32_t* o) {
+                        lerpRows(vrow + c0[first], vrow + c0[first] + 1, run.weight, o, count);
+                    },
+                    [&](int i) { return LerpArgb(vrow[c0[i]], vrow[c1[i]], fu[i]); });
+            } else {
+                (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + from, c1 + from, fu + from, weights + from / 2,
+                                                             adjacent + from / 4, out, k);
+            }
+        };
         if (straight) {
-            // Every pixel one texel to the right of the last, at the same weight: the
-            // blended row against itself shifted by one, straight into the target row.
-            auto* target = reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + q.x0;
-            UniformColumnPass(vrow, run, c0, c1, fu, 0, n, target, lerpRows);
+            rowPixels(0, n, reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + q.x0);
             continue;
         }
         for (int done = 0; done < n; done += kChunk) {
             int k = std::min(kChunk, n - done);
-            if (uniform)
-                UniformColumnPass(vrow, run, c0, c1, fu, done, k, span, lerpRows);
-            else
-                (HaveAvx2() ? LerpColumnsAvx2 : LerpColumns)(vrow, c0 + done, c1 + done, fu + done, weights + done / 2,
-                                                             adjacent + done / 4, span, k);
+            rowPixels(done, k, span);
             finish(span, k);
             WriteSpan(t, int(q.x0 + done), int(y), span, k, s.blend);
         }

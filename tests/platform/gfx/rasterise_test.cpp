@@ -375,11 +375,12 @@ TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorL
 }
 
 TEST_F(DeviceTest, BilinearQuadsAtTheTexturesOwnWidthMatchTheGeneralRasteriser) {
-    // A texture drawn at its own width, as the scrolling backgrounds are: every pixel reads
-    // the same pair of neighbouring columns one texel on, at one weight, except where the
-    // edge pixels clamp or wrap. Whole and fractional positions, rows scaled or not,
-    // tinted or not, blending on and off, both vector levels.
-    constexpr int kTexW = 40, kTexH = 12;
+    // A picture drawn at its own size from the top-left of a larger texture, as the
+    // scrolling backgrounds are: every pixel reads the same pair of neighbouring columns one
+    // texel on, at one weight, except where the edge pixels clamp or wrap. Whole and
+    // fractional positions, rows scaled or not, tinted or not, blending on and off, both
+    // vector levels.
+    constexpr int kTexW = 64, kTexH = 16, kPicW = 40, kPicH = 12;
     std::vector<uint32_t> texels(kTexW * kTexH);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint32_t(i * 0x9E3779B1u) | (i % 5 ? 0xFF000000u : 0);
     gfx::Texture* tex = MakeTexture(kTexW, kTexH, texels);
@@ -390,13 +391,15 @@ TEST_F(DeviceTest, BilinearQuadsAtTheTexturesOwnWidthMatchTheGeneralRasteriser) 
         bool blend;
         uint32_t address;
     } cases[] = {
-        {3, 4, kTexH, 0xFFFFFFFFu, false, gfx::kAddressClamp},      // half-texel weights both ways
+        {3, 4, kPicH, 0xFFFFFFFFu, false, gfx::kAddressClamp},      // half-texel weights both ways
         {3, 4, 30, 0xFFFFFFFFu, false, gfx::kAddressWrap},          // rows stretched, columns wrap
-        {3.25f, 4, kTexH, 0xFFFFFFFFu, false, gfx::kAddressClamp},  // a quarter-pixel offset
-        {-7, 2.5f, kTexH, 0xFFFFFFFFu, false, gfx::kAddressWrap},   // cut by the target's left side
+        {3.25f, 4, kPicH, 0xFFFFFFFFu, false, gfx::kAddressClamp},  // a quarter-pixel offset
+        {-7, 2.5f, kPicH, 0xFFFFFFFFu, false, gfx::kAddressWrap},   // cut by the target's left side
         {30, 9, 20, 0xFFFFFFFFu, true, gfx::kAddressClamp},         // cut on the right, blended
-        {5.6f, 1, kTexH, 0xC080FF40u, true, gfx::kAddressWrap},     // tinted
-        {10, 10, kTexH, 0xFF80FF40u, false, gfx::kAddressClamp},    // tinted, no blending
+        {5.6f, 1, kPicH, 0xC080FF40u, true, gfx::kAddressWrap},     // tinted
+        {10, 10, kPicH, 0xFF80FF40u, false, gfx::kAddressClamp},    // tinted, no blending
+        {12, 20, kPicH, 0xFFFFFFFFu, true, gfx::kAddressWrap},      // half-texel weights, blended
+        {2, 30, kPicH, 0x80FFC0A0u, true, gfx::kAddressClamp},      // the same, tinted
     };
     for (bool avx2 : {false, true}) {
         gfx::test::UseAvx2(avx2);
