@@ -206,10 +206,10 @@ Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t
             float zc = std::clamp(z, 0.0f, 1.0f);
             uint16_t depth = uint16_t(zc * 65535.0f + 0.5f);
             if (Intersect(&r, bounds)) {
-                for (int32_t y = r.top; y < r.bottom; ++y) {
-                    uint16_t* row = reinterpret_cast<uint16_t*>(s->Row(uint32_t(y)));
-                    std::fill(row + r.left, row + r.right, depth);
-                }
+                uint8_t pixel[2];
+                std::memcpy(pixel, &depth, 2);
+                for (int32_t y = r.top; y < r.bottom; ++y)
+                    FillPixels(s->Row(uint32_t(y)) + size_t(r.left) * 2, size_t(r.right - r.left), 2, pixel);
                 ++s->version;
             }
         }

@@ -65,6 +65,8 @@ struct Texture::Impl {
 Surface* NewSurface(uint32_t w, uint32_t h, Format f, uint32_t pool, uint32_t usage);
 // Fills a rectangle (inside the surface) with one colour in the surface's format.
 void FillStore(SurfaceStore* s, const Rect& r, uint32_t argb);
+// Sets `count` pixels of `bytesPerPixel` bytes each from `pixel` (the pixel's own bytes).
+void FillPixels(uint8_t* row, size_t count, int bytesPerPixel, const uint8_t* pixel);
 
 void PinTexture(Texture* texture);
 namespace test {

@@ -1,6 +1,8 @@
 // The device's surfaces and resources: render and depth targets, surface copies and
 // texture and surface creation.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,22 +29,32 @@ Surface* NewSurface(uint32_t w, uint32_t h, Format f, uint32_t pool, uint32_t us
     return new Surface(store, nullptr);
 }
 
+void FillPixels(uint8_t* row, size_t count, int bytesPerPixel, const uint8_t* pixel) {
+    size_t i = 0;
+    if (bytesPerPixel == 4 || bytesPerPixel == 2) {
+        // Sixteen bytes at a time: clearing a frame is one of the largest writes there is.
+        uint32_t v32 = 0;
+        if (bytesPerPixel == 4) {
+            std::memcpy(&v32, pixel, 4);
+        } else {
+            uint16_t v16;
+            std::memcpy(&v16, pixel, 2);
+            v32 = uint32_t(v16) * 0x10001u;
+        }
+        const __m128i v = _mm_set1_epi32(int32_t(v32));
+        const size_t bytes = count * size_t(bytesPerPixel);
+        for (; i + 16 <= bytes; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+        i /= size_t(bytesPerPixel);
+    }
+    for (; i < count; ++i) std::memcpy(row + i * size_t(bytesPerPixel), pixel, size_t(bytesPerPixel));
+}
+
 void FillStore(SurfaceStore* s, const Rect& r, uint32_t argb) {
     int bpp = BytesPerPixel(s->format);
     uint8_t pixel[4];
     PixelFromArgb(s->format, argb, pixel);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = s->Row(uint32_t(y)) + size_t(r.left) * bpp;
-        int32_t n = r.right - r.left;
-        if (bpp == 4) {
-            uint32_t v;
-            std::memcpy(&v, pixel, 4);
-            uint32_t* p = reinterpret_cast<uint32_t*>(row);
-            std::fill(p, p + n, v);
-        } else {
-            for (int32_t x = 0; x < n; ++x) std::memcpy(row + size_t(x) * bpp, pixel, size_t(bpp));
-        }
-    }
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        FillPixels(s->Row(uint32_t(y)) + size_t(r.left) * bpp, size_t(r.right - r.left), bpp, pixel);
     ++s->version;
 }
 

@@ -142,6 +142,7 @@ TEST_F(DeviceTest, ClearFillsTheViewportAndTheDepthBuffer) {
     ASSERT_EQ(device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0x11223344u, 0.5f, 0), gfx::kOk);
     auto p = Pixels();
     EXPECT_EQ(At(p, 2, 3), 0x11223344u);
+    EXPECT_EQ(At(p, 1, 3), 0xFF000000u);
     EXPECT_EQ(At(p, 11, 7), 0x11223344u);
     EXPECT_EQ(At(p, 12, 7), 0xFF000000u);
     EXPECT_EQ(At(p, 11, 8), 0xFF000000u);
@@ -154,7 +155,10 @@ TEST_F(DeviceTest, ClearFillsTheViewportAndTheDepthBuffer) {
         return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x];
     };
     EXPECT_EQ(z(2, 3), 32768);
+    EXPECT_EQ(z(11, 7), 32768);
     EXPECT_EQ(z(0, 0), 65535);  // outside the viewport: still the 1.0 of creation
+    EXPECT_EQ(z(1, 3), 65535);
+    EXPECT_EQ(z(12, 7), 65535);
     depth->UnlockRect();
     depth->Release();
     gfx::Viewport tooBig{60, 0, 10, 10, 0.0f, 1.0f};
