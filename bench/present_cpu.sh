@@ -7,7 +7,9 @@
 # =surface) and per screen mode (an 800x600 window, and full screen scaled to the Xvfb screen).
 # After WARMUP seconds of start-up it measures PLAY seconds: CPU is utime+stime from
 # /proc/PID/stat per second of play (100 % = one core busy), intervals come from the time of
-# every picture shown (a preloaded shim logs SDL's present calls), peak RSS is VmHWM.
+# every picture shown (a preloaded shim logs SDL's present calls), peak RSS is VmHWM. helper_MB
+# is the largest VmHWM of the program's child processes over the whole run (the AVI decoder
+# while a video plays; "-" when none ran), sampled every 0.2 s from start-up on.
 #
 # Settings (environment): PLAY=10 WARMUP=2 SCREEN=1024x768 PATHS="gpu surface"
 # MODES="window full" XDISPLAY=:97 TARGET_MS=33.333
@@ -47,8 +49,19 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 now_ns() { date +%s%N; }
 lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
+# Writes the largest VmHWM (kB) seen among the children of $1 to $2, until $1 ends.
+watch_children() {
+    peak=0
+    while kill -0 "$1" 2>/dev/null; do
+        for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+            kb=$(awk '/^VmHWM/ { print $2 }' /proc/"$child"/status 2>/dev/null)
+            [ -n "$kb" ] && [ "$kb" -gt "$peak" ] && peak=$kb && echo "$peak" >"$2"
+        done
+        sleep 0.2
+    done
+}
 
-printf '%-14s %-7s %-8s %7s %7s %9s %9s %9s %8s\n' program mode present "cpu%" frames "mean_ms" "p99dev_ms" "within1ms" "rss_MB"
+printf '%-14s %-7s %-8s %7s %7s %9s %9s %9s %8s %9s\n' program mode present "cpu%" frames "mean_ms" "p99dev_ms" "within1ms" "rss_MB" "helper_MB"
 for program in "$@"; do
     program=$(readlink -f "$program")
     name=$(basename "$program")
@@ -63,6 +76,8 @@ for program in "$@"; do
                 KESTRIX_FRAME_LOG=$log LD_PRELOAD="$work/shim.so" SDL_AUDIODRIVER=dummy \
                 exec "$program" >"$run/out.log" 2>&1) &
             pid=$!
+            watch_children "$pid" "$run/helper.kb" &
+            watcher=$!
             sleep "$WARMUP"
             if ! kill -0 "$pid" 2>/dev/null; then
                 echo "$name ended during start-up:" >&2
@@ -75,6 +90,8 @@ for program in "$@"; do
             rss=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
             kill -9 "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
+            wait "$watcher" 2>/dev/null || true
+            helper=$(awk '{ printf "%.1f", $1 / 1024 }' "$run/helper.kb" 2>/dev/null || true)
             cpu=$(awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" \
                 'BEGIN { printf "%.1f", 100 * (c / hz) / (ns / 1e9) }')
             # Intervals between pictures shown inside the measured stretch.
@@ -89,9 +106,9 @@ for program in "$@"; do
                     k = int(0.99 * (n - 1) + 0.5)
                     printf "%d %.3f %.3f %.1f%%\n", n + 1, sum / n, dev[k], 100 * within / n
                 }' "$log" 2>/dev/null || echo "0 - - -")
-            printf '%-14s %-7s %-8s %7s %7s %9s %9s %9s %8s\n' "$name" "$mode" "$path" "$cpu" \
+            printf '%-14s %-7s %-8s %7s %7s %9s %9s %9s %8s %9s\n' "$name" "$mode" "$path" "$cpu" \
                 $(echo "$stats" | awk '{ print $1 }') $(echo "$stats" | awk '{ print $2 }') \
-                $(echo "$stats" | awk '{ print $3 }') $(echo "$stats" | awk '{ print $4 }') "$rss"
+                $(echo "$stats" | awk '{ print $3 }') $(echo "$stats" | awk '{ print $4 }') "$rss" "${helper:--}"
         done
     done
 done
