@@ -494,6 +494,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     if (staged) MakeStagedSpanSetup(s, need, p, &stagedSetup);
 
     float val[4 + kAttrCount];
+    // The staged span takes its rows in batches, so that what it works out per call is
+    // worked out once for many rows.
+    SpanRow rows[kSpanRowBatch];
+    int rowCount = 0;
     for (int64_t y = y0; y <= y1; ++y) {
         int64_t py = y * kSub3;
         int64_t xl = bx0, xr = bx1;
@@ -514,7 +518,11 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
             continue;
         }
         if (staged) {
-            DrawStagedSpan(stagedSetup, y, xl, int(xr - xl + 1));
+            rows[rowCount++] = {int32_t(y), int32_t(xl), int32_t(xr - xl + 1)};
+            if (rowCount == kSpanRowBatch) {
+                DrawStagedSpans(stagedSetup, rows, rowCount);
+                rowCount = 0;
+            }
             continue;
         }
         float fx = float(xl) - p.x0, fy = float(y) - p.y0;
@@ -524,6 +532,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         }
         DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
     }
+    if (rowCount > 0) DrawStagedSpans(stagedSetup, rows, rowCount);
 }
 
 namespace {

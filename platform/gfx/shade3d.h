@@ -168,7 +168,11 @@ struct StagedSpanSetup {
 // The staged span's part of the plan (see PlanSpans3D).
 void PlanStagedSpan(Setup3D* s);
 void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out);
-// Pixels x0 .. x0 + n - 1 of row y.
-void DrawStagedSpan(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n);
+// Pixels x0 .. x0 + n - 1 of row y; rows inside the target.
+struct SpanRow {
+    int32_t y, x0, n;
+};
+constexpr int kSpanRowBatch = 64;
+void DrawStagedSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count);
 
 }  // namespace gfx

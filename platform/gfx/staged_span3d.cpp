@@ -234,205 +234,214 @@ SpanLevel LevelOf(const LevelChoice& choice, bool masked) {
 
 // The span with a known number of stages (kStages < 0: any).
 template <int kStages>
-void DrawSpanOf(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
+void DrawSpansOf(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
     const Setup3D& setup = *ss.s;
     const SpanPlan& plan = setup.plan;
     const Target& target = setup.draw.target;
     const int stageCount = kStages < 0 ? setup.draw.stageCount : kStages;
     constexpr int kLevels = kStages < 0 ? int(kTextureStageCount) : (kStages > 0 ? kStages : 1);
     const SpanPlan::Output output = plan.output;
-    uint32_t* row = output != SpanPlan::kComposite
-                        ? reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch) + x0
-                        : nullptr;
-    uint16_t* depthRow = setup.depth ? setup.depth + size_t(y) * setup.depthPitch + x0 : nullptr;
     const bool test = plan.test, write = plan.write;
     const bool gouraud = plan.needs.gouraud, specular = plan.needs.specular, secondSet = plan.needs.tex[1];
-    // v + dx * fx + dy * fy, as the general span starts each value.
-    const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
-    auto start = [&](__m128 v, __m128 dx, __m128 dy) {
-        return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(dx, fx)), _mm_mul_ps(dy, fy));
-    };
-    __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = zquv, colour = zquv, spec = zquv;
-    if (secondSet) uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
-    if (gouraud) colour = start(ss.colour, ss.colourDx, ss.colourDy);
-    if (specular) spec = start(ss.spec, ss.specDx, ss.specDy);
     const __m128 one = _mm_set1_ps(1.0f), zero4 = _mm_setzero_ps(), depthScale = _mm_set1_ps(65535.0f);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128i zero = _mm_setzero_si128(), white = _mm_set1_epi16(255);
     const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
     const __m128i factor = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(plan.factor)), zero);
-    // As in the general span: footprints for every fourth drawn pixel, held in between.
-    const SpanLevel* level[kLevels];
-    for (int k = 0; k < stageCount; ++k) level[k] = plan.stages[k].first;
     // Both footprints at once where the first two stages both need theirs.
     const bool pairedFootprints = stageCount >= 2 && plan.stages[0].lodNeeded && plan.stages[1].lodNeeded;
-    int footprintAge = 4;
     Uv4 uv[kTexSets3D];
     alignas(16) float ws[4];
     alignas(16) uint32_t colours[kChunk];
-    int runStart = -1;
-    for (int chunk = 0; chunk < n; chunk += kChunk) {
-        const int chunkEnd = std::min(n, chunk + kChunk);
-        auto flush = [&](int end) {
-            if (runStart >= 0)
-                WriteSpan(target, int(x0 + runStart), int(y), colours + (runStart - chunk), end - runStart,
-                          setup.blend);
-            runStart = -1;
+    const SpanLevel* level[kLevels];
+    for (int r = 0; r < rowCount; ++r) {
+        const int64_t y = rows[r].y, x0 = rows[r].x0;
+        const int n = rows[r].n;
+        uint32_t* row = output != SpanPlan::kComposite
+                            ? reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch) + x0
+                            : nullptr;
+        uint16_t* depthRow = setup.depth ? setup.depth + size_t(y) * setup.depthPitch + x0 : nullptr;
+        // v + dx * fx + dy * fy, as the general span starts each value.
+        const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
+        auto start = [&](__m128 v, __m128 dx, __m128 dy) {
+            return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(dx, fx)), _mm_mul_ps(dy, fy));
         };
-        for (int i = chunk; i < chunkEnd; i += 4) {
-            const int lanes = std::min(4, chunkEnd - i);
-            __m128 a[4], c[4] = {}, b[4] = {}, sp[4] = {};
-            Step4(zquv, ss.zquvDx, a);
-            if (secondSet) Step4(uv1, ss.uv1Dx, b);
-            if (gouraud) Step4(colour, ss.colourDx, c);
-            if (specular) Step4(spec, ss.specDx, sp);
-            _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);  // now z, q, U, V of the four pixels
-            __m128i zi =
-                _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a[0], zero4), one), depthScale), half));
-            int passBits = lanes == 4 ? 0xF : (1 << lanes) - 1;
-            if (test) {
-                __m128i stored;
-                if (lanes == 4) {
-                    stored = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
-                } else {
-                    __m128i part = _mm_cvtsi32_si128(depthRow[i]);
-                    if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
-                    if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
-                    stored = _mm_unpacklo_epi16(part, zero);
-                }
-                passBits &= _mm_movemask_ps(_mm_castsi128_ps(DepthPasses4(setup.depthFunc, zi, stored)));
-            }
-            if (passBits == 0) {
-                footprintAge += lanes;
-                flush(i);
-                continue;
-            }
-            __m128 w = _mm_div_ps(one, a[1]);
-            _mm_store_ps(ws, w);
-            MakeUv4(_mm_mul_ps(a[2], w), _mm_mul_ps(a[3], w), &uv[0]);
-            if (secondSet) {
-                _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
-                MakeUv4(_mm_mul_ps(b[0], w), _mm_mul_ps(b[1], w), &uv[1]);
-            }
-            // The general span refreshes footprints at the first drawn pixel four or more
-            // pixels after the last refresh: at most once in four pixels. Pixels before it
-            // keep the old levels.
-            const int due = passBits & (0xF << std::clamp(4 - footprintAge, 0, 4));  // lanes old enough
-            const int refresh = due ? __builtin_ctz(uint32_t(due)) : -1;
-            footprintAge = refresh >= 0 ? lanes - refresh : footprintAge + lanes;
-            const bool split = refresh > 0 && (passBits & ((1 << refresh) - 1)) != 0;
-            __m128i texLo[kLevels], texHi[kLevels];
-            const SpanLevel* before[kLevels];
-            for (int s = 0; s < stageCount; ++s) before[s] = level[s];
-            int firstSingle = 0;  // stages before it have their footprints
-            if (pairedFootprints && refresh >= 0) {
-                // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels; the same sums as the
-                // general span's, on the lanes dx0, dy0, dx1, dy1.
-                const int j = refresh, set0 = plan.stages[0].set, set1 = plan.stages[1].set;
-                __m128 u = _mm_set_ps(uv[set1].u[j], uv[set1].u[j], uv[set0].u[j], uv[set0].u[j]);
-                __m128 v = _mm_set_ps(uv[set1].v[j], uv[set1].v[j], uv[set0].v[j], uv[set0].v[j]);
-                __m128 wj = _mm_set1_ps(ws[j]);
-                __m128 du = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintU, _mm_mul_ps(u, ss.footprintQ)), wj),
-                                       _mm_load_ps(plan.sizeU));
-                __m128 dv = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintV, _mm_mul_ps(v, ss.footprintQ)), wj),
-                                       _mm_load_ps(plan.sizeV));
-                __m128 sum = _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv));
-                // std::max(x, y) keeps x unless x < y, and is then held below 1e30 (NaN too).
-                __m128 m2 = _mm_max_ps(_mm_shuffle_ps(sum, sum, 0xF5), sum);
-                m2 = _mm_min_ps(m2, _mm_set1_ps(1e30f));
-                alignas(16) float m2s[4];
-                _mm_store_ps(m2s, m2);
-                level[0] = PickLevel(plan.stages[0], setup.mips[0], setup.draw.stages[0], m2s[0]);
-                level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
-                firstSingle = 2;
-            }
-            for (int s = 0; s < stageCount; ++s) {
-                const SpanPlan::StagePlan& st = plan.stages[s];
-                const MipChain& mips = setup.mips[s];
-                if (!st.textured) {
-                    texLo[s] = texHi[s] = white;
-                    continue;
-                }
-                const Uv4& t = uv[st.set];
-                if (st.lodNeeded && refresh >= 0 && s >= firstSingle) {
-                    const int j = refresh, set = st.set;
-                    float wj = ws[j], uj = t.u[j], vj = t.v[j];
-                    float dudx = (ss.dU[set] - uj * ss.dq) * wj * st.sw, dvdx = (ss.dV[set] - vj * ss.dq) * wj * st.sh;
-                    float dudy = (ss.dUdy[set] - uj * ss.dqdy) * wj * st.sw;
-                    float dvdy = (ss.dVdy[set] - vj * ss.dqdy) * wj * st.sh;
-                    float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-                    level[s] = PickLevel(st, mips, setup.draw.stages[s], m2 < 1e30f ? m2 : 1e30f);
-                }
-                const bool uniform = !split || before[s] == level[s];
-                if (uniform && level[s]->fourWide && (t.exact & passBits) == passBits) {
-                    Texels4(*level[s], t.u32, t.v32, &texLo[s], &texHi[s]);
-                    continue;
-                }
-                __m128i tex[4] = {white, white, white, white};
-                for (int j = 0; j < lanes; ++j)
-                    if (passBits >> j & 1)
-                        tex[j] = Texel16(j < refresh ? before[s]->choice : level[s]->choice, mips.masked,
-                                         int64_t(t.uFixed[j]), int64_t(t.vFixed[j]));
-                texLo[s] = _mm_unpacklo_epi64(tex[0], tex[1]);
-                texHi[s] = _mm_unpacklo_epi64(tex[2], tex[3]);
-            }
-            __m128i diffuse = gouraud ? Channels4(c[0], c[1], c[2], c[3], w) : _mm_set1_epi32(int32_t(ss.flatColour));
-            Inputs lo{_mm_unpacklo_epi8(diffuse, zero), zero, white, factor};
-            Inputs hi{_mm_unpackhi_epi8(diffuse, zero), zero, white, factor};
-            lo.current = lo.diffuse;
-            hi.current = hi.diffuse;
-            for (int s = 0; s < stageCount; ++s) {
-                lo.texture = texLo[s];
-                hi.texture = texHi[s];
-                const SpanPlan::StagePlan& st = plan.stages[s];
-                if (st.modulatesTexture) {
-                    lo.current = Mul8x(lo.texture, st.byDiffuse ? lo.diffuse : lo.current);
-                    hi.current = Mul8x(hi.texture, st.byDiffuse ? hi.diffuse : hi.current);
-                } else {
-                    lo.current = RunStage(setup.draw.stages[s], lo);
-                    hi.current = RunStage(setup.draw.stages[s], hi);
-                }
-            }
-            __m128i result = _mm_packus_epi16(lo.current, hi.current);
-            // Channel() of each specular colour (the alpha lane is zero), added with saturation.
-            if (specular) result = _mm_adds_epu8(result, Channels4(sp[0], sp[1], sp[2], sp[3], w));
-            alignas(16) uint32_t out[4], zo[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
-            if (plan.alphaTest)
-                for (int j = 0; j < lanes; ++j)
-                    if ((passBits >> j & 1) && !AlphaTestPasses(setup.draw.blend, out[j] >> 24)) passBits &= ~(1 << j);
-            // Opaque pixels blend to themselves.
-            const bool stored =
-                output == SpanPlan::kStore ||
-                (output == SpanPlan::kBlendInPlace &&
-                 _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(result, alphaMask), alphaMask)) == 0xFFFF);
-            if (stored && passBits == 0xF) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
-                if (write) {
-                    __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
-                    z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
-                }
-                continue;
-            }
-            _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
-            for (int j = 0; j < lanes; ++j) {
-                if (passBits >> j & 1) {
-                    if (write) depthRow[i + j] = uint16_t(zo[j]);
-                    if (stored)
-                        row[i + j] = out[j];
-                    else if (output == SpanPlan::kBlendInPlace)
-                        plan.blender(row + i + j, out + j, 1);
-                    else {
-                        colours[i + j - chunk] = out[j];
-                        if (runStart < 0) runStart = i + j;
+        __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = zquv, colour = zquv, spec = zquv;
+        if (secondSet) uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
+        if (gouraud) colour = start(ss.colour, ss.colourDx, ss.colourDy);
+        if (specular) spec = start(ss.spec, ss.specDx, ss.specDy);
+        // As in the general span: footprints for every fourth drawn pixel, held in between,
+        // from the start of each span.
+        for (int k = 0; k < stageCount; ++k) level[k] = plan.stages[k].first;
+        int footprintAge = 4;
+        int runStart = -1;
+        for (int chunk = 0; chunk < n; chunk += kChunk) {
+            const int chunkEnd = std::min(n, chunk + kChunk);
+            auto flush = [&](int end) {
+                if (runStart >= 0)
+                    WriteSpan(target, int(x0 + runStart), int(y), colours + (runStart - chunk), end - runStart,
+                              setup.blend);
+                runStart = -1;
+            };
+            for (int i = chunk; i < chunkEnd; i += 4) {
+                const int lanes = std::min(4, chunkEnd - i);
+                __m128 a[4], c[4] = {}, b[4] = {}, sp[4] = {};
+                Step4(zquv, ss.zquvDx, a);
+                if (secondSet) Step4(uv1, ss.uv1Dx, b);
+                if (gouraud) Step4(colour, ss.colourDx, c);
+                if (specular) Step4(spec, ss.specDx, sp);
+                _MM_TRANSPOSE4_PS(a[0], a[1], a[2], a[3]);  // now z, q, U, V of the four pixels
+                __m128i zi = _mm_cvttps_epi32(
+                    _mm_add_ps(_mm_mul_ps(_mm_min_ps(_mm_max_ps(a[0], zero4), one), depthScale), half));
+                int passBits = lanes == 4 ? 0xF : (1 << lanes) - 1;
+                if (test) {
+                    __m128i stored;
+                    if (lanes == 4) {
+                        stored =
+                            _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depthRow + i)), zero);
+                    } else {
+                        __m128i part = _mm_cvtsi32_si128(depthRow[i]);
+                        if (lanes > 1) part = _mm_insert_epi16(part, depthRow[i + 1], 1);
+                        if (lanes > 2) part = _mm_insert_epi16(part, depthRow[i + 2], 2);
+                        stored = _mm_unpacklo_epi16(part, zero);
                     }
-                } else if (output == SpanPlan::kComposite) {
-                    flush(i + j);
+                    passBits &= _mm_movemask_ps(_mm_castsi128_ps(DepthPasses4(setup.depthFunc, zi, stored)));
+                }
+                if (passBits == 0) {
+                    footprintAge += lanes;
+                    flush(i);
+                    continue;
+                }
+                __m128 w = _mm_div_ps(one, a[1]);
+                _mm_store_ps(ws, w);
+                MakeUv4(_mm_mul_ps(a[2], w), _mm_mul_ps(a[3], w), &uv[0]);
+                if (secondSet) {
+                    _MM_TRANSPOSE4_PS(b[0], b[1], b[2], b[3]);
+                    MakeUv4(_mm_mul_ps(b[0], w), _mm_mul_ps(b[1], w), &uv[1]);
+                }
+                // The general span refreshes footprints at the first drawn pixel four or more
+                // pixels after the last refresh: at most once in four pixels. Pixels before it
+                // keep the old levels.
+                const int due = passBits & (0xF << std::clamp(4 - footprintAge, 0, 4));  // lanes old enough
+                const int refresh = due ? __builtin_ctz(uint32_t(due)) : -1;
+                footprintAge = refresh >= 0 ? lanes - refresh : footprintAge + lanes;
+                const bool split = refresh > 0 && (passBits & ((1 << refresh) - 1)) != 0;
+                __m128i texLo[kLevels], texHi[kLevels];
+                const SpanLevel* before[kLevels];
+                for (int s = 0; s < stageCount; ++s) before[s] = level[s];
+                int firstSingle = 0;  // stages before it have their footprints
+                if (pairedFootprints && refresh >= 0) {
+                    // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels; the same sums as the
+                    // general span's, on the lanes dx0, dy0, dx1, dy1.
+                    const int j = refresh, set0 = plan.stages[0].set, set1 = plan.stages[1].set;
+                    __m128 u = _mm_set_ps(uv[set1].u[j], uv[set1].u[j], uv[set0].u[j], uv[set0].u[j]);
+                    __m128 v = _mm_set_ps(uv[set1].v[j], uv[set1].v[j], uv[set0].v[j], uv[set0].v[j]);
+                    __m128 wj = _mm_set1_ps(ws[j]);
+                    __m128 du = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintU, _mm_mul_ps(u, ss.footprintQ)), wj),
+                                           _mm_load_ps(plan.sizeU));
+                    __m128 dv = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintV, _mm_mul_ps(v, ss.footprintQ)), wj),
+                                           _mm_load_ps(plan.sizeV));
+                    __m128 sum = _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv));
+                    // std::max(x, y) keeps x unless x < y, and is then held below 1e30 (NaN too).
+                    __m128 m2 = _mm_max_ps(_mm_shuffle_ps(sum, sum, 0xF5), sum);
+                    m2 = _mm_min_ps(m2, _mm_set1_ps(1e30f));
+                    alignas(16) float m2s[4];
+                    _mm_store_ps(m2s, m2);
+                    level[0] = PickLevel(plan.stages[0], setup.mips[0], setup.draw.stages[0], m2s[0]);
+                    level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
+                    firstSingle = 2;
+                }
+                for (int s = 0; s < stageCount; ++s) {
+                    const SpanPlan::StagePlan& st = plan.stages[s];
+                    const MipChain& mips = setup.mips[s];
+                    if (!st.textured) {
+                        texLo[s] = texHi[s] = white;
+                        continue;
+                    }
+                    const Uv4& t = uv[st.set];
+                    if (st.lodNeeded && refresh >= 0 && s >= firstSingle) {
+                        const int j = refresh, set = st.set;
+                        float wj = ws[j], uj = t.u[j], vj = t.v[j];
+                        float dudx = (ss.dU[set] - uj * ss.dq) * wj * st.sw,
+                              dvdx = (ss.dV[set] - vj * ss.dq) * wj * st.sh;
+                        float dudy = (ss.dUdy[set] - uj * ss.dqdy) * wj * st.sw;
+                        float dvdy = (ss.dVdy[set] - vj * ss.dqdy) * wj * st.sh;
+                        float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+                        level[s] = PickLevel(st, mips, setup.draw.stages[s], m2 < 1e30f ? m2 : 1e30f);
+                    }
+                    const bool uniform = !split || before[s] == level[s];
+                    if (uniform && level[s]->fourWide && (t.exact & passBits) == passBits) {
+                        Texels4(*level[s], t.u32, t.v32, &texLo[s], &texHi[s]);
+                        continue;
+                    }
+                    __m128i tex[4] = {white, white, white, white};
+                    for (int j = 0; j < lanes; ++j)
+                        if (passBits >> j & 1)
+                            tex[j] = Texel16(j < refresh ? before[s]->choice : level[s]->choice, mips.masked,
+                                             int64_t(t.uFixed[j]), int64_t(t.vFixed[j]));
+                    texLo[s] = _mm_unpacklo_epi64(tex[0], tex[1]);
+                    texHi[s] = _mm_unpacklo_epi64(tex[2], tex[3]);
+                }
+                __m128i diffuse =
+                    gouraud ? Channels4(c[0], c[1], c[2], c[3], w) : _mm_set1_epi32(int32_t(ss.flatColour));
+                Inputs lo{_mm_unpacklo_epi8(diffuse, zero), zero, white, factor};
+                Inputs hi{_mm_unpackhi_epi8(diffuse, zero), zero, white, factor};
+                lo.current = lo.diffuse;
+                hi.current = hi.diffuse;
+                for (int s = 0; s < stageCount; ++s) {
+                    lo.texture = texLo[s];
+                    hi.texture = texHi[s];
+                    const SpanPlan::StagePlan& st = plan.stages[s];
+                    if (st.modulatesTexture) {
+                        lo.current = Mul8x(lo.texture, st.byDiffuse ? lo.diffuse : lo.current);
+                        hi.current = Mul8x(hi.texture, st.byDiffuse ? hi.diffuse : hi.current);
+                    } else {
+                        lo.current = RunStage(setup.draw.stages[s], lo);
+                        hi.current = RunStage(setup.draw.stages[s], hi);
+                    }
+                }
+                __m128i result = _mm_packus_epi16(lo.current, hi.current);
+                // Channel() of each specular colour (the alpha lane is zero), added with saturation.
+                if (specular) result = _mm_adds_epu8(result, Channels4(sp[0], sp[1], sp[2], sp[3], w));
+                alignas(16) uint32_t out[4], zo[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), result);
+                if (plan.alphaTest)
+                    for (int j = 0; j < lanes; ++j)
+                        if ((passBits >> j & 1) && !AlphaTestPasses(setup.draw.blend, out[j] >> 24))
+                            passBits &= ~(1 << j);
+                // Opaque pixels blend to themselves.
+                const bool stored =
+                    output == SpanPlan::kStore ||
+                    (output == SpanPlan::kBlendInPlace &&
+                     _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(result, alphaMask), alphaMask)) == 0xFFFF);
+                if (stored && passBits == 0xF) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), result);
+                    if (write) {
+                        __m128i z16 = _mm_packs_epi32(_mm_sub_epi32(zi, _mm_set1_epi32(32768)), zero);
+                        z16 = _mm_add_epi16(z16, _mm_set1_epi16(int16_t(-32768)));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(depthRow + i), z16);
+                    }
+                    continue;
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(zo), zi);
+                for (int j = 0; j < lanes; ++j) {
+                    if (passBits >> j & 1) {
+                        if (write) depthRow[i + j] = uint16_t(zo[j]);
+                        if (stored)
+                            row[i + j] = out[j];
+                        else if (output == SpanPlan::kBlendInPlace)
+                            plan.blender(row + i + j, out + j, 1);
+                        else {
+                            colours[i + j - chunk] = out[j];
+                            if (runStart < 0) runStart = i + j;
+                        }
+                    } else if (output == SpanPlan::kComposite) {
+                        flush(i + j);
+                    }
                 }
             }
+            flush(chunkEnd);
         }
-        flush(chunkEnd);
     }
 }
 
@@ -522,12 +531,12 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
     ss.y0 = p.y0;
 }
 
-void DrawStagedSpan(const StagedSpanSetup& ss, int64_t y, int64_t x0, int n) {
+void DrawStagedSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count) {
     switch (ss.s->draw.stageCount) {
-    case 0: DrawSpanOf<0>(ss, y, x0, n); break;
-    case 1: DrawSpanOf<1>(ss, y, x0, n); break;
-    case 2: DrawSpanOf<2>(ss, y, x0, n); break;
-    default: DrawSpanOf<-1>(ss, y, x0, n); break;
+    case 0: DrawSpansOf<0>(ss, rows, count); break;
+    case 1: DrawSpansOf<1>(ss, rows, count); break;
+    case 2: DrawSpansOf<2>(ss, rows, count); break;
+    default: DrawSpansOf<-1>(ss, rows, count); break;
     }
 }
 
