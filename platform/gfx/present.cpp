@@ -19,6 +19,7 @@ struct Presenter {
     GpuPresenter* gpu = nullptr;
     SurfacePresenter* surface = nullptr;
     bool keepsToRefresh = false;
+    bool unseen = false;  // a headless driver's window: nothing would ever show the picture
     RefreshPacer pacer;
 };
 
@@ -28,6 +29,13 @@ namespace {
 bool HeadlessVideo() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+bool gShowHeadless = false;
+
+// A headless window's buffer is read by no one, unless SDL is asked to save its frames.
+bool UnseenWindow() {
+    return HeadlessVideo() && !gShowHeadless && !SDL_GetHintBoolean("SDL_VIDEO_DUMMY_SAVE_FRAMES", SDL_FALSE);
 }
 
 // A graphics card's device node. Without one, any OpenGL there is runs on the processor, and
@@ -95,6 +103,7 @@ Presenter* CreatePresenter(os::Window* window, bool vsync) {
     p->gpu = gpu;
     p->surface = surface;
     p->keepsToRefresh = !HeadlessVideo() && !GpuWaitsForRefresh(gpu);
+    p->unseen = UnseenWindow();
     p->pacer.periodNs = RefreshPeriodNs(sdl);
     return p;
 }
@@ -109,7 +118,7 @@ void DestroyPresenter(Presenter* p) {
 
 void PresentRows(Presenter* p, const PictureRows& picture) {
     if (!p || !picture.pixels || picture.width == 0 || picture.height == 0) return;
-    if (SDL_GetWindowFromID(p->windowId) != p->window) return;
+    if (SDL_GetWindowFromID(p->windowId) != p->window || p->unseen) return;
     if (p->keepsToRefresh) p->pacer.WaitTurn();
     if (p->gpu)
         GpuShow(p->gpu, picture);
@@ -124,6 +133,8 @@ void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t
 PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu : PresentPath::kSurface; }
 
 namespace test {
+
+void ShowHeadlessWindows(bool on) { gShowHeadless = on; }
 
 bool ReadWindowPicture(Presenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
     if (!p) return false;

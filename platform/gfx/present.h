@@ -61,6 +61,9 @@ int64_t RefreshPeriodNs(SDL_Window* window);
 PresentPath PathOf(const Presenter* presenter);
 
 namespace test {
+// Presenters made from now on copy pictures into the windows of the headless video drivers
+// too (normally skipped: nothing can show them), so that tests can read them back.
+void ShowHeadlessWindows(bool on);
 // The picture the window shows now, as ARGB rows of the window's size; false when the
 // presenter has shown nothing or cannot read back.
 bool ReadWindowPicture(Presenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);

@@ -85,6 +85,7 @@ class PresentDirect : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         os::test::ResetSeam();
+        gfx::test::ShowHeadlessWindows(true);
         const char* v = std::getenv("KESTRIX_PRESENT");
         hadPresent_ = v != nullptr;
         savedPresent_ = v ? v : "";
@@ -98,6 +99,7 @@ protected:
         gfx::SafeRelease(factory_);
         if (window_) os::DestroyWindow(window_);
         os::UnregisterWindowClass("KestrixPresentDirect");
+        gfx::test::ShowHeadlessWindows(false);
         if (hadPresent_)
             setenv("KESTRIX_PRESENT", savedPresent_.c_str(), 1);
         else

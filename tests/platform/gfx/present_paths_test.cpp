@@ -51,6 +51,7 @@ class PresentPaths : public ::testing::TestWithParam<Screen> {
 protected:
     void SetUp() override {
         os::test::ResetSeam();
+        gfx::test::ShowHeadlessWindows(true);
         const char* v = std::getenv("KESTRIX_PRESENT");
         hadPresent_ = v != nullptr;
         savedPresent_ = v ? v : "";
@@ -64,6 +65,7 @@ protected:
     }
     void TearDown() override {
         os::UnregisterWindowClass("KestrixPresent");
+        gfx::test::ShowHeadlessWindows(false);
         Restore("KESTRIX_PRESENT", hadPresent_, savedPresent_);
         Restore("KESTRIX_WINDOWED", hadWindowed_, savedWindowed_);
         os::test::ResetSeam();
@@ -175,6 +177,30 @@ TEST_F(PresentPaths, WithoutAGraphicsCardTheWindowSurfaceIsChosen) {
     EXPECT_EQ(automatic.path, PresentPath::kSurface);
     Shown unknown = Show(Screen{"Window", kPictureW, kPictureH}, "fast");
     EXPECT_EQ(unknown.path, PresentPath::kSurface) << "an unknown choice is no choice";
+}
+
+TEST_F(PresentPaths, TheWindowOfAHeadlessDriverIsLeftAlone) {
+    // Nothing can show it, so presenting skips the copy: a headless game runs at the speed of
+    // its drawing.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs the dummy video driver";
+    gfx::test::ShowHeadlessWindows(false);
+    os::WindowParams p;
+    p.className = "KestrixPresent";
+    p.style = os::kStyleCaption;
+    p.width = p.backBufferWidth = kPictureW;
+    p.height = p.backBufferHeight = kPictureH;
+    os::Window* window = os::CreateWindow(p);
+    ASSERT_NE(window, nullptr);
+    os::ShowWindow(window, 1);
+    gfx::Presenter* presenter = gfx::CreatePresenter(window, false);
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint32_t> picture = BlockPicture(), shown;
+    gfx::PresentPicture(presenter, picture.data(), kPictureW, kPictureH);
+    int w = 0, h = 0;
+    EXPECT_FALSE(gfx::test::ReadWindowPicture(presenter, &shown, &w, &h));
+    gfx::DestroyPresenter(presenter);
+    os::DestroyWindow(window);
 }
 
 TEST(PictureScaling, EveryOutputPixelShowsTheSourcePixelItMapsTo) {
