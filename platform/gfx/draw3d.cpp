@@ -249,15 +249,24 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     case kTriangleList:
         for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
         break;
-    case kTriangleStrip:
+    case kTriangleStrip: {
+        // Each triangle shares two vertices with the one before: only the third is fetched.
+        // (A reference stays good for the whole draw: cached vertices are not moved, and
+        // the ring of uncached ones holds the last four.)
+        const CachedVertex* first = count > 0 ? &vertex(0) : nullptr;
+        const CachedVertex* second = count > 0 ? &vertex(1) : nullptr;
         for (uint32_t i = 0; i < count; ++i) {
+            const CachedVertex* third = &vertex(i + 2);
             // Odd triangles are turned round so that the whole strip keeps one winding.
             if (i & 1)
-                as.Triangle(vertex(i + 1), vertex(i), vertex(i + 2));
+                as.Triangle(*second, *first, *third);
             else
-                as.Triangle(vertex(i), vertex(i + 1), vertex(i + 2));
+                as.Triangle(*first, *second, *third);
+            first = second;
+            second = third;
         }
         break;
+    }
     case kTriangleFan:
         for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
         break;

@@ -468,30 +468,36 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         e.base = (double(e.ax) - e.slope * double(e.ay)) * (1.0 / double(kSub3));  // exact: a power of two
     }
 
-    float xs[3], ys[3];
-    for (int i = 0; i < 3; ++i) {
-        xs[i] = float(X[i]) / float(kSub3);
-        ys[i] = float(Y[i]) / float(kSub3);
-    }
+    // What the pixels need is worked out at the first row with pixels: most far-away
+    // triangles have none.
     const SpanPlan& plan = s.plan;
-    Needs need = plan.needs;
-    if (s.draw.flatShade) {
-        // The first vertex of the primitive gives the colour, taken back out of 1 / w.
-        float w = 1.0f / a.rhw;
-        float col[4];
-        for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
-        need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
-    }
     const int* active = plan.active;
     const int activeCount = plan.activeCount;
+    const bool fast = gSpecialisedSpans && plan.direct;
+    const bool staged = gSpecialisedSpans && !fast;
+    bool prepared = false;
+    Needs need = plan.needs;
     Planes p;
-    PlanesOf(v, xs, ys, active, activeCount, &p);
-    bool fast = gSpecialisedSpans && plan.direct;
-    bool staged = gSpecialisedSpans && !fast;
     DirectSpanSetup direct;
-    if (fast) direct = MakeDirectSpanSetup(s, p);
     StagedSpanSetup stagedSetup;
-    if (staged) MakeStagedSpanSetup(s, need, p, &stagedSetup);
+    auto prepare = [&] {
+        prepared = true;
+        if (s.draw.flatShade) {
+            // The first vertex of the primitive gives the colour, taken back out of 1 / w.
+            float w = 1.0f / a.rhw;
+            float col[4];
+            for (int k = 0; k < 4; ++k) col[k] = a.a[kAttrDiffuse + k] * w;
+            need.flatColour = Pack(Channel(col[0]), Channel(col[1]), Channel(col[2]), Channel(col[3]));
+        }
+        float xs[3], ys[3];
+        for (int i = 0; i < 3; ++i) {
+            xs[i] = float(X[i]) / float(kSub3);
+            ys[i] = float(Y[i]) / float(kSub3);
+        }
+        PlanesOf(v, xs, ys, active, activeCount, &p);
+        if (fast) direct = MakeDirectSpanSetup(s, p);
+        if (staged) MakeStagedSpanSetup(s, need, p, &stagedSetup);
+    };
 
     float val[4 + kAttrCount];
     // The staged span takes its rows in batches, so that what it works out per call is
@@ -513,6 +519,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
             }
         }
         if (empty || xl > xr) continue;
+        if (!prepared) prepare();
         if (fast) {
             DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
             continue;
