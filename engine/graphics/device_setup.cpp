@@ -25,6 +25,7 @@
 #include "engine/util/state_machines.h"
 #include "engine/video/video_list.h"
 #include "platform/gfxutil/matrix.h"
+#include "platform/os/heap_policy.h"
 #include "platform/os/last_error.h"
 
 namespace {
@@ -96,6 +97,9 @@ bool SetGraphicMode3D(int32_t width, int32_t height, int32_t depth, int32_t mode
 }
 
 gfx::Result InitGraphics(os::Window* window, int32_t width, int32_t height, int32_t depth, bool windowed) {
+    // The engine's pictures and pack entries are loaded once and freed: their memory must
+    // not stay in the heap afterwards.
+    os::ReturnLargeBlocksToTheSystem();
     GraphicsState& g = gGraphics;
     ShutdownEngine();
     // (No COM here: nothing on this platform needs per-thread initialisation.)
