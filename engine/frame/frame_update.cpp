@@ -13,16 +13,18 @@
 #include "engine/scene3d/scene_lifecycle.h"
 #include "engine/text/font_list.h"
 #include "platform/gfx/device.h"
+#include "platform/os/messages.h"
 #include "platform/os/test_seam.h"
 
 namespace {
 
-// Dispatches every waiting message; false when the quit message came.
+// Dispatches every waiting message; false when the quit message came or, from then on,
+// once the process has been asked to end.
 bool DrainMessages() {
     for (;;) {
         MessageStep step = PumpMessage();
         if (step == kQuitMessage) return false;
-        if (step == kNoMessage) return true;
+        if (step == kNoMessage) return !os::TerminationRequested();
     }
 }
 

@@ -23,6 +23,7 @@ struct TimerRecord {
 std::deque<Message> gQueue;
 std::vector<TimerRecord> gTimers;
 MouseActivity gMouse;
+bool gTerminationRequested = false;
 
 intptr_t KeyLParam(const SDL_KeyboardEvent& key, bool up) {
     // Repeat count 1, the scancode, and bit 30 for a key that was already down.
@@ -124,7 +125,9 @@ void TranslateEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: gMouse.buttons &= ~ButtonBit(e.button.button); break;
     case SDL_MOUSEWHEEL: gMouse.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y; break;
     case SDL_QUIT:
-        // Only a signal gets here (closing the window is its own event): treat it as a close.
+        // Only a signal gets here (closing the window is its own event): the program is to
+        // end, so a close now and a standing request after it.
+        gTerminationRequested = true;
         if (w)
             Post(w, kMsgClose, 0, 0);
         else
@@ -211,6 +214,8 @@ intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_
 void PostMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     Post(window, message, wParam, lParam);
 }
+
+bool TerminationRequested() { return gTerminationRequested; }
 
 void PostQuitMessage(int exitCode) { Post(nullptr, kMsgQuit, uintptr_t(exitCode), 0); }
 

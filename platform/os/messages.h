@@ -42,6 +42,9 @@ intptr_t DispatchMessage(const Message& message);
 intptr_t SendMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostMessage(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostQuitMessage(int exitCode);
+// True once the process has been asked to end (SIGTERM, SIGINT): unlike a window's close
+// request, which ends one screen, this stays set so every screen ends in turn.
+bool TerminationRequested();
 // Answer for messages the window procedure leaves alone.
 intptr_t DefaultWindowProc(Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 

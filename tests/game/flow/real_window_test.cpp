@@ -319,4 +319,31 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
     EXPECT_FALSE(fs::exists(run / "HISCORES.DAT.new"));
 }
 
+// Asked to end (SIGTERM, as a session ending or `kill` does), the program leaves whatever
+// screen it is on and every one after it, and exits normally, its temporary files gone.
+TEST(RealProgram, EndsAtOnceWhenAskedToTerminate) {
+    const std::string program = std::string(KX_BIN_DIR) + "/zelvorin";
+    kxtest::TempDir scratch;
+    const fs::path run = scratch.path() / "run", temp = scratch.path() / "tmp";
+    fs::create_directories(run);
+    fs::create_directories(temp);
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + temp.string(),
+                                          "HOME=" + scratch.path().string()};
+    for (int afterMs : {1500, 4000}) {  // in the intro, and in the menu
+        const pid_t game = Start({program}, env, run.string(), scratch.file("zelvorin.log"));
+        KillOnExit guard{game};
+        Sleep(afterMs);
+        ASSERT_EQ(waitpid(game, nullptr, WNOHANG), 0) << "ended by itself";
+        kill(game, SIGTERM);
+        int status = -1;
+        ASSERT_TRUE(WaitFor(
+            5, [&] { return waitpid(game, &status, WNOHANG) == game; }, 50))
+            << "still running";
+        guard.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of ending";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(fs::is_empty(temp)) << "after " << afterMs << " ms";
+    }
+}
+
 }  // namespace
