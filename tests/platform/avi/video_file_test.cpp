@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,15 @@
 namespace {
 
 constexpr size_t kPixels = size_t(avi::kFrameBufferSide) * avi::kFrameBufferSide;
+
+// The process has ended (a zombie waiting for whoever adopted it counts as ended).
+bool ProcessEnded(pid_t pid) {
+    if (kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = line.rfind(')');
+    return close == std::string::npos || line.compare(close, 4, ") Z ") == 0;
+}
 
 class VideoFileTest : public ::testing::Test {
 protected:
@@ -132,6 +144,34 @@ TEST_F(VideoFileTest, ADecoderThatStopsMidwayFailsTheFramesQuietly) {
         EXPECT_TRUE(videotest::NoChildProcessLeft()) << signal;
         EXPECT_EQ(video->DecodeFrame(2), nullptr) << signal;
     }
+}
+
+// A game that ends without freeing its video (killed, or leaving through exit) does not
+// leave the decoder running.
+TEST_F(VideoFileTest, TheDecoderEndsWithTheGame) {
+    std::string path = Clip();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        auto video = avi::VideoFile::Open(path);
+        pid_t decoder = video ? avi::test::DecoderPid(*video) : -1;
+        (void)!write(pipeFds[1], &decoder, sizeof decoder);
+        _exit(0);  // the video is never freed
+    }
+    close(pipeFds[1]);
+    pid_t decoder = -1;
+    ASSERT_EQ(read(pipeFds[0], &decoder, sizeof decoder), ssize_t(sizeof decoder));
+    close(pipeFds[0]);
+    waitpid(game, nullptr, 0);
+    ASSERT_GT(decoder, 0);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = ProcessEnded(decoder);
+        if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended);
 }
 
 }  // namespace
