@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gfx/shade3d.h"
@@ -361,26 +362,36 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
     }
 }
 
-void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, const int* active, int activeCount,
-              Planes* p) {
+// Every value's plane, two at a time: the values lie side by side from z on, and the sums
+// are the scalar ones, in doubles.
+void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes* p) {
+    static_assert(offsetof(ScreenVertex, rhw) == offsetof(ScreenVertex, z) + 4 * kQ &&
+                      offsetof(ScreenVertex, a) == offsetof(ScreenVertex, z) + 4 * kA,
+                  "z, rhw and the attributes are one array of values");
+    constexpr int kValues = kA + kAttrCount;
     double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
     double inv = 1.0 / (x1 * y2 - x2 * y1);
     p->x0 = xs[0];
     p->y0 = ys[0];
-    auto plane = [&](int k, double a0, double a1, double a2) {
-        double d1 = a1 - a0, d2 = a2 - a0;
+    const float* values[3] = {&v[0]->z, &v[1]->z, &v[2]->z};
+    const __m128d X1 = _mm_set1_pd(x1), Y1 = _mm_set1_pd(y1), X2 = _mm_set1_pd(x2), Y2 = _mm_set1_pd(y2);
+    const __m128d inverse = _mm_set1_pd(inv);
+    auto pair = [&](int i, int k) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(values[i] + k))));
+    };
+    auto store = [](float* to, __m128d d) { _mm_storel_pi(reinterpret_cast<__m64*>(to), _mm_cvtpd_ps(d)); };
+    int k = 0;
+    for (; k + 1 < kValues; k += 2) {
+        __m128d a0 = pair(0, k), d1 = _mm_sub_pd(pair(1, k), a0), d2 = _mm_sub_pd(pair(2, k), a0);
+        store(p->v + k, a0);
+        store(p->dx + k, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, Y2), _mm_mul_pd(d2, Y1)), inverse));
+        store(p->dy + k, _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, X1), _mm_mul_pd(d1, X2)), inverse));
+    }
+    for (; k < kValues; ++k) {
+        double a0 = values[0][k], d1 = values[1][k] - a0, d2 = values[2][k] - a0;
         p->v[k] = float(a0);
         p->dx[k] = float((d1 * y2 - d2 * y1) * inv);
         p->dy[k] = float((d2 * x1 - d1 * x2) * inv);
-    };
-    for (int j = 0; j < activeCount; ++j) {
-        int k = active[j];
-        if (k == kZ)
-            plane(kZ, v[0]->z, v[1]->z, v[2]->z);
-        else if (k == kQ)
-            plane(kQ, v[0]->rhw, v[1]->rhw, v[2]->rhw);
-        else
-            plane(k, v[0]->a[k - kA], v[1]->a[k - kA], v[2]->a[k - kA]);
     }
 }
 
@@ -494,7 +505,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
             xs[i] = float(X[i]) / float(kSub3);
             ys[i] = float(Y[i]) / float(kSub3);
         }
-        PlanesOf(v, xs, ys, active, activeCount, &p);
+        PlanesOf(v, xs, ys, &p);
         if (fast) direct = MakeDirectSpanSetup(s, p);
         if (staged) MakeStagedSpanSetup(s, need, p, &stagedSetup);
     };
