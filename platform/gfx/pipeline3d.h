@@ -130,7 +130,7 @@ struct SpanPlan {
     int activeCount = 0;
     bool direct = false;  // the direct span for one modulated texture applies
     StagePlan stages[kTextureStageCount];
-    bool footprint = false, test = false, write = false, alphaTest = false;
+    bool test = false, write = false, alphaTest = false;
     enum Output : uint8_t { kStore, kBlendInPlace, kComposite } output = kComposite;
     SpanBlender blender = nullptr;  // source-alpha blending in place
     uint32_t factor = 0;

@@ -1,7 +1,10 @@
 // Terrains on a running engine: loading height and light maps from bitmap files (with the
 // sizes checked), heights and hits through the handle functions, textures, culled drawing.
+#include <cmath>
+
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/terrain_record.h"
+#include "platform/gfx/pipeline3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {
@@ -101,6 +104,53 @@ TEST_F(TerrainTest, CameraLookingAwayDrawsNothingAndOneOverTheMiddleDrawsPatches
     EXPECT_LT(LastTerrainPatchCount(), 1024);
     EXPECT_EQ(Pixel(80, 110), 0x20C040u);  // colour texture x white light x white detail
     EXPECT_EQ(Pixel(80, 5), 0u);           // sky above the horizon stays clear
+}
+
+// The terrain's own set-up (colour and detail textures mip-mapped and filtered, the light
+// map in the vertex colours, blended, depth tested) drawn by the fast spans and by the
+// general one: the same picture to the bit, near and far, with patches hiding each other.
+TEST_F(TerrainTest, FastSpansDrawTheSamePicturesAsTheGeneralSpan) {
+    std::string heights = WritePicture("hills.bmp", 512, 512, [](uint32_t x, uint32_t y) {
+        double v = 0.5 + 0.3 * std::sin(x * 6.2831853 / 96) * std::cos(y * 6.2831853 / 80);
+        return 0xFF000000u | uint32_t(v * 255) * 0x010101u;
+    });
+    std::string light = WritePicture("light.bmp", 256, 256, [](uint32_t x, uint32_t y) {
+        return 0xFF000000u | (120 + (x * 3 + y * 5) % 136) * 0x010101u;
+    });
+    int32_t t = LoadTerrain(heights.c_str(), light.c_str(), 1024, 0.6f);
+    ASSERT_NE(t, 0);
+    SetTerrainTextures(
+        t,
+        WritePicture("c.bmp", 128, 128, [](uint32_t x, uint32_t y) { return 0xFF000000u | x << 17 | y << 9 | 40u; })
+            .c_str(),
+        WritePicture("d.bmp", 32, 32, [](uint32_t x, uint32_t y) {
+            return 0xFF000000u | (200 + (x ^ y) % 56) * 0x010101u;
+        }).c_str());
+    int32_t cam = CreateCamera();
+    SetProjection(1, 2000);
+    struct View {
+        float height, lookX, lookZ;  // above the middle, looking at a point on the ground
+    };
+    for (const View& view : {View{40, 0, 200}, View{8, 150, 60}, View{200, -100, -150}}) {
+        SCOPED_TRACE(view.height);
+        float ground = GetTerrainHeight(t, 0, 0);
+        SetEntityPosition(cam, 0, ground + view.height, 0);
+        PointEntity(cam, view.lookX, ground, view.lookZ);
+        RenderWorld();
+        Picture pictures[2];
+        for (bool fast : {true, false}) {
+            gfx::test::UseSpecialisedSpans3D(fast);
+            ClearFrame();
+            DrawTerrain(t);
+            pictures[fast] = BackBufferPicture(0, 0, 160, 120);
+        }
+        gfx::test::UseSpecialisedSpans3D(true);
+        EXPECT_GT(LastTerrainPatchCount(), 0);
+        int covered = 0;
+        for (uint32_t p : pictures[1].pixels) covered += (p & 0xFFFFFFu) != 0;
+        EXPECT_GT(covered, 160 * 120 / 3);
+        ASSERT_EQ(pictures[1].pixels, pictures[0].pixels);
+    }
 }
 
 }  // namespace
