@@ -12,11 +12,11 @@
 # while a video plays; "-" when none ran), sampled every 0.2 s from start-up on.
 #
 # The game is measured on several screens, reached by replaying bench/data/zelvorin_SCREEN.zvr
-# (the intro needs none): the intro video, the main menu and a game in play, each after its
-# own warm-up (2, 4 and 8 s).
+# (the intro needs none): the intro video, the main menu, the instructions picture and a game
+# in play, each after its own warm-up (WARMUP, +2 s for the menu and the picture, +6 s for play).
 #
 # Settings (environment): PLAY=10 WARMUP=2 SCREEN=1024x768 PATHS="gpu surface"
-# MODES="window full" SCREENS="intro menu play" XDISPLAY=:97 TARGET_MS=33.333
+# MODES="window full" SCREENS="intro menu picture play" XDISPLAY=:97 TARGET_MS=33.333
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +25,7 @@ WARMUP=${WARMUP:-2}
 SCREEN=${SCREEN:-1024x768}
 PATHS=${PATHS:-"gpu surface"}
 MODES=${MODES:-"window full"}
-SCREENS=${SCREENS:-"intro menu play"}
+SCREENS=${SCREENS:-"intro menu picture play"}
 XDISPLAY=${XDISPLAY:-:97}
 TARGET_MS=${TARGET_MS:-33.333}
 
@@ -88,7 +88,7 @@ for program in "$@"; do
         if [ "$screen" != - ]; then
             name="$base/$screen"
             [ -f "$root/bench/data/zelvorin_$screen.zvr" ] && replay="$root/bench/data/zelvorin_$screen.zvr"
-            case $screen in menu) warmup=$((WARMUP + 2)) ;; play) warmup=$((WARMUP + 6)) ;; esac
+            case $screen in menu | picture) warmup=$((WARMUP + 2)) ;; play) warmup=$((WARMUP + 6)) ;; esac
         fi
         for mode in $MODES; do
             for path in $PATHS; do
