@@ -5,8 +5,8 @@
 #
 # Starts its own Xvfb, then runs each program once per present path (KESTRIX_PRESENT=gpu and
 # =surface) and per screen mode (an 800x600 window, and full screen scaled to the Xvfb screen).
-# After WARMUP seconds of start-up it measures PLAY seconds: CPU is utime+stime from
-# /proc/PID/stat per second of play (100 % = one core busy), intervals come from the time of
+# After WARMUP seconds of start-up it measures PLAY seconds: CPU is utime+stime of the program
+# and its child processes per second of play (100 % = one core busy), intervals come from the time of
 # every picture shown (a preloaded shim logs SDL's present calls), peak RSS is VmHWM. helper_MB
 # is the largest VmHWM of the program's child processes over the whole run (the AVI decoder
 # while a video plays; "-" when none ran), sampled every 0.2 s from start-up on.
