@@ -496,27 +496,29 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
     StagedSpanSetup& ss = *out;
     ss.s = &s;
     ss.flatColour = n.flatColour;
-    // Values the triangle does not use are zero, not left undefined in the lanes.
-    auto value = [&](bool used, int k, const float* plane) { return used ? plane[k] : 0.0f; };
-    auto lanes = [&](const float* plane, bool tex0, bool tex1, bool colour, bool spec, __m128* zquv, __m128* uv1,
-                     __m128* col, __m128* sp) {
-        const int u0 = kA + kAttrTex, u1 = kA + kAttrTex + 2;
-        *zquv = _mm_set_ps(value(tex0, u0 + 1, plane), value(tex0, u0, plane), plane[kQ], plane[kZ]);
-        *uv1 = _mm_set_ps(0.0f, 0.0f, value(tex1, u1 + 1, plane), value(tex1, u1, plane));
-        const int c = kA + kAttrDiffuse, sc = kA + kAttrSpecular;
-        *col = _mm_set_ps(value(colour, c, plane), value(colour, c + 1, plane), value(colour, c + 2, plane),
-                          value(colour, c + 3, plane));
-        *sp = _mm_set_ps(0.0f, value(spec, sc, plane), value(spec, sc + 1, plane), value(spec, sc + 2, plane));
+    // The planes of every value are there (PlanesOf works them all out); the lanes take
+    // them as they lie.
+    auto lanes = [](const float* plane, __m128* zquv, __m128* uv1, __m128* colour, __m128* spec) {
+        auto two = [](const float* f) {
+            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f)));
+        };
+        *zquv = _mm_movelh_ps(two(plane + kZ), two(plane + kA + kAttrTex));  // z q, then u v
+        *uv1 = two(plane + kA + kAttrTex + 2);
+        __m128 argb = _mm_loadu_ps(plane + kA + kAttrDiffuse);
+        *colour = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 1, 2, 3));
+        __m128 rgb = _mm_loadu_ps(plane + kA + kAttrSpecular);
+        *spec = _mm_and_ps(_mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(3, 0, 1, 2)),
+                           _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));  // no specular alpha
     };
-    lanes(p.v, n.tex[0], n.tex[1], n.gouraud, n.specular, &ss.zquv, &ss.uv1, &ss.colour, &ss.spec);
-    lanes(p.dx, n.tex[0], n.tex[1], n.gouraud, n.specular, &ss.zquvDx, &ss.uv1Dx, &ss.colourDx, &ss.specDx);
-    lanes(p.dy, n.tex[0], n.tex[1], n.gouraud, n.specular, &ss.zquvDy, &ss.uv1Dy, &ss.colourDy, &ss.specDy);
+    lanes(p.v, &ss.zquv, &ss.uv1, &ss.colour, &ss.spec);
+    lanes(p.dx, &ss.zquvDx, &ss.uv1Dx, &ss.colourDx, &ss.specDx);
+    lanes(p.dy, &ss.zquvDy, &ss.uv1Dy, &ss.colourDy, &ss.specDy);
     for (int t = 0; t < kTexSets3D; ++t) {
         int k = kA + kAttrTex + 2 * t;
-        ss.dU[t] = value(n.tex[t], k, p.dx);
-        ss.dV[t] = value(n.tex[t], k + 1, p.dx);
-        ss.dUdy[t] = value(n.tex[t], k, p.dy);
-        ss.dVdy[t] = value(n.tex[t], k + 1, p.dy);
+        ss.dU[t] = p.dx[k];
+        ss.dV[t] = p.dx[k + 1];
+        ss.dUdy[t] = p.dy[k];
+        ss.dVdy[t] = p.dy[k + 1];
     }
     ss.dq = p.dx[kQ];
     ss.dqdy = p.dy[kQ];
