@@ -36,7 +36,7 @@ EventKind SeamKindOf(InputEventKind kind) {
 
 void Tap(const os::test::ScriptEvent& event, void*) {
     if (event.kind == EventKind::Minimise || event.kind == EventKind::Restore || event.kind == EventKind::FocusLost ||
-        event.kind == EventKind::FocusGained)
+        event.kind == EventKind::FocusGained || event.kind == EventKind::Expose)
         return;
     if (gSink) gSink(InputEvent{event.frame, KindOf(event.kind), event.a, event.b});
 }

@@ -50,23 +50,30 @@ Result Device::Impl::CreateBuffers() {
     return kOk;
 }
 
-void Device::Impl::KeepFront(SurfaceStore* bb) {
+bool Device::Impl::KeepFront(SurfaceStore* bb) {
     uint32_t w = bb->width, h = bb->height;
     bool direct = bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8;
+    bool sameSize = frontWidth == w && frontHeight == h;
     // A back buffer unchanged since the last present is already the front copy.
-    if (direct && !bb->locked && bb->version == frontVersion && frontWidth == w && frontHeight == h) return;
+    if (direct && !bb->locked && bb->version == frontVersion && sameSize) return false;
+    // Otherwise compared row by row as it is copied: a screen that draws the same picture
+    // again shows as unchanged, and a changed row differs within its first bytes.
+    bool changed = !direct || !sameSize || frontFormat != bb->format;
     front.resize(size_t(w) * h);
     frontWidth = w;
     frontHeight = h;
     for (uint32_t y = 0; y < h; ++y) {
         uint32_t* row = front.data() + size_t(y) * w;
-        if (direct)
-            std::memcpy(row, bb->Row(y), size_t(w) * 4);
-        else
+        if (!direct) {
             RowToArgb(bb->format, bb->Row(y), row, w);
+        } else if (changed || std::memcmp(row, bb->Row(y), size_t(w) * 4) != 0) {
+            std::memcpy(row, bb->Row(y), size_t(w) * 4);
+            changed = true;
+        }
     }
     frontFormat = direct ? bb->format : kFormatA8R8G8B8;
     frontVersion = bb->locked ? ~uint64_t(0) : bb->version;
+    return changed;
 }
 
 const std::vector<uint32_t>& Device::Impl::FrontArgb() {
@@ -174,15 +181,15 @@ Result Device::EndScene() {
 Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
     if (impl_->UpdateLost() || impl_->lost) return kErrDeviceLost;
     SurfaceStore* bb = impl_->backBuffer->Store();
-    impl_->KeepFront(bb);
+    const bool unchanged = !impl_->KeepFront(bb);
     if (!impl_->presenter && LiveWindow(impl_->window))
         impl_->presenter = CreatePresenter(impl_->window, impl_->pp.presentationInterval != kPresentIntervalImmediate);
     if (bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8) {
         // The window takes the back buffer's own rows: one copy, no conversion.
-        PresentRows(impl_->presenter,
-                    PictureRows{bb->pixels, bb->pitch, bb->width, bb->height, bb->format == kFormatX8R8G8B8});
+        PresentRows(impl_->presenter, PictureRows{bb->pixels, bb->pitch, bb->width, bb->height,
+                                                  bb->format == kFormatX8R8G8B8, unchanged});
     } else {
-        PresentPicture(impl_->presenter, impl_->front.data(), impl_->frontWidth, impl_->frontHeight);
+        PresentPicture(impl_->presenter, impl_->front.data(), impl_->frontWidth, impl_->frontHeight, unchanged);
     }
     return kOk;
 }

@@ -160,7 +160,9 @@ struct Device::Impl {
     bool UpdateLost();     // true while lost
     Result CreateBuffers();
     void ReleaseBuffers();
-    void KeepFront(SurfaceStore* backBuffer);  // takes the presented picture as the front buffer
+    // Takes the presented picture as the front buffer; false when it holds the same pixels
+    // as the last one.
+    bool KeepFront(SurfaceStore* backBuffer);
     const std::vector<uint32_t>& FrontArgb();  // the front buffer as ARGB rows of frontWidth
 };
 
@@ -239,7 +241,8 @@ void DrawPoints(const DrawSetup& setup, uint32_t count, const uint8_t* vertices,
 // (no window, or no renderer under a headless video driver): present then does nothing.
 Presenter* CreatePresenter(os::Window* window, bool vsync);
 void DestroyPresenter(Presenter* presenter);
-void PresentPicture(Presenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height);
+void PresentPicture(Presenter* presenter, const uint32_t* argb, uint32_t width, uint32_t height,
+                    bool unchanged = false);
 
 // 32-bit rows, blue first, `pitch` bytes apart. With `opaque` the fourth byte is unused (an
 // X8R8G8B8 picture) and shows as opaque; otherwise it is the picture's alpha.
@@ -248,6 +251,7 @@ struct PictureRows {
     int32_t pitch = 0;
     uint32_t width = 0, height = 0;
     bool opaque = false;
+    bool unchanged = false;  // the same pixels as the last picture presented
 };
 // Shows the rows as they lie, with no conversion where the window has their layout.
 void PresentRows(Presenter* presenter, const PictureRows& picture);

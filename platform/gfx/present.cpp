@@ -126,8 +126,9 @@ void PresentRows(Presenter* p, const PictureRows& picture) {
         SurfaceShow(p->surface, picture);
 }
 
-void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height) {
-    PresentRows(p, PictureRows{reinterpret_cast<const uint8_t*>(argb), int32_t(width * 4), width, height, false});
+void PresentPicture(Presenter* p, const uint32_t* argb, uint32_t width, uint32_t height, bool unchanged) {
+    PresentRows(
+        p, PictureRows{reinterpret_cast<const uint8_t*>(argb), int32_t(width * 4), width, height, false, unchanged});
 }
 
 PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu : PresentPath::kSurface; }
@@ -135,6 +136,8 @@ PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu 
 namespace test {
 
 void ShowHeadlessWindows(bool on) { gShowHeadless = on; }
+
+uint64_t WindowPicturesCopied(Presenter* p) { return p ? SurfaceShows(p->surface) : 0; }
 
 bool ReadWindowPicture(Presenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
     if (!p) return false;

@@ -34,7 +34,10 @@ bool GpuReadPicture(GpuPresenter* presenter, std::vector<uint32_t>* argb, int* w
 struct SurfacePresenter;
 SurfacePresenter* CreateSurfacePresenter(SDL_Window* window);  // null without a window buffer
 void DestroySurfacePresenter(SurfacePresenter* presenter);
+// Copies the picture into the window's buffer and sends it, unless it is marked unchanged
+// and the buffer still holds the last one shown.
 void SurfaceShow(SurfacePresenter* presenter, const PictureRows& picture);
+uint64_t SurfaceShows(const SurfacePresenter* presenter);  // pictures copied so far
 bool SurfaceReadPicture(SurfacePresenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);
 
 // Nearest-pixel scaling of 32-bit rows `srcPitch` bytes apart into a `dstWidth` x `dstHeight`
@@ -64,6 +67,8 @@ namespace test {
 // Presenters made from now on copy pictures into the windows of the headless video drivers
 // too (normally skipped: nothing can show them), so that tests can read them back.
 void ShowHeadlessWindows(bool on);
+// How many pictures the window-surface path has copied into the window (0 on the other path).
+uint64_t WindowPicturesCopied(Presenter* presenter);
 // The picture the window shows now, as ARGB rows of the window's size; false when the
 // presenter has shown nothing or cannot read back.
 bool ReadWindowPicture(Presenter* presenter, std::vector<uint32_t>* argb, int* width, int* height);

@@ -13,8 +13,15 @@ namespace gfx {
 
 struct SurfacePresenter {
     SDL_Window* window = nullptr;
+    uint32_t windowId = 0;
     std::vector<uint32_t> scratch;  // the scaled picture, for windows of another pixel layout
     bool shown = false;
+    // The window's buffer may no longer hold the last picture: uncovered, resized, shown
+    // again. Set by the event watch, cleared by the next full show.
+    bool stale = true;
+    SDL_Surface* lastSurface = nullptr;
+    int lastW = 0, lastH = 0;
+    uint64_t shows = 0;  // pictures copied into the window buffer
 };
 
 namespace {
@@ -37,7 +44,22 @@ void FillBars(SDL_Surface* s, const os::Letterbox& box) {
         if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
 }
 
-} // namespace
+int MarkStale(void* data, SDL_Event* e) {
+    auto* p = static_cast<SurfacePresenter*>(data);
+    if (e->type != SDL_WINDOWEVENT || e->window.windowID != p->windowId) return 1;
+    switch (e->window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: p->stale = true; break;
+    default: break;
+    }
+    return 1;
+}
+
+}  // namespace
 
 void ScaleRows(const uint8_t* src, int32_t srcPitch, uint32_t srcWidth, uint32_t srcHeight, uint32_t* dst,
                int32_t dstPitch, uint32_t dstWidth, uint32_t dstHeight) {
@@ -78,23 +100,34 @@ SurfacePresenter* CreateSurfacePresenter(SDL_Window* window) {
     if (!SDL_GetWindowSurface(window)) return nullptr;
     auto* p = new SurfacePresenter;
     p->window = window;
+    p->windowId = SDL_GetWindowID(window);
+    SDL_AddEventWatch(MarkStale, p);
     return p;
 }
 
-void DestroySurfacePresenter(SurfacePresenter* p) { delete p; }
+void DestroySurfacePresenter(SurfacePresenter* p) {
+    if (!p) return;
+    SDL_DelEventWatch(MarkStale, p);
+    delete p;
+}
 
 void SurfaceShow(SurfacePresenter* p, const PictureRows& picture) {
     // Asked for every time: the window system makes a new buffer when the window is resized.
     SDL_Surface* s = SDL_GetWindowSurface(p->window);
     if (!s || s->w < 1 || s->h < 1) return;
+    // The picture already in a buffer that still holds it: nothing to copy or send. Screens
+    // that redraw the same picture every refresh (a still picture, a video between its
+    // frames) then cost their drawing only.
+    if (picture.unchanged && p->shown && !p->stale && s == p->lastSurface && s->w == p->lastW && s->h == p->lastH)
+        return;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
     uint32_t width = picture.width, height = picture.height;
     os::Letterbox box = os::FitLetterbox(s->w, s->h, int(width), int(height));
     if (box.width > 0 && box.height > 0) {
         FillBars(s, box);
         bool same = uint32_t(box.width) == width && uint32_t(box.height) == height;
-        uint8_t* at = static_cast<uint8_t*>(s->pixels) + int64_t(box.y) * s->pitch +
-                      int64_t(box.x) * s->format->BytesPerPixel;
+        uint8_t* at =
+            static_cast<uint8_t*>(s->pixels) + int64_t(box.y) * s->pitch + int64_t(box.x) * s->format->BytesPerPixel;
         if (SameLayoutAsPicture(s->format)) {
             // The one copy (or scaling) of the picture, straight into the window's buffer.
             if (same) {
@@ -128,7 +161,14 @@ void SurfaceShow(SurfacePresenter* p, const PictureRows& picture) {
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     SDL_UpdateWindowSurface(p->window);
     p->shown = true;
+    p->stale = false;
+    p->lastSurface = s;
+    p->lastW = s->w;
+    p->lastH = s->h;
+    ++p->shows;
 }
+
+uint64_t SurfaceShows(const SurfacePresenter* p) { return p ? p->shows : 0; }
 
 bool SurfaceReadPicture(SurfacePresenter* p, std::vector<uint32_t>* argb, int* width, int* height) {
     if (!p || !p->shown) return false;
@@ -144,4 +184,4 @@ bool SurfaceReadPicture(SurfacePresenter* p, std::vector<uint32_t>* argb, int* w
     return ok;
 }
 
-} // namespace gfx
+}  // namespace gfx

@@ -100,6 +100,7 @@ void Push(Window* w, const test::ScriptEvent& s) {
         break;
     case EventKind::FocusLost: PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST); break;
     case EventKind::FocusGained: PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED); break;
+    case EventKind::Expose: PushWindowEvent(w, SDL_WINDOWEVENT_EXPOSED); break;
     }
 }
 

@@ -37,6 +37,7 @@ enum class EventKind {
     Restore,
     FocusLost,  // another window activated, ours not minimised
     FocusGained,
+    Expose,  // part of the window uncovered: what it showed must be shown again
 };
 
 struct ScriptEvent {

@@ -11,6 +11,7 @@
 #include "platform/gfx/device.h"
 #include "platform/gfx/formats.h"
 #include "platform/gfx/present.h"
+#include "platform/os/messages.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
 
@@ -220,5 +221,40 @@ INSTANTIATE_TEST_SUITE_P(Formats, PresentDirect,
                                            Case{"X8R8G8B8Gpu", gfx::kFormatX8R8G8B8, "gpu", 50, 30},
                                            Case{"A8R8G8B8GpuScaled", gfx::kFormatA8R8G8B8, "gpu", 200, 110}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The same picture drawn again goes to the window only when the window's buffer may have lost
+// it; a changed pixel, an uncovered window and a front-buffer read in between all show again.
+TEST_F(PresentDirect, AnUnchangedPictureIsNotCopiedIntoTheWindowAgain) {
+    Make(Case{"X8R8G8B8Surface", gfx::kFormatX8R8G8B8, "surface", 50, 30});
+    ASSERT_NE(device_, nullptr);
+    auto copied = [&] { return gfx::test::WindowPicturesCopied(device_->impl()->presenter); };
+    FillBackBuffer(device_, 4);
+    ASSERT_EQ(device_->Present(), gfx::kOk);
+    ASSERT_EQ(copied(), 1u);
+    FillBackBuffer(device_, 4);  // drawn again, the same pixels
+    ASSERT_EQ(device_->Present(), gfx::kOk);
+    EXPECT_EQ(copied(), 1u);
+
+    gfx::Surface* back = nullptr;
+    ASSERT_EQ(device_->GetBackBuffer(0, 0, 0, &back), gfx::kOk);
+    gfx::LockedRect lr{};
+    ASSERT_EQ(back->LockRect(&lr, nullptr, 0), gfx::kOk);
+    static_cast<uint32_t*>(lr.bits)[kW * kH / 2 - 1] ^= 0x00010000u;  // one pixel, one level
+    back->UnlockRect();
+    back->Release();
+    ASSERT_EQ(device_->Present(), gfx::kOk);
+    EXPECT_EQ(copied(), 2u);
+    EXPECT_EQ(Window().pixels, BackBufferArgb(device_));
+
+    EXPECT_EQ(FrontBuffer(device_).size(), size_t(kW) * kH);  // sets the front's unused bytes
+    ASSERT_EQ(device_->Present(), gfx::kOk);
+    EXPECT_EQ(copied(), 2u) << "the front buffer's own copy is not the picture";
+
+    os::test::AddScriptEvent({0, os::test::EventKind::Expose});
+    os::Message m;
+    while (os::PeekMessage(&m, true)) {}
+    ASSERT_EQ(device_->Present(), gfx::kOk);
+    EXPECT_EQ(copied(), 3u) << "an uncovered window shows the picture again";
+}
 
 }  // namespace
