@@ -92,7 +92,9 @@ TEST_F(Effects, ParticlesSprayFromTheCannonFallAndLieOnTheLowerEdge) {
                 if (wasDown[set][i]) {
                     EXPECT_EQ(p.y, 600);
                     EXPECT_EQ(p.dx, 0);
-                    if (set) EXPECT_EQ(p.frame, 0);
+                    if (set) {
+                        EXPECT_EQ(p.frame, 0);
+                    }
                     ++landed;
                 }
                 wasDown[set][i] = p.y == 600;

@@ -163,7 +163,9 @@ TEST_F(GameLoop, DeathExplodesForOneHundredTwentyFramesThenRebuildsTheWholeWave)
                 for (int32_t i = 0; i < gGame.enemyCount; ++i) aliveAfterRebuild += gEnemies[i].state == kEnemyAlive;
             }
             // The hit clears every shot; enemies may fire again from the next pass on.
-            if (pass == hitPass) EXPECT_EQ(CountActiveShots(kPlayerShot) + CountActiveShots(kEnemyShot), 0);
+            if (pass == hitPass) {
+                EXPECT_EQ(CountActiveShots(kPlayerShot) + CountActiveShots(kEnemyShot), 0);
+            }
         },
         200);
     ASSERT_EQ(hitPass, 3u);
