@@ -3,9 +3,11 @@
 // no conversion where the buffer already has the picture's 32-bit layout.
 
 #include <SDL.h>
+#include <immintrin.h>
 
 #include <cstring>
 
+#include "platform/gfx/pixel_ops.h"
 #include "platform/gfx/present.h"
 #include "platform/os/window.h"
 
@@ -44,6 +46,30 @@ void FillBars(SDL_Surface* s, const os::Letterbox& box) {
         if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
 }
 
+// row[x] = from[columns[x]].
+void PickColumns(const uint32_t* from, uint32_t, const uint32_t* columns, uint32_t* row, uint32_t n) {
+    for (uint32_t x = 0; x < n; ++x) row[x] = from[columns[x]];
+}
+
+// The same, eight pixels at a time where an enlargement takes them from at most eight
+// neighbouring source pixels: one load, one shuffle within it, one store.
+__attribute__((target("avx2"))) void PickColumnsAvx2(const uint32_t* from, uint32_t fromWidth, const uint32_t* columns,
+                                                     uint32_t* row, uint32_t n) {
+    uint32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const uint32_t first = columns[x];
+        if (columns[x + 7] - first >= 8 || first + 8 > fromWidth) {
+            for (uint32_t k = x; k < x + 8; ++k) row[k] = from[columns[k]];
+            continue;
+        }
+        __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + first));
+        __m256i picks = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + x)),
+                                         _mm256_set1_epi32(int32_t(first)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_permutevar8x32_epi32(source, picks));
+    }
+    for (; x < n; ++x) row[x] = from[columns[x]];
+}
+
 int MarkStale(void* data, SDL_Event* e) {
     auto* p = static_cast<SurfacePresenter*>(data);
     if (e->type != SDL_WINDOWEVENT || e->window.windowID != p->windowId) return 1;
@@ -78,7 +104,7 @@ void ScaleRows(const uint8_t* src, int32_t srcPitch, uint32_t srcWidth, uint32_t
             std::memcpy(row, previous, size_t(dstWidth) * 4);
         } else {
             const auto* from = reinterpret_cast<const uint32_t*>(src + int64_t(sy) * srcPitch);
-            for (uint32_t x = 0; x < dstWidth; ++x) row[x] = from[columns[x]];
+            (HaveAvx2() ? PickColumnsAvx2 : PickColumns)(from, srcWidth, columns.data(), row, dstWidth);
         }
         previous = row;
         previousSource = sy;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/pixel_ops.h"
 #include "platform/gfx/present.h"
 #include "platform/os/clock.h"
 #include "platform/os/test_seam.h"
@@ -204,22 +205,34 @@ TEST_F(PresentPaths, TheWindowOfAHeadlessDriverIsLeftAlone) {
 }
 
 TEST(PictureScaling, EveryOutputPixelShowsTheSourcePixelItMapsTo) {
-    const uint32_t sw = 7, sh = 5;
-    std::vector<uint32_t> src(sw * sh);
-    for (uint32_t i = 0; i < src.size(); ++i) src[i] = i + 1;
     struct Size {
         uint32_t w, h;
     };
-    for (Size d : {Size{7, 5}, Size{16, 9}, Size{3, 2}, Size{20, 11}}) {
-        const int32_t pitch = int32_t(d.w + 3) * 4;  // rows wider than the picture
-        std::vector<uint32_t> dst(size_t(d.w + 3) * d.h, 0xDEADBEEFu);
-        gfx::ScalePicture(src.data(), sw, sh, dst.data(), pitch, d.w, d.h);
-        for (uint32_t y = 0; y < d.h; ++y) {
-            for (uint32_t x = 0; x < d.w; ++x)
-                ASSERT_EQ(dst[y * (d.w + 3) + x], src[(y * sh / d.h) * sw + x * sw / d.w]) << d.w << "x" << d.h;
-            EXPECT_EQ(dst[y * (d.w + 3) + d.w], 0xDEADBEEFu) << "nothing written past the row";
+    struct Case {
+        Size source, shown;
+    } cases[] = {
+        {{7, 5}, {7, 5}},   {{7, 5}, {16, 9}},   {{7, 5}, {3, 2}},   {{7, 5}, {20, 11}},
+        {{50, 4}, {64, 5}}, {{50, 4}, {123, 7}}, {{50, 4}, {33, 3}}, {{50, 4}, {57, 4}},  // eight at a time
+    };
+    for (bool avx2 : {false, true}) {
+        gfx::test::UseAvx2(avx2);
+        for (const Case& c : cases) {
+            const uint32_t sw = c.source.w, sh = c.source.h;
+            const Size d = c.shown;
+            std::vector<uint32_t> src(sw * sh);
+            for (uint32_t i = 0; i < src.size(); ++i) src[i] = i + 1;
+            const int32_t pitch = int32_t(d.w + 3) * 4;  // rows wider than the picture
+            std::vector<uint32_t> dst(size_t(d.w + 3) * d.h, 0xDEADBEEFu);
+            gfx::ScalePicture(src.data(), sw, sh, dst.data(), pitch, d.w, d.h);
+            for (uint32_t y = 0; y < d.h; ++y) {
+                for (uint32_t x = 0; x < d.w; ++x)
+                    ASSERT_EQ(dst[y * (d.w + 3) + x], src[(y * sh / d.h) * sw + x * sw / d.w])
+                        << sw << "x" << sh << " to " << d.w << "x" << d.h << " avx2 " << avx2;
+                EXPECT_EQ(dst[y * (d.w + 3) + d.w], 0xDEADBEEFu) << "nothing written past the row";
+            }
         }
     }
+    gfx::test::UseAvx2(true);
 }
 
 TEST(RefreshPacing, PicturesGoOutNoFasterThanTheRefreshAndALateOneStartsAgain) {
