@@ -129,6 +129,7 @@ struct SpanPlan {
     int active[4 + kAttrCount];
     int activeCount = 0;
     bool direct = false;  // the direct span for one modulated texture applies
+    bool wide = false;    // the staged span's eight-pixel form applies (AVX2)
     StagePlan stages[kTextureStageCount];
     bool test = false, write = false, alphaTest = false;
     enum Output : uint8_t { kStore, kBlendInPlace, kComposite } output = kComposite;

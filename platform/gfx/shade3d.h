@@ -165,6 +165,64 @@ struct StagedSpanSetup {
     float x0, y0;
 };
 
+// The next four values of a vector of values stepped one pixel at a time.
+inline void Step4(__m128& v, __m128 step, __m128* out) {
+    out[0] = v;
+    out[1] = _mm_add_ps(out[0], step);
+    out[2] = _mm_add_ps(out[1], step);
+    out[3] = _mm_add_ps(out[2], step);
+    v = _mm_add_ps(out[3], step);
+}
+
+// ChooseLevel's answer as an entry of the stage's level table.
+[[gnu::always_inline]] inline const SpanLevel* PickLevel(const SpanPlan::StagePlan& st, const MipChain& mc,
+                                                         const Stage& stage, float m2) {
+    if (mc.lodBias != 0.0f) {
+        LevelChoice c = ChooseLevel(stage, mc, m2);
+        return &st.levels[c.sm - mc.levels][c.linear];
+    }
+    int32_t level = mc.firstLevel;
+    if (mc.mipmapped && m2 > 0.0f)
+        level = std::clamp((Log2Floor(2.0f * m2) >> 1) + mc.firstLevel, mc.firstLevel, mc.count - 1);
+    return &st.levels[level][(m2 > 1.0f ? stage.sampler.minFilter : stage.sampler.magFilter) >= kFilterLinear];
+}
+
+// Stage s's level from its footprint at one pixel (u, v: its texture coordinates, w: 1 / q),
+// with the general span's sums: d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels.
+[[gnu::always_inline]] inline const SpanLevel* PickStageLevel(const StagedSpanSetup& ss, int s, float u, float v,
+                                                              float w) {
+    const Setup3D& setup = *ss.s;
+    const SpanPlan::StagePlan& st = setup.plan.stages[s];
+    const int set = st.set;
+    float dudx = (ss.dU[set] - u * ss.dq) * w * st.sw, dvdx = (ss.dV[set] - v * ss.dq) * w * st.sh;
+    float dudy = (ss.dUdy[set] - u * ss.dqdy) * w * st.sw;
+    float dvdy = (ss.dVdy[set] - v * ss.dqdy) * w * st.sh;
+    float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    return PickLevel(st, setup.mips[s], setup.draw.stages[s], m2 < 1e30f ? m2 : 1e30f);
+}
+
+// The first two stages' levels at one pixel at once: the same sums on the lanes dx0, dy0,
+// dx1, dy1. (u0, v0) and (u1, v1) are the two stages' coordinates.
+[[gnu::always_inline]] inline void PickLevelPair(const StagedSpanSetup& ss, float u0, float v0, float u1, float v1,
+                                                 float w, const SpanLevel** level) {
+    const Setup3D& setup = *ss.s;
+    const SpanPlan& plan = setup.plan;
+    __m128 u = _mm_set_ps(u1, u1, u0, u0), v = _mm_set_ps(v1, v1, v0, v0);
+    __m128 wj = _mm_set1_ps(w);
+    __m128 du =
+        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintU, _mm_mul_ps(u, ss.footprintQ)), wj), _mm_load_ps(plan.sizeU));
+    __m128 dv =
+        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintV, _mm_mul_ps(v, ss.footprintQ)), wj), _mm_load_ps(plan.sizeV));
+    __m128 sum = _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv));
+    // std::max(x, y) keeps x unless x < y, and is then held below 1e30 (NaN too).
+    __m128 m2 = _mm_max_ps(_mm_shuffle_ps(sum, sum, 0xF5), sum);
+    m2 = _mm_min_ps(m2, _mm_set1_ps(1e30f));
+    alignas(16) float m2s[4];
+    _mm_store_ps(m2s, m2);
+    level[0] = PickLevel(plan.stages[0], setup.mips[0], setup.draw.stages[0], m2s[0]);
+    level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
+}
+
 // The staged span's part of the plan (see PlanSpans3D).
 void PlanStagedSpan(Setup3D* s);
 void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out);
@@ -174,5 +232,9 @@ struct SpanRow {
 };
 constexpr int kSpanRowBatch = 64;
 void DrawStagedSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count);
+// The staged span eight pixels at a time (staged_span3d_avx2.cpp), for two modulating
+// wrapped textures drawn opaque; the plan says whether it applies.
+bool WideSpanApplies(const Setup3D& s);
+void DrawWideSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count);
 
 }  // namespace gfx

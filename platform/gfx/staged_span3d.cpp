@@ -100,15 +100,6 @@ inline __m128i Channels4(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 w) {
     return _mm_packus_epi16(_mm_packs_epi32(d0, d1), _mm_packs_epi32(d2, d3));
 }
 
-// The next four values of a vector of values stepped one pixel at a time.
-inline void Step4(__m128& v, __m128 step, __m128* out) {
-    out[0] = v;
-    out[1] = _mm_add_ps(out[0], step);
-    out[2] = _mm_add_ps(out[1], step);
-    out[3] = _mm_add_ps(out[2], step);
-    v = _mm_add_ps(out[3], step);
-}
-
 // Four pixels' texture coordinates in ToUv's fixed point: as floats held within +-2^14
 // and scaled (NaN kept, as the scalar comparisons keep it), each converted to 64 bits
 // where a pixel needs it; and their low 32 bits, exact where `exact` is set.
@@ -219,19 +210,6 @@ SpanLevel LevelOf(const LevelChoice& choice, bool masked) {
                  _mm_unpackhi_epi32(fuPairs, fuPairs));
 }
 
-// ChooseLevel's answer as an entry of the stage's level table.
-[[gnu::always_inline]] inline const SpanLevel* PickLevel(const SpanPlan::StagePlan& st, const MipChain& mc,
-                                                         const Stage& stage, float m2) {
-    if (mc.lodBias != 0.0f) {
-        LevelChoice c = ChooseLevel(stage, mc, m2);
-        return &st.levels[c.sm - mc.levels][c.linear];
-    }
-    int32_t level = mc.firstLevel;
-    if (mc.mipmapped && m2 > 0.0f)
-        level = std::clamp((Log2Floor(2.0f * m2) >> 1) + mc.firstLevel, mc.firstLevel, mc.count - 1);
-    return &st.levels[level][(m2 > 1.0f ? stage.sampler.minFilter : stage.sampler.magFilter) >= kFilterLinear];
-}
-
 // The span with a known number of stages (kStages < 0: any).
 template <int kStages>
 void DrawSpansOf(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
@@ -334,21 +312,7 @@ void DrawSpansOf(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
                     // d(U/Q)/dx = (dU/dx - u dQ/dx) / Q, in level-0 texels; the same sums as the
                     // general span's, on the lanes dx0, dy0, dx1, dy1.
                     const int j = refresh, set0 = plan.stages[0].set, set1 = plan.stages[1].set;
-                    __m128 u = _mm_set_ps(uv[set1].u[j], uv[set1].u[j], uv[set0].u[j], uv[set0].u[j]);
-                    __m128 v = _mm_set_ps(uv[set1].v[j], uv[set1].v[j], uv[set0].v[j], uv[set0].v[j]);
-                    __m128 wj = _mm_set1_ps(ws[j]);
-                    __m128 du = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintU, _mm_mul_ps(u, ss.footprintQ)), wj),
-                                           _mm_load_ps(plan.sizeU));
-                    __m128 dv = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ss.footprintV, _mm_mul_ps(v, ss.footprintQ)), wj),
-                                           _mm_load_ps(plan.sizeV));
-                    __m128 sum = _mm_add_ps(_mm_mul_ps(du, du), _mm_mul_ps(dv, dv));
-                    // std::max(x, y) keeps x unless x < y, and is then held below 1e30 (NaN too).
-                    __m128 m2 = _mm_max_ps(_mm_shuffle_ps(sum, sum, 0xF5), sum);
-                    m2 = _mm_min_ps(m2, _mm_set1_ps(1e30f));
-                    alignas(16) float m2s[4];
-                    _mm_store_ps(m2s, m2);
-                    level[0] = PickLevel(plan.stages[0], setup.mips[0], setup.draw.stages[0], m2s[0]);
-                    level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
+                    PickLevelPair(ss, uv[set0].u[j], uv[set0].v[j], uv[set1].u[j], uv[set1].v[j], ws[j], level);
                     firstSingle = 2;
                 }
                 for (int s = 0; s < stageCount; ++s) {
@@ -360,14 +324,8 @@ void DrawSpansOf(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
                     }
                     const Uv4& t = uv[st.set];
                     if (st.lodNeeded && refresh >= 0 && s >= firstSingle) {
-                        const int j = refresh, set = st.set;
-                        float wj = ws[j], uj = t.u[j], vj = t.v[j];
-                        float dudx = (ss.dU[set] - uj * ss.dq) * wj * st.sw,
-                              dvdx = (ss.dV[set] - vj * ss.dq) * wj * st.sh;
-                        float dudy = (ss.dUdy[set] - uj * ss.dqdy) * wj * st.sw;
-                        float dvdy = (ss.dVdy[set] - vj * ss.dqdy) * wj * st.sh;
-                        float m2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-                        level[s] = PickLevel(st, mips, setup.draw.stages[s], m2 < 1e30f ? m2 : 1e30f);
+                        const int j = refresh;
+                        level[s] = PickStageLevel(ss, s, t.u[j], t.v[j], ws[j]);
                     }
                     const bool uniform = !split || before[s] == level[s];
                     if (uniform && level[s]->fourWide && (t.exact & passBits) == passBits) {
@@ -490,6 +448,7 @@ void PlanStagedSpan(Setup3D* s) {
         plan.blender = DirectSpanBlender(s->blend);
         if (plan.blender) plan.output = SpanPlan::kBlendInPlace;
     }
+    plan.wide = WideSpanApplies(*s);
 }
 
 void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out) {
@@ -534,6 +493,10 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
 }
 
 void DrawStagedSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count) {
+    if (ss.s->plan.wide) {
+        DrawWideSpans(ss, rows, count);
+        return;
+    }
     switch (ss.s->draw.stageCount) {
     case 0: DrawSpansOf<0>(ss, rows, count); break;
     case 1: DrawSpansOf<1>(ss, rows, count); break;
