@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/gfx/device.h"
@@ -70,6 +71,26 @@ protected:
         return Draw(
             gfx::kTriangleStrip, 2,
             {V(l, b, colour, u0, v1), V(l, t, colour, u0, v0), V(r, b, colour, u1, v1), V(r, t, colour, u1, v0)});
+    }
+
+    // A strip quad drawn twice on a target cleared to `clear`: as the strip (the fast
+    // rectangle path) and as its two triangles in draws of their own (single triangles always
+    // take the general rasteriser). `read` gives the picture; the back buffer by default.
+    struct TwoWays {
+        std::vector<uint32_t> fast, general;
+    };
+    TwoWays DrawTwoWays(const std::vector<gfx::TLVertex>& q, uint32_t clear,
+                        const std::function<std::vector<uint32_t>()>& read = nullptr) {
+        auto picture = [&] { return read ? read() : Pixels(); };
+        TwoWays both;
+        device->Clear(0, nullptr, gfx::kClearTarget, clear, 1.0f, 0);
+        EXPECT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
+        both.fast = picture();
+        device->Clear(0, nullptr, gfx::kClearTarget, clear, 1.0f, 0);
+        EXPECT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
+        EXPECT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
+        both.general = picture();
+        return both;
     }
 
     // A texture filled from ARGB rows.

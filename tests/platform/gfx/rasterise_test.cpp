@@ -196,16 +196,9 @@ TEST_F(DeviceTest, FastRectanglePathMatchesTheGeneralRasteriser) {
         AlphaBlend(round % 2 == 0);
 
         std::vector<TLVertex> q = {V(l, b, c, u0, v1), V(l, t, c, u0, v0), V(r, b, c, u1, v1), V(r, t, c, u1, v0)};
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
-        auto fast = Pixels();
-        // The same two triangles, one draw each: single triangles never take the fast path.
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
-        auto general = Pixels();
-        ASSERT_EQ(fast, general) << "round " << round << " filter " << filter << " quad " << l << "," << t << " " << r
-                                 << "," << b;
+        TwoWays drawn = DrawTwoWays(q, 0xFF204060u);
+        ASSERT_EQ(drawn.fast, drawn.general)
+            << "round " << round << " filter " << filter << " quad " << l << "," << t << " " << r << "," << b;
     }
     tex->Release();
 }
@@ -285,14 +278,9 @@ TEST_F(DeviceTest, WideFilteredQuadsMatchTheGeneralRasteriserAcrossRowChunks) {
         UseTexture(tex, gfx::kFilterLinear, address);
         std::vector<TLVertex> q = {V(1.3f, 5.7f, 0xFFFFFFFFu, -0.2f, 1.1f), V(1.3f, 0.2f, 0xFFFFFFFFu, -0.2f, 0.0f),
                                    V(698.6f, 5.7f, 0xFFFFFFFFu, 1.3f, 1.1f), V(698.6f, 0.2f, 0xFFFFFFFFu, 1.3f, 0.0f)};
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
-        auto fast = picture();
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
-        EXPECT_EQ(fast, picture()) << "address " << address;
-        EXPECT_NE(fast[3 * 700 + 350], 0xFF102030u);
+        TwoWays drawn = DrawTwoWays(q, 0xFF102030u, picture);
+        EXPECT_EQ(drawn.fast, drawn.general) << "address " << address;
+        EXPECT_NE(drawn.fast[3 * 700 + 350], 0xFF102030u);
     }
     gfx::Surface* back = nullptr;
     device->GetBackBuffer(0, 0, 0, &back);
@@ -334,14 +322,9 @@ TEST_F(DeviceTest, SpritesDrawnTexelForTexelMatchTheGeneralRasteriser) {
         float u1 = c.u0 + float(c.w) / 16, v1 = c.v0 + float(c.h) / 16;
         std::vector<TLVertex> q = {V(c.l, b, 0xFFFFFFFFu, c.u0, v1), V(c.l, c.t, 0xFFFFFFFFu, c.u0, c.v0),
                                    V(r, b, 0xFFFFFFFFu, u1, v1), V(r, c.t, 0xFFFFFFFFu, u1, c.v0)};
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
-        auto fast = Pixels();
-        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
-        ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
-        EXPECT_EQ(fast, Pixels()) << "case at " << c.l << "," << c.t;
-        EXPECT_NE(Covered(fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
+        TwoWays drawn = DrawTwoWays(q, 0xFF204060u);
+        EXPECT_EQ(drawn.fast, drawn.general) << "case at " << c.l << "," << c.t;
+        EXPECT_NE(Covered(drawn.fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
     }
     UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
     tex->Release();
@@ -360,13 +343,8 @@ TEST_F(DeviceTest, ScaledBilinearQuadsMatchTheGeneralRasteriserWithEitherVectorL
             std::vector<TLVertex> q = {
                 V(2.0f, 45.0f, 0xFFFFFFFFu, -0.1f, 1.2f), V(2.0f, 3.0f, 0xFFFFFFFFu, -0.1f, 0.0f),
                 V(61.0f, 45.0f, 0xFFFFFFFFu, 0.9f, 1.2f), V(61.0f, 3.0f, 0xFFFFFFFFu, 0.9f, 0.0f)};
-            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
-            ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
-            auto fast = Pixels();
-            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF102030u, 1.0f, 0);
-            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
-            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
-            EXPECT_EQ(fast, Pixels()) << "avx2 " << avx2 << " address " << address;
+            TwoWays drawn = DrawTwoWays(q, 0xFF102030u);
+            EXPECT_EQ(drawn.fast, drawn.general) << "avx2 " << avx2 << " address " << address;
         }
     }
     gfx::test::UseAvx2(true);
@@ -406,17 +384,13 @@ TEST_F(DeviceTest, BilinearQuadsAtTheTexturesOwnWidthMatchTheGeneralRasteriser) 
         for (const Case& c : cases) {
             UseTexture(tex, gfx::kFilterLinear, c.address);
             AlphaBlend(c.blend);
-            float r = c.l + float(kTexW), b = c.t + float(c.h);
-            std::vector<TLVertex> q = {V(c.l, b, c.colour, 0, 1), V(c.l, c.t, c.colour, 0, 0), V(r, b, c.colour, 1, 1),
-                                       V(r, c.t, c.colour, 1, 0)};
-            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-            ASSERT_EQ(Draw(gfx::kTriangleStrip, 2, q), gfx::kOk);
-            auto fast = Pixels();
-            device->Clear(0, nullptr, gfx::kClearTarget, 0xFF204060u, 1.0f, 0);
-            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[0], q[1], q[2]}), gfx::kOk);
-            ASSERT_EQ(Draw(gfx::kTriangleList, 1, {q[2], q[1], q[3]}), gfx::kOk);
-            EXPECT_EQ(fast, Pixels()) << "avx2 " << avx2 << " case at " << c.l << "," << c.t;
-            EXPECT_NE(Covered(fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
+            const float r = c.l + float(kPicW), b = c.t + float(c.h);
+            const float u1 = float(kPicW) / kTexW, v1 = float(kPicH) / kTexH;  // exact in binary
+            std::vector<TLVertex> q = {V(c.l, b, c.colour, 0, v1), V(c.l, c.t, c.colour, 0, 0),
+                                       V(r, b, c.colour, u1, v1), V(r, c.t, c.colour, u1, 0)};
+            TwoWays drawn = DrawTwoWays(q, 0xFF204060u);
+            EXPECT_EQ(drawn.fast, drawn.general) << "avx2 " << avx2 << " case at " << c.l << "," << c.t;
+            EXPECT_NE(Covered(drawn.fast, kW, 0xFF204060u).count, 0) << "case at " << c.l << "," << c.t;
         }
     }
     gfx::test::UseAvx2(true);
