@@ -92,14 +92,44 @@ KX_AVX2 [[gnu::always_inline]] inline Wide Sample8(const SpanLevel& level, __m25
     __m256i x0 = _mm256_and_si256(iu, mw), x1 = _mm256_and_si256(_mm256_add_epi32(iu, one), mw);
     __m256i row0 = _mm256_sll_epi32(_mm256_and_si256(iv, mh), strideShift);
     __m256i row1 = _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(iv, one), mh), strideShift);
+    __m256i fu = _mm256_and_si256(_mm256_srli_epi32(tu, kUvShift - 8), byte);
+    __m256i fv = _mm256_and_si256(_mm256_srli_epi32(tv, kUvShift - 8), byte);
+    if (!_mm256_movemask_epi8(_mm256_cmpeq_epi32(x0, mw))) {
+        // No pixel on the last column: both texels of a row are one 64-bit fetch, so four
+        // gathers of four fetch the lot. Each gives pixels 0 and 1 (or 4 and 5) in its
+        // lower half, 2 and 3 (6 and 7) in its upper half.
+        const long long* pairs = reinterpret_cast<const long long*>(texels);
+        __m256i at0 = _mm256_add_epi32(row0, x0), at1 = _mm256_add_epi32(row1, x0);
+        __m256i top03 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at0), 4);
+        __m256i top47 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at0, 1), 4);
+        __m256i bottom03 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at1), 4);
+        __m256i bottom47 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at1, 1), 4);
+        const __m256i zero = _mm256_setzero_si256();
+        __m256i f16 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+        // Each pixel's two columns blended down the rows: pixels (0 | 2), (1 | 3), (4 | 6), (5 | 7).
+        auto down = [&](__m256i top, __m256i bottom, bool high, int p0, int p1) KX_AVX2 {
+            __m256i t = high ? _mm256_unpackhi_epi8(top, zero) : _mm256_unpacklo_epi8(top, zero);
+            __m256i b = high ? _mm256_unpackhi_epi8(bottom, zero) : _mm256_unpacklo_epi8(bottom, zero);
+            __m256i f = _mm256_permutevar8x32_epi32(f16, _mm256_setr_epi32(p0, p0, p0, p0, p1, p1, p1, p1));
+            return Lerp16y(t, b, f);
+        };
+        __m256i c0 = down(top03, bottom03, false, 0, 2), c1 = down(top03, bottom03, true, 1, 3);
+        __m256i c4 = down(top47, bottom47, false, 4, 6), c5 = down(top47, bottom47, true, 5, 7);
+        __m256i u16 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+        // Then across: pixels 0 to 3, and 4 to 7.
+        __m256i first = Lerp16y(_mm256_unpacklo_epi64(c0, c1), _mm256_unpackhi_epi64(c0, c1),
+                                _mm256_permutevar8x32_epi32(u16, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+        __m256i second = Lerp16y(_mm256_unpacklo_epi64(c4, c5), _mm256_unpackhi_epi64(c4, c5),
+                                 _mm256_permutevar8x32_epi32(u16, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
+        return {_mm256_permute2x128_si256(first, second, 0x20), _mm256_permute2x128_si256(first, second, 0x31)};
+    }
     Wide topLeft = Widen(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4));
     Wide topRight = Widen(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4));
     Wide bottomLeft = Widen(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4));
     Wide bottomRight = Widen(_mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4));
-    Wide fu = Weights(_mm256_and_si256(_mm256_srli_epi32(tu, kUvShift - 8), byte));
-    Wide fv = Weights(_mm256_and_si256(_mm256_srli_epi32(tv, kUvShift - 8), byte));
+    Wide wu = Weights(fu), wv = Weights(fv);
     // Down the rows first, then across, as SampleAt blends.
-    return Lerp(Lerp(topLeft, bottomLeft, fv), Lerp(topRight, bottomRight, fv), fu);
+    return Lerp(Lerp(topLeft, bottomLeft, wv), Lerp(topRight, bottomRight, wv), wu);
 }
 
 // A stage's coordinates for eight pixels: ToUv's fixed point as floats and its low 32 bits,
@@ -173,6 +203,76 @@ KX_AVX2 inline void Transpose(const __m128* p, __m256* out) {
     out[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
+// Both stages' levels at two pixels at once, as PickLevelPair and PickLevel pick them one
+// pixel at a time, for unbiased chains: the footprint sums on lanes dx0, dy0, dx1, dy1 of
+// each pixel, then the level and filter on the lanes that hold each stage's result.
+struct LevelPicker {
+    __m256 footprintU, footprintV, footprintQ, sizeU, sizeV;
+    __m256i first, last, mipmapped, minLinear, magLinear;
+    const SpanLevel* table[2];  // each stage's levels[0][0]
+};
+
+KX_AVX2 inline LevelPicker MakeLevelPicker(const StagedSpanSetup& ss) {
+    const Setup3D& setup = *ss.s;
+    const SpanPlan& plan = setup.plan;
+    LevelPicker p;
+    p.footprintU = _mm256_set_m128(ss.footprintU, ss.footprintU);
+    p.footprintV = _mm256_set_m128(ss.footprintV, ss.footprintV);
+    p.footprintQ = _mm256_set_m128(ss.footprintQ, ss.footprintQ);
+    p.sizeU = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(plan.sizeU));
+    p.sizeV = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(plan.sizeV));
+    int32_t first[2], last[2], mip[2], minLinear[2], magLinear[2];
+    for (int s = 0; s < 2; ++s) {
+        const MipChain& mc = setup.mips[s];
+        const Sampler& sampler = setup.draw.stages[s].sampler;
+        first[s] = mc.firstLevel;
+        last[s] = mc.count - 1;
+        mip[s] = mc.mipmapped ? -1 : 0;
+        minLinear[s] = sampler.minFilter >= kFilterLinear;
+        magLinear[s] = sampler.magFilter >= kFilterLinear;
+        p.table[s] = &plan.stages[s].levels[0][0];
+    }
+    // Stage 0 in lanes 0 and 4, stage 1 in lanes 2 and 6.
+    p.first = _mm256_setr_epi32(first[0], 0, first[1], 0, first[0], 0, first[1], 0);
+    p.last = _mm256_setr_epi32(last[0], 0, last[1], 0, last[0], 0, last[1], 0);
+    p.mipmapped = _mm256_setr_epi32(mip[0], 0, mip[1], 0, mip[0], 0, mip[1], 0);
+    p.minLinear = _mm256_setr_epi32(minLinear[0], 0, minLinear[1], 0, minLinear[0], 0, minLinear[1], 0);
+    p.magLinear = _mm256_setr_epi32(magLinear[0], 0, magLinear[1], 0, magLinear[0], 0, magLinear[1], 0);
+    return p;
+}
+
+// Levels at pixels j1 and j2 (the same pixel twice when there is one): [0] and [1] for
+// j1's stages, [2] and [3] for j2's.
+KX_AVX2 inline void PickLevels(const LevelPicker& p, const Uv8& uv0, const Uv8& uv1, __m256 w, int j1, int j2,
+                               const SpanLevel** out) {
+    const __m256i pixel = _mm256_setr_epi32(j1, j1, j1, j1, j2, j2, j2, j2);
+    __m256 u = _mm256_blend_ps(_mm256_permutevar8x32_ps(uv0.u, pixel), _mm256_permutevar8x32_ps(uv1.u, pixel), 0xCC);
+    __m256 v = _mm256_blend_ps(_mm256_permutevar8x32_ps(uv0.v, pixel), _mm256_permutevar8x32_ps(uv1.v, pixel), 0xCC);
+    __m256 wj = _mm256_permutevar8x32_ps(w, pixel);
+    __m256 du = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.footprintU, _mm256_mul_ps(u, p.footprintQ)), wj), p.sizeU);
+    __m256 dv = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.footprintV, _mm256_mul_ps(v, p.footprintQ)), wj), p.sizeV);
+    __m256 sum = _mm256_add_ps(_mm256_mul_ps(du, du), _mm256_mul_ps(dv, dv));
+    __m256 m2 = _mm256_max_ps(_mm256_shuffle_ps(sum, sum, 0xF5), sum);
+    m2 = _mm256_min_ps(m2, _mm256_set1_ps(1e30f));
+    // Log2Floor(2 m2) >> 1 from the exponent, held to the chain where it is mipmapped.
+    __m256i bits = _mm256_castps_si256(_mm256_mul_ps(_mm256_set1_ps(2.0f), m2));
+    __m256i log2 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)),
+                                    _mm256_set1_epi32(127));
+    __m256i level = _mm256_add_epi32(_mm256_srai_epi32(log2, 1), p.first);
+    level = _mm256_min_epi32(_mm256_max_epi32(level, p.first), p.last);
+    __m256i chosen =
+        _mm256_and_si256(p.mipmapped, _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    level = _mm256_blendv_epi8(p.first, level, chosen);
+    __m256i minified = _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    __m256i linear = _mm256_blendv_epi8(p.magLinear, p.minLinear, minified);
+    alignas(32) int32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear));
+    out[0] = p.table[0] + index[0];
+    out[1] = p.table[1] + index[2];
+    out[2] = p.table[0] + index[4];
+    out[3] = p.table[1] + index[6];
+}
+
 KX_AVX2 void DrawRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
     const Setup3D& setup = *ss.s;
     const SpanPlan& plan = setup.plan;
@@ -182,6 +282,8 @@ KX_AVX2 void DrawRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCou
     const bool lod0 = stages[0].lodNeeded, lod1 = stages[1].lodNeeded, paired = lod0 && lod1;
     const bool secondByDiffuse = stages[1].byDiffuse;
     const bool blending = plan.output == SpanPlan::kBlendInPlace;
+    const bool unbiasedPair = paired && setup.mips[0].lodBias == 0.0f && setup.mips[1].lodBias == 0.0f;
+    const LevelPicker picker = MakeLevelPicker(ss);
     const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), depthScale = _mm256_set1_ps(65535.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
     // Bytes b0 b1 b2 b3 g0 .. a3 of each half to b0 g0 r0 a0 b1 ..: four ARGB pixels.
@@ -253,7 +355,20 @@ KX_AVX2 void DrawRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCou
             footprintAge = last >= 0 ? lanes - last : footprintAge + lanes;
             const SpanLevel* runLevel[2][3] = {{level[0]}, {level[1]}};
             int runs = 1;
-            if (refresh1 >= 0) {
+            if (refresh1 >= 0 && unbiasedPair) {
+                const SpanLevel* picked[4];
+                PickLevels(picker, uv0, uv1x, w, refresh1, refresh2 >= 0 ? refresh2 : refresh1, picked);
+                runLevel[0][1] = picked[0];
+                runLevel[1][1] = picked[1];
+                runs = 2;
+                if (refresh2 >= 0) {
+                    runLevel[0][2] = picked[2];
+                    runLevel[1][2] = picked[3];
+                    runs = 3;
+                }
+                level[0] = runLevel[0][runs - 1];
+                level[1] = runLevel[1][runs - 1];
+            } else if (refresh1 >= 0) {
                 alignas(32) float u0[8], v0[8], u1[8], v1[8], ws[8];
                 _mm256_store_ps(u0, uv0.u);
                 _mm256_store_ps(v0, uv0.v);
