@@ -401,7 +401,10 @@ void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes
 int64_t LeftBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
     // Inside where C - dy * x * kSub3 >= bias.
     auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
-    int64_t x = int64_t(estimate);  // truncated; the loops finish it
+    int64_t x = int64_t(estimate);  // truncated: at the answer or one short of it
+    x += !inside(x);                // without a branch, which would go either way
+    if (inside(x) && !inside(x - 1)) [[likely]]
+        return x;
     while (!inside(x)) ++x;
     while (inside(x - 1)) --x;
     return x;
@@ -411,6 +414,9 @@ int64_t LeftBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
 int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
     auto inside = [&](int64_t x) { return C - dy * x * kSub3 >= bias; };
     int64_t x = int64_t(estimate);
+    x -= !inside(x);
+    if (inside(x) && !inside(x + 1)) [[likely]]
+        return x;
     while (!inside(x)) --x;
     while (inside(x + 1)) ++x;
     return x;
