@@ -185,6 +185,27 @@ const StagedCase kStagedCases[] = {
      .stage1 = kOff,
      .zFunc = gfx::kCmpLess,
      .zWrite = false},
+    // The set-ups the eight-pixel span takes (two modulating wrapped textures, stored or
+    // blended in place): each filter and mip choice, the level picks with and without a
+    // bias, depth functions and writes.
+    {.name = "colour and detail textures, opaque, point sampled and biased",
+     .stage0 = kModulateTexture,
+     .stage1 = kDetail,
+     .filter = gfx::kFilterPoint,
+     .mipFilter = gfx::kFilterPoint,
+     .lodBias = -0.6f,
+     .zFunc = gfx::kCmpLess},
+    {.name = "both textures by diffuse, bilinear without mips, no depth writes",
+     .stage0 = kModulateTexture,
+     .stage1 = {gfx::kTopModulate, kTex, kDif, gfx::kTopModulate, kTex, kDif, true},
+     .mipFilter = gfx::kFilterNone,
+     .zFunc = gfx::kCmpGreaterEqual,
+     .zWrite = false},
+    {.name = "colour and detail textures, most detailed level skipped, not-equal depth",
+     .stage0 = kModulateTexture,
+     .stage1 = kDetail,
+     .maxMipLevel = 1,
+     .zFunc = gfx::kCmpNotEqual},
     {.name = "one modulated stage, alpha tested (the direct span's set-up but for the test)",
      .stage0 = kModulateTexture,
      .stage1 = kOff,
@@ -206,6 +227,7 @@ protected:
         for (gfx::Texture* t : textures)
             if (t) t->Release();
         gfx::test::UseSpecialisedSpans3D(true);
+        gfx::test::UseAvx2(true);
         Device3DTest::TearDown();
     }
 
@@ -303,20 +325,24 @@ protected:
     gfx::Texture* textures[2] = {};
 };
 
+// With AVX2 on, the eight-pixel form takes the set-ups it can; off, the four-pixel form
+// takes them all.
 TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
-    for (const StagedCase& c : kStagedCases) {
-        SCOPED_TRACE(c.name);
-        Apply(c);
-        float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
-        for (uint32_t seed = 1; seed <= 3; ++seed) {
-            std::vector<SpecularVertex> v = Triangles(seed);
-            auto fast = Render(v, false, clearDepth);
-            auto general = Render(v, true, clearDepth);
-            EXPECT_GT(Drawn(fast.first, 0x80405060u), 500);
-            ASSERT_EQ(fast.first, general.first) << "seed " << seed;
-            ASSERT_EQ(fast.second, general.second) << "seed " << seed;
+    for (bool avx2 : {true, false})
+        for (const StagedCase& c : kStagedCases) {
+            SCOPED_TRACE(std::string(c.name) + (avx2 ? ", AVX2" : ", SSE2"));
+            gfx::test::UseAvx2(avx2);
+            Apply(c);
+            float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                std::vector<SpecularVertex> v = Triangles(seed);
+                auto fast = Render(v, false, clearDepth);
+                auto general = Render(v, true, clearDepth);
+                EXPECT_GT(Drawn(fast.first, 0x80405060u), 500);
+                ASSERT_EQ(fast.first, general.first) << "seed " << seed;
+                ASSERT_EQ(fast.second, general.second) << "seed " << seed;
+            }
         }
-    }
 }
 
 }  // namespace
