@@ -29,21 +29,23 @@ KX_AVX2 inline Wide Widen(__m256i argb) {
     return {_mm256_unpacklo_epi8(argb, zero), _mm256_unpackhi_epi8(argb, zero)};
 }
 
-// One 0..255 weight per pixel (a 32-bit lane each) on all four channels of its pixel.
+// One 0..255 weight per pixel (a 32-bit lane each), times 128, on all four channels of
+// its pixel.
 KX_AVX2 inline Wide Weights(__m256i f) {
+    f = _mm256_slli_epi32(f, 7);
     __m256i both = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
     return {_mm256_unpacklo_epi32(both, both), _mm256_unpackhi_epi32(both, both)};
 }
 
-// Lerp16 and Mul8x on sixteen lanes.
-KX_AVX2 inline __m256i Lerp16y(__m256i a, __m256i b, __m256i f) {
-    const __m256i k256 = _mm256_set1_epi16(256), k128 = _mm256_set1_epi16(128);
-    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(k256, f)), _mm256_mullo_epi16(b, f));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, k128), 8);
+// Lerp16 on sixteen lanes, for weights f times 128: a * (256 - f) + b * f is 256 a plus
+// (b - a) f, so the result is a plus the rounded product, which mulhrs gives exactly.
+KX_AVX2 inline __m256i Lerp16y(__m256i a, __m256i b, __m256i f128) {
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f128));
 }
+// Mul8x on sixteen lanes: Div255(x) is (x + 128) * 257 >> 16 for x up to 65025.
 KX_AVX2 inline __m256i Mul8y(__m256i a, __m256i b) {
-    __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128)),
+                              _mm256_set1_epi16(257));
 }
 KX_AVX2 inline Wide Lerp(const Wide& a, const Wide& b, const Wide& f) {
     return {Lerp16y(a.lo, b.lo, f.lo), Lerp16y(a.hi, b.hi, f.hi)};
@@ -105,7 +107,8 @@ KX_AVX2 [[gnu::always_inline]] inline Wide Sample8(const SpanLevel& level, __m25
         __m256i bottom03 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at1), 4);
         __m256i bottom47 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at1, 1), 4);
         const __m256i zero = _mm256_setzero_si256();
-        __m256i f16 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+        const __m256i fv128 = _mm256_slli_epi32(fv, 7), fu128 = _mm256_slli_epi32(fu, 7);
+        __m256i f16 = _mm256_or_si256(fv128, _mm256_slli_epi32(fv128, 16));
         // Each pixel's two columns blended down the rows: pixels (0 | 2), (1 | 3), (4 | 6), (5 | 7).
         auto down = [&](__m256i top, __m256i bottom, bool high, int p0, int p1) KX_AVX2 {
             __m256i t = high ? _mm256_unpackhi_epi8(top, zero) : _mm256_unpacklo_epi8(top, zero);
@@ -115,7 +118,7 @@ KX_AVX2 [[gnu::always_inline]] inline Wide Sample8(const SpanLevel& level, __m25
         };
         __m256i c0 = down(top03, bottom03, false, 0, 2), c1 = down(top03, bottom03, true, 1, 3);
         __m256i c4 = down(top47, bottom47, false, 4, 6), c5 = down(top47, bottom47, true, 5, 7);
-        __m256i u16 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+        __m256i u16 = _mm256_or_si256(fu128, _mm256_slli_epi32(fu128, 16));
         // Then across: pixels 0 to 3, and 4 to 7.
         __m256i first = Lerp16y(_mm256_unpacklo_epi64(c0, c1), _mm256_unpackhi_epi64(c0, c1),
                                 _mm256_permutevar8x32_epi32(u16, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
