@@ -146,7 +146,10 @@ void SurfaceShow(SurfacePresenter* p, const PictureRows& picture) {
     // frames) then cost their drawing only.
     if (picture.unchanged && p->shown && !p->stale && s == p->lastSurface && s->w == p->lastW && s->h == p->lastH)
         return;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
+        p->stale = true;  // the window keeps whatever it showed before
+        return;
+    }
     uint32_t width = picture.width, height = picture.height;
     os::Letterbox box = os::FitLetterbox(s->w, s->h, int(width), int(height));
     if (box.width > 0 && box.height > 0) {
