@@ -1,9 +1,9 @@
 // The staged span eight pixels at a time, on processors with AVX2, for the set-up terrains
 // and detail-textured meshes draw most: two wrapped power-of-two textures of up to 256
 // texels a side, each modulating the colour before it, Gouraud shaded, stored or blended by
-// source alpha in place. Values start
-// and step exactly as the general span's do, so every lane holds the bits it would hold;
-// texels come by gathers, and the blends run on 16-bit lanes with pixel_ops' rounding.
+// source alpha in place. Values start and step exactly as the general span's do, so every
+// lane holds the bits it would hold; texels come by gathers, and the blends run on 16-bit
+// lanes with pixel_ops' rounding.
 
 #include <immintrin.h>
 
