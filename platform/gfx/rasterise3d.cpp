@@ -469,20 +469,23 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     int64_t bx1 = std::min<int64_t>(t.right - 1, FloorDiv64(maxX, kSub3));
     if (y0 > y1 || bx0 > bx1) return;
 
+    // Each edge's function at the current row, C, stepped row by row (exactly: integers),
+    // with where it crosses the row, near `estimate` pixels (stepped too: only a guess).
     struct Edge {
-        int64_t ax, ay, dx, dy, bias;
-        double base, slope;  // the crossing of row y lies near base + slope * y pixels
+        int64_t dx, dy, bias, C, step;
+        double estimate, slope;
     } edges[3];
     for (int i = 0; i < 3; ++i) {
         int j = (i + 1) % 3;
         Edge& e = edges[i];
-        e.ax = X[i];
-        e.ay = Y[i];
         e.dx = X[j] - X[i];
         e.dy = Y[j] - Y[i];
         e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
+        e.C = e.dx * (y0 * kSub3 - Y[i]) + e.dy * X[i];
+        e.step = e.dx * kSub3;
         e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
-        e.base = (double(e.ax) - e.slope * double(e.ay)) * (1.0 / double(kSub3));  // exact: a power of two
+        // base + slope * y0, base being where the edge's line meets row 0.
+        e.estimate = (double(X[i]) - e.slope * double(Y[i])) * (1.0 / double(kSub3)) + e.slope * double(y0);
     }
 
     // What the pixels need is worked out at the first row with pixels: most far-away
@@ -522,18 +525,18 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     SpanRow rows[kSpanRowBatch];
     int rowCount = 0;
     for (int64_t y = y0; y <= y1; ++y) {
-        int64_t py = y * kSub3;
         int64_t xl = bx0, xr = bx1;
         bool empty = false;
-        for (const Edge& e : edges) {
-            int64_t C = e.dx * (py - e.ay) + e.dy * e.ax;
+        for (Edge& e : edges) {
             if (e.dy == 0) {
-                if (C < e.bias) empty = true;
+                if (e.C < e.bias) empty = true;
             } else if (e.dy < 0) {
-                xl = std::max(xl, LeftBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
+                xl = std::max(xl, LeftBound(e.C, e.dy, e.bias, e.estimate));
             } else {
-                xr = std::min(xr, RightBound(C, e.dy, e.bias, e.base + e.slope * double(y)));
+                xr = std::min(xr, RightBound(e.C, e.dy, e.bias, e.estimate));
             }
+            e.C += e.step;
+            e.estimate += e.slope;
         }
         if (empty || xl > xr) continue;
         if (!prepared) prepare();
