@@ -74,7 +74,7 @@ KX_AVX2 inline __m256i DepthPasses8(uint32_t func, __m256i z, __m256i stored) {
 // Texel16 of eight pixels from one wrapped power-of-two level, the addresses worked out on
 // 32-bit lanes as Texels4 works them out (u and v: ToUv's fixed point, low 32 bits). Every
 // index is masked into the level, so lanes not drawn fetch harmlessly.
-KX_AVX2 [[gnu::always_inline]] inline Wide Sample8(const SpanLevel& level, __m256i u, __m256i v) {
+[[gnu::always_inline]] KX_AVX2 inline Wide Sample8(const SpanLevel& level, __m256i u, __m256i v) {
     const Sampler& sm = *level.choice.sm;
     const int* texels = reinterpret_cast<const int*>(sm.texels);
     const __m256i mw = _mm256_set1_epi32(sm.width - 1), mh = _mm256_set1_epi32(sm.height - 1);
