@@ -1,5 +1,6 @@
-// The main menu: the panel with its five labels (640 by 480, see-through around the
-// panel so the scrolling background shows), the highlighted labels, and the pointer.
+// The main menu: the panel with its five labels (laid out on the 640 by 480 grid of the item
+// rectangles, drawn at the game's 800 by 600 so that it is shown texel for texel; see-through
+// around the panel so the scrolling background shows), the highlighted labels, and the pointer.
 #include <cmath>
 
 #include "assets.h"
@@ -56,7 +57,8 @@ void drawButton(cairo_t* cr, double x, double y, const char* label, bool lit) {
 }  // namespace
 
 void makeMenu(Output& out) {
-    Canvas c(640, 480);
+    Canvas c(800, 600);
+    cairo_scale(c.cr, 800 / 640.0, 600 / 480.0);
     drawTitleLogo(c.cr, 320, 78, 84, 1.0);
     // A translucent panel holding the items.
     roundedRect(c.cr, 172, 144, 296, 306, 16);

@@ -59,7 +59,7 @@ TEST_F(AssetsInEngine, EverySheetAndPictureLoadsWithTheGamesFrameLayout) {
     const PictureCase pictures[] = {
         {"ZV_intro.jpg", 800, 600},       {"ZV_instructions.jpg", 800, 600}, {"ZV_Credits.png", 800, 600},
         {"ZV_hiscore.jpg", 800, 600},     {"ZV_outro.png", 800, 600},        {"ZV_Background0.jpg", 800, 600},
-        {"zv_background1.jpg", 800, 600}, {"zv_background2.jpg", 800, 600},  {"ZV_mainmenu.png", 640, 480},
+        {"zv_background1.jpg", 800, 600}, {"zv_background2.jpg", 800, 600},  {"ZV_mainmenu.png", 800, 600},
         {"ZV_Mouse.png", 32, 32},         {"ZV_kasmall.png", 32, 32},        {"ZV_explosion1.dds", 16, 16},
     };
     for (const PictureCase& p : pictures) {

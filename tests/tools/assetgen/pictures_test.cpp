@@ -76,7 +76,7 @@ TEST(AssetPictures, FullScreenPicturesHaveTheirSizesAndTransparentPartsWhereThey
     const Screen screens[] = {
         {"ZV_intro.jpg", 800, 600},       {"ZV_instructions.jpg", 800, 600}, {"ZV_Credits.png", 800, 600},
         {"ZV_hiscore.jpg", 800, 600},     {"ZV_outro.png", 800, 600},        {"ZV_Background0.jpg", 800, 600},
-        {"zv_background1.jpg", 800, 600}, {"zv_background2.jpg", 800, 600},  {"ZV_mainmenu.png", 640, 480},
+        {"zv_background1.jpg", 800, 600}, {"zv_background2.jpg", 800, 600},  {"ZV_mainmenu.png", 800, 600},
     };
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.name);
@@ -84,13 +84,14 @@ TEST(AssetPictures, FullScreenPicturesHaveTheirSizesAndTransparentPartsWhereThey
         EXPECT_EQ(p.width, s.w);
         EXPECT_EQ(p.height, s.h);
     }
-    // The menu panel: opaque labels inside the five item rectangles, the background
-    // showing through at the sides.
+    // The menu panel: opaque labels inside the five item rectangles (given on the 640 by 480
+    // grid, the picture at 800 by 600), the background showing through at the sides.
     Picture menu = Decode("ZV_mainmenu.png");
-    ASSERT_EQ(menu.width, 640u);
-    for (unsigned y : {160u, 208u, 256u, 304u, 400u}) EXPECT_GT(Alpha(menu, 320, y + 16), 200u) << "item at " << y;
-    EXPECT_EQ(Alpha(menu, 40, 300), 0u);
-    EXPECT_EQ(Alpha(menu, 600, 300), 0u);
+    ASSERT_EQ(menu.width, 800u);
+    for (unsigned y : {160u, 208u, 256u, 304u, 400u})
+        EXPECT_GT(Alpha(menu, 400, (y + 16) * 5 / 4), 200u) << "item at " << y;
+    EXPECT_EQ(Alpha(menu, 50, 375), 0u);
+    EXPECT_EQ(Alpha(menu, 750, 375), 0u);
     // The closing credits' frame: clear in the middle, where the fire burns.
     Picture outro = Decode("ZV_outro.png");
     ASSERT_EQ(outro.width, 800u);
