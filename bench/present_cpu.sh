@@ -9,7 +9,7 @@
 # and its child processes per second of play (100 % = one core busy), intervals come from the time of
 # every picture shown (a preloaded shim logs SDL's present calls), peak RSS is VmHWM. helper_MB
 # is the largest VmHWM of the program's child processes over the whole run (the AVI decoder
-# while a video plays; "-" when none ran), sampled every 0.2 s from start-up on.
+# while a video plays; "-" when none ran), sampled every second from start-up on.
 #
 # The game is measured on several screens, reached by replaying bench/data/zelvorin_SCREEN.zvr
 # (the intro needs none): the intro video, the main menu, the instructions picture and a game
@@ -65,13 +65,22 @@ now_ns() { date +%s%N; }
 lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 # Writes the largest VmHWM (kB) seen among the children of $1 to $2, until $1 ends.
 watch_children() {
+    # Shell built-ins only: forking a reader five times a second would itself disturb the
+    # frame timing being measured. VmHWM only grows, so a sample a second sees each helper's
+    # peak as long as it runs for more than a second.
     peak=0
     while kill -0 "$1" 2>/dev/null; do
-        for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-            kb=$(awk '/^VmHWM/ { print $2 }' /proc/"$child"/status 2>/dev/null)
-            [ -n "$kb" ] && [ "$kb" -gt "$peak" ] && peak=$kb && echo "$peak" >"$2"
+        for list in /proc/"$1"/task/*/children; do
+            children=
+            read -r children 2>/dev/null <"$list" || true  # no newline at its end: not an error
+            for child in $children; do
+                while IFS=' :	' read -r key kb _; do
+                    [ "$key" = VmHWM ] || continue
+                    [ "$kb" -gt "$peak" ] && peak=$kb && echo "$peak" >"$2"
+                done 2>/dev/null <"/proc/$child/status" || true
+            done
         done
-        sleep 0.2
+        sleep 1
     done
 }
 
