@@ -1,6 +1,8 @@
 // The intro video: stars rushing past at warp speed slow down while the ZELVORIN
-// title forms from a flash. 640 by 480, 25 frames per second, 6 seconds, Motion
-// JPEG in AVI. FFmpeg runs in bit-exact mode with fixed quality, one thread.
+// title forms from a flash. Drawn at 640 by 480 and encoded at 320 by 240 (each pixel the
+// average of four: the engine shows video frames through a 256 by 256 texture, so a larger
+// frame would only cost decoding), 25 frames per second, 6 seconds, Motion JPEG in AVI.
+// FFmpeg runs in bit-exact mode with fixed quality, one thread.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,6 +21,7 @@ namespace assetgen {
 namespace {
 
 constexpr int W = 640, H = 480, Fps = 25, Seconds = 6;
+constexpr int OutW = W / 2, OutH = H / 2;
 
 struct Star {
     double x, y, z;  // z from 1 (far) down to 0 (at the viewer)
@@ -91,28 +94,29 @@ void drawFrame(cairo_t* cr, std::vector<Star>& stars, int frame) {
     }
 }
 
-// Full-range YCbCr 4:2:0, as JPEG uses it.
+// Full-range YCbCr 4:2:0, as JPEG uses it, at half the drawn size: each luma sample the
+// average of a 2 by 2 block, each chroma sample of a 4 by 4 block.
 void toYuv(const Picture& p, AVFrame* f) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const std::uint8_t* c = &p.rgba[(static_cast<size_t>(y) * W + x) * 4];
-            double Y = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
-            f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(std::clamp(std::lround(Y), 0L, 255L));
+    auto rgbOfBlock = [&](int x0, int y0, int n, double* rgb) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        for (int dy = 0; dy < n; ++dy)
+            for (int dx = 0; dx < n; ++dx) {
+                const std::uint8_t* c = &p.rgba[(static_cast<size_t>(y0 + dy) * W + x0 + dx) * 4];
+                for (int k = 0; k < 3; ++k) rgb[k] += c[k] / double(n * n);
+            }
+    };
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    double rgb[3];
+    for (int y = 0; y < OutH; ++y)
+        for (int x = 0; x < OutW; ++x) {
+            rgbOfBlock(2 * x, 2 * y, 2, rgb);
+            f->data[0][y * f->linesize[0] + x] = byte(0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]);
         }
-    for (int y = 0; y < H / 2; ++y)
-        for (int x = 0; x < W / 2; ++x) {
-            double r = 0, g = 0, b = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const std::uint8_t* c = &p.rgba[(static_cast<size_t>(2 * y + dy) * W + 2 * x + dx) * 4];
-                    r += c[0] / 4.0;
-                    g += c[1] / 4.0;
-                    b += c[2] / 4.0;
-                }
-            double cb = 128 - 0.168736 * r - 0.331264 * g + 0.5 * b;
-            double crv = 128 + 0.5 * r - 0.418688 * g - 0.081312 * b;
-            f->data[1][y * f->linesize[1] + x] = static_cast<std::uint8_t>(std::clamp(std::lround(cb), 0L, 255L));
-            f->data[2][y * f->linesize[2] + x] = static_cast<std::uint8_t>(std::clamp(std::lround(crv), 0L, 255L));
+    for (int y = 0; y < OutH / 2; ++y)
+        for (int x = 0; x < OutW / 2; ++x) {
+            rgbOfBlock(4 * x, 4 * y, 4, rgb);
+            f->data[1][y * f->linesize[1] + x] = byte(128 - 0.168736 * rgb[0] - 0.331264 * rgb[1] + 0.5 * rgb[2]);
+            f->data[2][y * f->linesize[2] + x] = byte(128 + 0.5 * rgb[0] - 0.418688 * rgb[1] - 0.081312 * rgb[2]);
         }
 }
 
@@ -149,8 +153,8 @@ void makeVideo(Output& out) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     if (!codec) throw std::runtime_error("FFmpeg has no Motion JPEG encoder");
     AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = W;
-    enc->height = H;
+    enc->width = OutW;
+    enc->height = OutH;
     enc->time_base = AVRational{1, Fps};
     enc->framerate = AVRational{Fps, 1};
     enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
@@ -175,8 +179,8 @@ void makeVideo(Output& out) {
 
     AVFrame* frame = av_frame_alloc();
     frame->format = enc->pix_fmt;
-    frame->width = W;
-    frame->height = H;
+    frame->width = OutW;
+    frame->height = OutH;
     check(av_frame_get_buffer(frame, 0), "frame buffer");
     AVPacket* pkt = av_packet_alloc();
     auto drain = [&] {
