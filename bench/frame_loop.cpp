@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/frame/timing.h"
@@ -21,14 +22,9 @@ static void BM_GetFrameTime(benchmark::State& state) {
 BENCHMARK(BM_GetFrameTime);
 
 static void BM_UpdateFrameIdle(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("KESTRIX_WINDOWED", "1", 0);
-    gEngine.frame.active = 1;
-    SetGraphicMode(800, 600, 32, 2);
+    benchsupport::StartHeadlessEngine(800, 600);
     for (auto _ : state) benchmark::DoNotOptimize(UpdateFrame());
-    ShutdownEngine();
-    DestroyDXWindow();
+    benchsupport::StopHeadlessEngine();
 }
 BENCHMARK(BM_UpdateFrameIdle);
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/test_run.h"
 #include "engine/kestrix.h"
 #include "game/play/background.h"
@@ -31,14 +32,11 @@ constexpr int kW = 800, kH = 600;
 // The engine at 800x600 in a hidden window, the pack and the menu's fonts and background.
 struct Engine {
     Engine() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("KESTRIX_WINDOWED", "1", 0);
         os::test::ResetSeam();
         // The seam's own 10 µs clock reads, as the tests use: each read of the frame wait
         // costs a few nanoseconds, and finer reads only make the wait spin longer.
         os::test::UseVirtualClock(true);
-        SetGraphicMode(kW, kH, 32, 2);
+        benchsupport::StartHeadlessEngine(kW, kH);
         OpenPack(KX_BIN_DIR "/ZV.ZPK");
         gFonts.impact = LoadFont("Impact", ScaleY(10), 1, 0, 0);
         gFonts.verdana = LoadFont("Verdana", ScaleY(10), 1, 0, 0);
@@ -49,8 +47,7 @@ struct Engine {
     }
     ~Engine() {
         ClosePack();
-        ShutdownEngine();
-        DestroyDXWindow();
+        benchsupport::StopHeadlessEngine();
         os::test::ResetSeam();
     }
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/software_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfxutil/matrix.h"
 
@@ -107,17 +108,7 @@ struct SoftwareScene {
 
     SoftwareScene() {
         factory = gfx::CreateFactory(gfx::kSdkVersion);
-        gfx::PresentParameters pp;
-        pp.backBufferWidth = kW;
-        pp.backBufferHeight = kH;
-        pp.backBufferFormat = gfx::kFormatX8R8G8B8;
-        pp.backBufferCount = 1;
-        pp.swapEffect = gfx::kSwapDiscard;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = gfx::kFormatD16;
-        pp.presentationInterval = gfx::kPresentIntervalImmediate;
-        factory->CreateDevice(0, gfx::kDeviceHardware, nullptr, gfx::kCreateSoftwareVertexProcessing, &pp, &device);
+        device = benchsupport::MakeSoftwareDevice(factory, kW, kH);
         Mesh m = MakeMesh();
         vertexCount = uint32_t(m.vertices.size());
         triangleCount = uint32_t(m.indices.size() / 3);

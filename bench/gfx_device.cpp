@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/software_device.h"
 #include "platform/gfx/device.h"
 #include "platform/os/window.h"
 
@@ -22,16 +23,6 @@ struct Bench {
 
     explicit Bench(bool withWindow = false) {
         factory = gfx::CreateFactory(gfx::kSdkVersion);
-        gfx::PresentParameters pp;
-        pp.backBufferWidth = kW;
-        pp.backBufferHeight = kH;
-        pp.backBufferFormat = gfx::kFormatX8R8G8B8;
-        pp.backBufferCount = 1;
-        pp.swapEffect = gfx::kSwapDiscard;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = gfx::kFormatD16;
-        pp.presentationInterval = gfx::kPresentIntervalImmediate;
         if (withWindow) {
             os::WindowClass wc;
             wc.name = "GfxBench";
@@ -45,9 +36,8 @@ struct Bench {
             wp.backBufferWidth = int(kW);
             wp.backBufferHeight = int(kH);
             window = os::CreateWindow(wp);
-            pp.deviceWindow = window;
         }
-        factory->CreateDevice(0, gfx::kDeviceHardware, window, gfx::kCreateSoftwareVertexProcessing, &pp, &device);
+        device = benchsupport::MakeSoftwareDevice(factory, kW, kH, window);
         // The engine's 2D state.
         device->SetFVF(gfx::kFvfTLVertex);
         device->SetRenderState(gfx::kRsZEnable, 0);

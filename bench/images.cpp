@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -43,17 +44,8 @@ std::vector<uint8_t> Png(const gfxutil::Picture& p, bool alpha) {
 }
 
 struct Engine {
-    Engine() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("KESTRIX_WINDOWED", "1", 0);
-        gEngine.frame.active = 1;
-        SetGraphicMode(kScreenW, kScreenH, 32, 2, 0);
-    }
-    ~Engine() {
-        ShutdownEngine();
-        DestroyDXWindow();
-    }
+    Engine() { benchsupport::StartHeadlessEngine(kScreenW, kScreenH); }
+    ~Engine() { benchsupport::StopHeadlessEngine(); }
 };
 
 Engine* gBenchEngine = nullptr;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -38,11 +39,7 @@ const std::vector<Spot>& Spots() {
 }
 
 void BM_DrawRectangleFilledBlended(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("KESTRIX_WINDOWED", "1", 0);
-    gEngine.frame.active = 1;
-    SetGraphicMode(kWidth, kHeight, 32, 2, 0);
+    benchsupport::StartHeadlessEngine(kWidth, kHeight);
     SetClearColor(20, 30, 60);
     ClearScreen();
     SetDrawColorValue(0x80FF8040u);
@@ -52,8 +49,7 @@ void BM_DrawRectangleFilledBlended(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCount);
     EndFrame();
-    ShutdownEngine();
-    DestroyDXWindow();
+    benchsupport::StopHeadlessEngine();
 }
 BENCHMARK(BM_DrawRectangleFilledBlended)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -21,17 +22,8 @@ namespace {
 constexpr int kScreenW = 800, kScreenH = 600;
 
 struct Engine {
-    Engine() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("KESTRIX_WINDOWED", "1", 0);
-        gEngine.frame.active = 1;
-        SetGraphicMode3D(kScreenW, kScreenH, 32, 2, 0);
-    }
-    ~Engine() {
-        ShutdownEngine();
-        DestroyDXWindow();
-    }
+    Engine() { benchsupport::StartHeadlessEngine(kScreenW, kScreenH, true); }
+    ~Engine() { benchsupport::StopHeadlessEngine(); }
 };
 
 std::string WriteBmp(const std::string& name, uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t, uint32_t)) {

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -19,11 +20,7 @@ constexpr const char* kLine = "SCORE 0001250 WAVE 7";  // 20 characters
 
 struct Engine {
     Engine() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("KESTRIX_WINDOWED", "1", 0);
-        gEngine.frame.active = 1;
-        SetGraphicMode(800, 600, 32, 2, 0);
+        benchsupport::StartHeadlessEngine(800, 600);
         SetClearColor(20, 30, 60);
         ClearScreen();
         BeginScene();
@@ -32,8 +29,7 @@ struct Engine {
     }
     void Stop() {
         EndFrame();
-        ShutdownEngine();
-        DestroyDXWindow();
+        benchsupport::StopHeadlessEngine();
     }
     int32_t verdana = 0;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -153,17 +154,8 @@ void BM_GifGiflib(benchmark::State& state) {
 BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMillisecond);
 
 struct Engine {
-    Engine() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("KESTRIX_WINDOWED", "1", 0);
-        gEngine.frame.active = 1;  // a hidden window is never activated; do not wait for it
-        SetGraphicMode(800, 600, 32, 2, 0);
-    }
-    ~Engine() {
-        ShutdownEngine();
-        DestroyDXWindow();
-    }
+    Engine() { benchsupport::StartHeadlessEngine(800, 600); }
+    ~Engine() { benchsupport::StopHeadlessEngine(); }
 };
 
 // 30 frames of ffmpeg's detailed test pattern, 640x480 Motion JPEG at good quality, the

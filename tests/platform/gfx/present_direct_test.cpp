@@ -14,6 +14,7 @@
 #include "platform/os/messages.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
@@ -87,9 +88,6 @@ protected:
     void SetUp() override {
         os::test::ResetSeam();
         gfx::test::ShowHeadlessWindows(true);
-        const char* v = std::getenv("KESTRIX_PRESENT");
-        hadPresent_ = v != nullptr;
-        savedPresent_ = v ? v : "";
         os::WindowClass cls;
         cls.name = "KestrixPresentDirect";
         cls.proc = QuietProc;
@@ -101,10 +99,6 @@ protected:
         if (window_) os::DestroyWindow(window_);
         os::UnregisterWindowClass("KestrixPresentDirect");
         gfx::test::ShowHeadlessWindows(false);
-        if (hadPresent_)
-            setenv("KESTRIX_PRESENT", savedPresent_.c_str(), 1);
-        else
-            unsetenv("KESTRIX_PRESENT");
         os::test::ResetSeam();
     }
 
@@ -151,8 +145,7 @@ protected:
     gfx::Factory* factory_ = nullptr;
     gfx::Device* device_ = nullptr;
     os::Window* window_ = nullptr;
-    bool hadPresent_ = false;
-    std::string savedPresent_;
+    kxtest::SavedEnv present_{"KESTRIX_PRESENT"};  // put back after each test
 };
 
 TEST_P(PresentDirect, TheWindowShowsTheBackBufferAsTheConvertingPathDoes) {

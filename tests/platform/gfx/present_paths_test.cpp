@@ -9,6 +9,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
+#include "tests/support/saved_env.h"
 
 namespace {
 
@@ -53,12 +54,6 @@ protected:
     void SetUp() override {
         os::test::ResetSeam();
         gfx::test::ShowHeadlessWindows(true);
-        const char* v = std::getenv("KESTRIX_PRESENT");
-        hadPresent_ = v != nullptr;
-        savedPresent_ = v ? v : "";
-        const char* w = std::getenv("KESTRIX_WINDOWED");
-        hadWindowed_ = w != nullptr;
-        savedWindowed_ = w ? w : "";
         os::WindowClass cls;
         cls.name = "KestrixPresent";
         cls.proc = QuietProc;
@@ -67,15 +62,7 @@ protected:
     void TearDown() override {
         os::UnregisterWindowClass("KestrixPresent");
         gfx::test::ShowHeadlessWindows(false);
-        Restore("KESTRIX_PRESENT", hadPresent_, savedPresent_);
-        Restore("KESTRIX_WINDOWED", hadWindowed_, savedWindowed_);
         os::test::ResetSeam();
-    }
-    static void Restore(const char* name, bool had, const std::string& value) {
-        if (had)
-            setenv(name, value.c_str(), 1);
-        else
-            unsetenv(name);
     }
 
     Shown Show(const Screen& screen, const char* path) {
@@ -123,8 +110,7 @@ protected:
         return s;
     }
 
-    bool hadPresent_ = false, hadWindowed_ = false;
-    std::string savedPresent_, savedWindowed_;
+    kxtest::SavedEnv present_{"KESTRIX_PRESENT"}, windowed_{"KESTRIX_WINDOWED"};  // put back after each test
 };
 
 bool InBox(const os::Letterbox& b, int x, int y) {
