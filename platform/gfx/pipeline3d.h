@@ -71,6 +71,9 @@ struct VertexSetup {
     TexGen tex[kTexSets3D];
     // Pre-transformed vertices (x, y, z, rhw) taken back to clip space.
     bool transformed = false;
+    // Unlit, untweened, texture coordinates passed through as they are: the short path
+    // (terrain patches, billboards, prelit meshes). Off, the general path takes them.
+    bool simple = false;
     float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
 };
 

@@ -2,6 +2,8 @@
 // lighting in camera space, texture-coordinate generation and texture transforms,
 // tweening between two streams.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,6 +72,48 @@ constexpr float kMaxClipValue = 1e18f;
 
 bool Finite(float v) { return std::fabs(v) <= kMaxClipValue; }  // false for NaN too
 
+// ProcessVertex for a simple set-up, with the general path's sums: each clip coordinate
+// is ((x m0 + y m1) + z m2) + m3, on four lanes at once.
+void ProcessSimpleVertex(const VertexSetup& vs, const uint8_t* p0, ClipVertex* out) {
+    const VertexLayout& l = vs.layout;
+    const float(*m)[4] = vs.worldViewProj;
+    const uint8_t* position = p0 + l.position[0];
+    __m128 clip = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ReadFloat(position)), _mm_loadu_ps(m[0])),
+                              _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 4)), _mm_loadu_ps(m[1]))),
+                   _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 8)), _mm_loadu_ps(m[2]))),
+        _mm_loadu_ps(m[3]));
+    _mm_storeu_ps(&out->x, clip);
+    const __m128 magnitude = _mm_and_ps(clip, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    out->ok = _mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(kMaxClipValue))) == 0xF;
+
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t diffuse = l.diffuse >= 0 ? ReadWord(p0 + l.diffuse) : 0xFFFFFFFFu;
+    uint32_t specular = l.specular >= 0 ? ReadWord(p0 + l.specular) : 0;
+    // Bytes b, g, r, a to floats a, r, g, b; the specular's r, g, b follow.
+    __m128i argb = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(diffuse)), zero), zero);
+    __m128i spec = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(specular)), zero), zero);
+    float* a = out->a;
+    _mm_storeu_ps(a + kAttrDiffuse, _mm_cvtepi32_ps(_mm_shuffle_epi32(argb, _MM_SHUFFLE(0, 1, 2, 3))));
+    alignas(16) float s[4];
+    _mm_store_ps(s, _mm_cvtepi32_ps(spec));
+    a[kAttrSpecular + 0] = s[2];
+    a[kAttrSpecular + 1] = s[1];
+    a[kAttrSpecular + 2] = s[0];
+    for (int i = 0; i < kTexSets3D; ++i) {
+        uint32_t set = vs.tex[i].source < 8 ? vs.tex[i].source : 0;
+        float u = 0.0f, v = 0.0f;
+        if (l.tex[set] >= 0) {
+            if (l.texSize[set] > 0) u = ReadFloat(p0 + l.tex[set]);
+            if (l.texSize[set] > 1) v = ReadFloat(p0 + l.tex[set] + 4);
+            if (!std::isfinite(u)) u = 0.0f;
+            if (!std::isfinite(v)) v = 0.0f;
+        }
+        a[kAttrTex + 2 * i] = u;
+        a[kAttrTex + 2 * i + 1] = v;
+    }
+}
+
 }  // namespace
 
 void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSetup* vs) {
@@ -132,6 +176,7 @@ void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSe
     }
     if (litWithoutNormals) vs->lighting = true;  // ambient and emissive only: no lights apply
 
+    vs->simple = !vs->transformed && !vs->lighting && !layout.tweened;
     vs->tween = 0.0f;
     if (layout.tweened) std::memcpy(&vs->tween, &d.rs[kRsTweenFactor], 4);
     if (!std::isfinite(vs->tween)) vs->tween = 0.0f;
@@ -146,10 +191,15 @@ void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSe
         t.projected = (flags & kTtffProjected) != 0;
         t.count = std::min<uint32_t>(flags & 0xFF, 4);
         std::memcpy(t.matrix, d.transforms[kTransformTexture0 + i].m, sizeof t.matrix);
+        if (t.generate != kTciPassThru || t.transform) vs->simple = false;
     }
 }
 
 void ProcessVertex(const VertexSetup& vs, const uint8_t* p0, const uint8_t* p1, ClipVertex* out) {
+    if (vs.simple && !p1) {
+        ProcessSimpleVertex(vs, p0, out);
+        return;
+    }
     const VertexLayout& l = vs.layout;
     float pos[3] = {ReadFloat(p0 + l.position[0]), ReadFloat(p0 + l.position[0] + 4),
                     ReadFloat(p0 + l.position[0] + 8)};

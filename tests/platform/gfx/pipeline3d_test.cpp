@@ -1,7 +1,11 @@
 // The fixed-function 3D path: clipping, culling, depth, fill modes and exact coverage.
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
 
+#include "platform/gfx/pipeline3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 
@@ -393,6 +397,62 @@ TEST_F(Device3DTest, LinesAndPointsAreClippedAndDepthTested) {
                 EXPECT_EQ(x, 32);
                 EXPECT_GE(y, 27);  // 24 + 24 / 8: nothing above where the line starts
             }
+}
+
+// Unlit, untweened vertices with their texture coordinates passed through take the short
+// path; its clip-space values and attributes must be the general path's, to the bit, for
+// every layout it takes and for values out of range.
+TEST(SimpleVertexPath, AgreesWithTheGeneralPathToTheBit) {
+    struct LayoutCase {
+        const char* name;
+        uint32_t fvf;
+        uint32_t sources[2];  // the set each stage's coordinates come from
+    };
+    const uint32_t kOneAndThreeFloats = 3u << 16 | 1u << 18;  // set 0 one float, set 1 three
+    const LayoutCase layouts[] = {
+        {"position, diffuse, two sets", gfx::kFvfColourVertex, {0, 1}},
+        {"specular too, sets swapped", gfx::kFvfColourVertex | gfx::kFvfSpecular, {1, 0}},
+        {"no diffuse, one and three floats", gfx::kFvfXyz | gfx::kFvfTex2 | kOneAndThreeFloats, {0, 1}},
+        {"no colour, no coordinates, set beyond eight", gfx::kFvfXyz, {0, 9}},
+        {"set missing from the vertex", gfx::kFvfXyz | gfx::kFvfDiffuse | gfx::kFvfTex1, {1, 0}},
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float reals[] = {0.25f, -3.5f, 1e9f, 2e18f, -7e-3f, inf, nan, 12.0f, -0.0f, 5e17f, 0.75f};
+    gfx::Matrix proj = gfxutil::MatrixPerspectiveFovLH(1.1f, 4.0f / 3.0f, 0.5f, 300.0f);
+    gfx::Matrix view = gfxutil::MatrixMultiply(gfxutil::MatrixLookAtLH({3, 40, -9}, {1, 0, 30}, {0, 1, 0}),
+                                               gfxutil::MatrixRotationZ(0.1f));
+    gfx::Matrix viewProj = gfxutil::MatrixMultiply(view, proj);
+    for (const LayoutCase& c : layouts) {
+        SCOPED_TRACE(c.name);
+        gfx::VertexSetup general;
+        ASSERT_TRUE(gfx::LayoutFromFvf(c.fvf, &general.layout));
+        std::memcpy(general.worldViewProj, viewProj.m, sizeof general.worldViewProj);
+        for (int i = 0; i < 2; ++i) general.tex[i].source = c.sources[i];
+        gfx::VertexSetup simple;
+        std::memcpy(static_cast<void*>(&simple), &general, sizeof simple);
+        simple.simple = true;
+        const uint32_t stride = general.layout.minStride;
+        for (uint32_t n = 0; n < 64; ++n) {
+            // Each vertex's words: reals from the table in turn, colours as they fall.
+            std::vector<uint8_t> bytes(stride);
+            for (uint32_t w = 0; w * 4 < stride; ++w) {
+                float f = reals[(n * 7 + w * 3) % std::size(reals)] * float(1 + (n + w) % 5);
+                std::memcpy(&bytes[w * 4], &f, 4);
+            }
+            for (int32_t colour : {general.layout.diffuse, general.layout.specular})
+                if (colour >= 0) {
+                    uint32_t argb = 0x9E3779B9u * (n + 1) + uint32_t(colour);
+                    std::memcpy(&bytes[size_t(colour)], &argb, 4);
+                }
+            gfx::ClipVertex expected, actual;
+            gfx::ProcessVertex(general, bytes.data(), nullptr, &expected);
+            gfx::ProcessVertex(simple, bytes.data(), nullptr, &actual);
+            SCOPED_TRACE("vertex " + std::to_string(n));
+            ASSERT_EQ(actual.ok, expected.ok);
+            EXPECT_EQ(0, std::memcmp(&actual.x, &expected.x, 4 * sizeof(float)));
+            EXPECT_EQ(0, std::memcmp(actual.a, expected.a, sizeof actual.a));
+        }
+    }
 }
 
 }  // namespace
