@@ -281,6 +281,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         break;
     default: break;
     }
+    FinishTriangles3D();
     ++d.renderTarget->Store()->version;
     if (s.depthWrite) ++d.depthTarget->Store()->version;
 }

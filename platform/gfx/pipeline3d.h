@@ -180,6 +180,9 @@ ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v);
 // With `cull`, first dropped as CulledTriangle would drop it (the vertices snapped once).
 void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                          bool cull = false);
+// The rasteriser may hold a triangle's pixels back to shade them with the next triangles'
+// (staged_span3d_avx2.cpp); a draw ends by shading what it holds.
+void FinishTriangles3D();
 void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
 void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
 namespace test {

@@ -1,7 +1,8 @@
 // The staged span eight pixels at a time, on processors with AVX2, for the set-up terrains
 // and detail-textured meshes draw most: two wrapped power-of-two textures of up to 256
 // texels a side, each modulating the colour before it, Gouraud shaded, stored or blended by
-// source alpha in place. Values start and step exactly as the general span's do, so every
+// source alpha in place. Pixels are shaded in groups of eight gathered from the rows of
+// any triangles of a draw. Values start and step exactly as the general span's do, so every
 // lane holds the bits it would hold; texels come by gathers, and the blends run on 16-bit
 // lanes with pixel_ops' rounding.
 
@@ -74,7 +75,7 @@ KX_AVX2 inline __m256i DepthPasses8(uint32_t func, __m256i z, __m256i stored) {
 // Texel16 of eight pixels from one wrapped power-of-two level, the addresses worked out on
 // 32-bit lanes as Texels4 works them out (u and v: ToUv's fixed point, low 32 bits). Every
 // index is masked into the level, so lanes not drawn fetch harmlessly.
-[[gnu::always_inline]] KX_AVX2 inline Wide Sample8(const SpanLevel& level, __m256i u, __m256i v) {
+[[gnu::always_inline]] KX_AVX2 inline Wide Sample8(const SpanLevel& level, __m256i u, __m256i v, bool upper) {
     const Sampler& sm = *level.choice.sm;
     const int* texels = reinterpret_cast<const int*>(sm.texels);
     const __m256i mw = _mm256_set1_epi32(sm.width - 1), mh = _mm256_set1_epi32(sm.height - 1);
@@ -103,9 +104,10 @@ KX_AVX2 inline __m256i DepthPasses8(uint32_t func, __m256i z, __m256i stored) {
         const long long* pairs = reinterpret_cast<const long long*>(texels);
         __m256i at0 = _mm256_add_epi32(row0, x0), at1 = _mm256_add_epi32(row1, x0);
         __m256i top03 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at0), 4);
-        __m256i top47 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at0, 1), 4);
+        // Pixels 4 to 7 are fetched only where some of them are drawn.
+        __m256i top47 = upper ? _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at0, 1), 4) : top03;
         __m256i bottom03 = _mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(at1), 4);
-        __m256i bottom47 = _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at1, 1), 4);
+        __m256i bottom47 = upper ? _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(at1, 1), 4) : bottom03;
         const __m256i zero = _mm256_setzero_si256();
         const __m256i fv128 = _mm256_slli_epi32(fv, 7), fu128 = _mm256_slli_epi32(fu, 7);
         __m256i f16 = _mm256_or_si256(fv128, _mm256_slli_epi32(fv128, 16));
@@ -160,35 +162,90 @@ KX_AVX2 inline Uv8 MakeUv8(__m256 u, __m256 v) {
     return out;
 }
 
-// The texels of one stage for the drawn pixels of a group. The group's pixels fall into up
-// to three runs, split where footprints were refreshed: bit j of runLanes[r] is set where
-// pixel j is drawn and samples level[r].
-KX_AVX2 inline Wide StageTexels(const SpanLevel* const* level, const int* runLanes, int runs, const Uv8& uv,
-                                int drawn) {
+// Pixels waiting to be shaded, eight at a time, from the rows of any triangles of one draw:
+// far-away terrain has rows of a pixel or two, and a group of eight costs the same however
+// many of its pixels are drawn. Each pixel keeps the values the general span would hold at
+// it, where it goes, and the slot of its triangle's footprint planes.
+struct PixelQueue {
+    const Setup3D* setup = nullptr;
+    int count = 0;
+    uint32_t rowStarts = 0;  // bit j: pixel j is the first of its row
+    // The row the next pixel continues, when it does: pixels since the last footprint, and
+    // the levels it picked (entries of each stage's level table).
+    int age = 4;
+    int32_t level[2] = {0, 0};
+    int nextSlot = 0;
+    // z, q, U, V; U1, V1 (and two unused); colour b, g, r, a.
+    __m128 zquv[8], uv1[8], colour[8];
+    uint32_t* pixel[8];
+    uint16_t* depth[8];
+    alignas(32) int32_t slot[8];
+    // Footprint planes by slot: d/dx and d/dy of each stage's U and V, then of q.
+    enum { kU0, kU0y, kV0, kV0y, kU1, kU1y, kV1, kV1y, kQx, kQy, kPlanes };
+    alignas(32) float planes[kPlanes][8];
+    // Per draw: each stage's level range and filters, in all lanes.
+    __m256i first[2], last[2], mipmapped[2], minLinear[2], magLinear[2];
+    __m256 sizeU[2], sizeV[2];
+    bool lod[2], biased[2];
+    int32_t firstIndex[2];  // the level used while no footprint is known
+};
+
+thread_local PixelQueue tQueue;
+
+KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
+    q.setup = &setup;
+    q.count = 0;
+    q.rowStarts = 0;
+    q.nextSlot = 0;
+    const SpanPlan& plan = setup.plan;
+    for (int s = 0; s < 2; ++s) {
+        const MipChain& mc = setup.mips[s];
+        const Sampler& sampler = setup.draw.stages[s].sampler;
+        const SpanPlan::StagePlan& st = plan.stages[s];
+        q.first[s] = _mm256_set1_epi32(mc.firstLevel);
+        q.last[s] = _mm256_set1_epi32(mc.count - 1);
+        q.mipmapped[s] = _mm256_set1_epi32(mc.mipmapped ? -1 : 0);
+        q.minLinear[s] = _mm256_set1_epi32(sampler.minFilter >= kFilterLinear);
+        q.magLinear[s] = _mm256_set1_epi32(sampler.magFilter >= kFilterLinear);
+        q.sizeU[s] = _mm256_set1_ps(st.sw);
+        q.sizeV[s] = _mm256_set1_ps(st.sh);
+        q.lod[s] = st.lodNeeded;
+        q.biased[s] = mc.lodBias != 0.0f;
+        q.firstIndex[s] = int32_t(st.first - &st.levels[0][0]);
+        q.level[s] = q.firstIndex[s];
+    }
+}
+
+// The texels of one stage for the drawn pixels of a group, pixel j sampling entry
+// index[j] of the stage's level table; usually one level serves them all.
+KX_AVX2 inline Wide StageTexels(const SpanLevel* table, const int32_t* index, const Uv8& uv, int drawn) {
     if ((uv.exact & drawn) != drawn) {
         // Coordinates beyond 32 bits: Texel16 pixel by pixel, as the four-pixel span does.
         alignas(32) float uFixed[8], vFixed[8];
         _mm256_store_ps(uFixed, uv.uFixed);
         _mm256_store_ps(vFixed, uv.vFixed);
         __m128i t[8];
-        for (int j = 0; j < 8; ++j) {
-            t[j] = _mm_setzero_si128();
-            for (int r = 0; r < runs; ++r)
-                if (runLanes[r] >> j & 1)
-                    t[j] = Texel16(level[r]->choice, true, int64_t(uFixed[j]), int64_t(vFixed[j]));
-        }
+        for (int j = 0; j < 8; ++j)
+            t[j] = (drawn >> j & 1) ? Texel16(table[index[j]].choice, true, int64_t(uFixed[j]), int64_t(vFixed[j]))
+                                    : _mm_setzero_si128();
         return {_mm256_set_m128i(_mm_unpacklo_epi64(t[4], t[5]), _mm_unpacklo_epi64(t[0], t[1])),
                 _mm256_set_m128i(_mm_unpacklo_epi64(t[6], t[7]), _mm_unpacklo_epi64(t[2], t[3]))};
     }
-    int first = 0;
-    while (runLanes[first] == 0) ++first;
-    Wide out = Sample8(*level[first], uv.u32, uv.v32);
-    for (int r = first + 1; r < runs; ++r) {
-        if (runLanes[r] == 0 || level[r] == level[first]) continue;
-        Wide other = Sample8(*level[r], uv.u32, uv.v32);
-        __m256i mask = LaneMask(runLanes[r]);
-        out.lo = _mm256_blendv_epi8(out.lo, other.lo, _mm256_unpacklo_epi32(mask, mask));
-        out.hi = _mm256_blendv_epi8(out.hi, other.hi, _mm256_unpackhi_epi32(mask, mask));
+    const __m256i indices = _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
+    const bool upper = (drawn & 0xF0) != 0;
+    int left = drawn;
+    const int32_t firstIndex = index[__builtin_ctz(uint32_t(left))];
+    int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(firstIndex))));
+    Wide out = Sample8(table[firstIndex], uv.u32, uv.v32, upper);
+    left &= ~lanes;
+    while (left) {
+        const int32_t other = index[__builtin_ctz(uint32_t(left))];
+        lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(other)))) & left;
+        left &= ~lanes;
+        Wide more = Sample8(table[other], uv.u32, uv.v32, upper);
+        __m256i mask = LaneMask(lanes);
+        out.lo = _mm256_blendv_epi8(out.lo, more.lo, _mm256_unpacklo_epi32(mask, mask));
+        out.hi = _mm256_blendv_epi8(out.hi, more.hi, _mm256_unpackhi_epi32(mask, mask));
     }
     return out;
 }
@@ -206,248 +263,209 @@ KX_AVX2 inline void Transpose(const __m128* p, __m256* out) {
     out[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
-// Both stages' levels at two pixels at once, as PickLevelPair and PickLevel pick them one
-// pixel at a time, for unbiased chains: the footprint sums on lanes dx0, dy0, dx1, dy1 of
-// each pixel, then the level and filter on the lanes that hold each stage's result.
-struct LevelPicker {
-    __m256 footprintU, footprintV, footprintQ, sizeU, sizeV;
-    __m256i first, last, mipmapped, minLinear, magLinear;
-    const SpanLevel* table[2];  // each stage's levels[0][0]
-};
-
-KX_AVX2 inline LevelPicker MakeLevelPicker(const StagedSpanSetup& ss) {
-    const Setup3D& setup = *ss.s;
-    const SpanPlan& plan = setup.plan;
-    LevelPicker p;
-    p.footprintU = _mm256_set_m128(ss.footprintU, ss.footprintU);
-    p.footprintV = _mm256_set_m128(ss.footprintV, ss.footprintV);
-    p.footprintQ = _mm256_set_m128(ss.footprintQ, ss.footprintQ);
-    p.sizeU = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(plan.sizeU));
-    p.sizeV = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(plan.sizeV));
-    int32_t first[2], last[2], mip[2], minLinear[2], magLinear[2];
-    for (int s = 0; s < 2; ++s) {
-        const MipChain& mc = setup.mips[s];
-        const Sampler& sampler = setup.draw.stages[s].sampler;
-        first[s] = mc.firstLevel;
-        last[s] = mc.count - 1;
-        mip[s] = mc.mipmapped ? -1 : 0;
-        minLinear[s] = sampler.minFilter >= kFilterLinear;
-        magLinear[s] = sampler.magFilter >= kFilterLinear;
-        p.table[s] = &plan.stages[s].levels[0][0];
-    }
-    // Stage 0 in lanes 0 and 4, stage 1 in lanes 2 and 6.
-    p.first = _mm256_setr_epi32(first[0], 0, first[1], 0, first[0], 0, first[1], 0);
-    p.last = _mm256_setr_epi32(last[0], 0, last[1], 0, last[0], 0, last[1], 0);
-    p.mipmapped = _mm256_setr_epi32(mip[0], 0, mip[1], 0, mip[0], 0, mip[1], 0);
-    p.minLinear = _mm256_setr_epi32(minLinear[0], 0, minLinear[1], 0, minLinear[0], 0, minLinear[1], 0);
-    p.magLinear = _mm256_setr_epi32(magLinear[0], 0, magLinear[1], 0, magLinear[0], 0, magLinear[1], 0);
-    return p;
+// Each pixel's footprint for one stage, as PickStageLevel works it out pixel by pixel:
+// d(U/Q)/dx = (dU/dx - u dQ/dx) / Q in level-0 texels, the larger of the two directions'
+// sums, held below 1e30 (NaN too).
+KX_AVX2 inline __m256 Footprints(const PixelQueue& q, const __m256* planes, int s, const Uv8& uv, __m256 w) {
+    const __m256 dU = planes[s == 0 ? PixelQueue::kU0 : PixelQueue::kU1];
+    const __m256 dUy = planes[s == 0 ? PixelQueue::kU0y : PixelQueue::kU1y];
+    const __m256 dV = planes[s == 0 ? PixelQueue::kV0 : PixelQueue::kV1];
+    const __m256 dVy = planes[s == 0 ? PixelQueue::kV0y : PixelQueue::kV1y];
+    const __m256 dq = planes[PixelQueue::kQx], dqy = planes[PixelQueue::kQy];
+    __m256 dudx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dU, _mm256_mul_ps(uv.u, dq)), w), q.sizeU[s]);
+    __m256 dvdx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dV, _mm256_mul_ps(uv.v, dq)), w), q.sizeV[s]);
+    __m256 dudy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dUy, _mm256_mul_ps(uv.u, dqy)), w), q.sizeU[s]);
+    __m256 dvdy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dVy, _mm256_mul_ps(uv.v, dqy)), w), q.sizeV[s]);
+    __m256 x = _mm256_add_ps(_mm256_mul_ps(dudx, dudx), _mm256_mul_ps(dvdx, dvdx));
+    __m256 y = _mm256_add_ps(_mm256_mul_ps(dudy, dudy), _mm256_mul_ps(dvdy, dvdy));
+    // std::max(x, y) keeps x unless x < y.
+    return _mm256_min_ps(_mm256_max_ps(y, x), _mm256_set1_ps(1e30f));
 }
 
-// Levels at pixels j1 and j2 (the same pixel twice when there is one): [0] and [1] for
-// j1's stages, [2] and [3] for j2's.
-KX_AVX2 inline void PickLevels(const LevelPicker& p, const Uv8& uv0, const Uv8& uv1, __m256 w, int j1, int j2,
-                               const SpanLevel** out) {
-    const __m256i pixel = _mm256_setr_epi32(j1, j1, j1, j1, j2, j2, j2, j2);
-    __m256 u = _mm256_blend_ps(_mm256_permutevar8x32_ps(uv0.u, pixel), _mm256_permutevar8x32_ps(uv1.u, pixel), 0xCC);
-    __m256 v = _mm256_blend_ps(_mm256_permutevar8x32_ps(uv0.v, pixel), _mm256_permutevar8x32_ps(uv1.v, pixel), 0xCC);
-    __m256 wj = _mm256_permutevar8x32_ps(w, pixel);
-    __m256 du = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.footprintU, _mm256_mul_ps(u, p.footprintQ)), wj), p.sizeU);
-    __m256 dv = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.footprintV, _mm256_mul_ps(v, p.footprintQ)), wj), p.sizeV);
-    __m256 sum = _mm256_add_ps(_mm256_mul_ps(du, du), _mm256_mul_ps(dv, dv));
-    __m256 m2 = _mm256_max_ps(_mm256_shuffle_ps(sum, sum, 0xF5), sum);
-    m2 = _mm256_min_ps(m2, _mm256_set1_ps(1e30f));
-    // Log2Floor(2 m2) >> 1 from the exponent, held to the chain where it is mipmapped.
+// PickLevel on every lane of an unbiased chain: the entry of the stage's level table.
+KX_AVX2 inline __m256i LevelIndices(const PixelQueue& q, int s, __m256 m2) {
     __m256i bits = _mm256_castps_si256(_mm256_mul_ps(_mm256_set1_ps(2.0f), m2));
     __m256i log2 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)),
                                     _mm256_set1_epi32(127));
-    __m256i level = _mm256_add_epi32(_mm256_srai_epi32(log2, 1), p.first);
-    level = _mm256_min_epi32(_mm256_max_epi32(level, p.first), p.last);
+    __m256i level = _mm256_add_epi32(_mm256_srai_epi32(log2, 1), q.first[s]);
+    level = _mm256_min_epi32(_mm256_max_epi32(level, q.first[s]), q.last[s]);
     __m256i chosen =
-        _mm256_and_si256(p.mipmapped, _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_setzero_ps(), _CMP_GT_OQ)));
-    level = _mm256_blendv_epi8(p.first, level, chosen);
+        _mm256_and_si256(q.mipmapped[s], _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    level = _mm256_blendv_epi8(q.first[s], level, chosen);
     __m256i minified = _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
-    __m256i linear = _mm256_blendv_epi8(p.magLinear, p.minLinear, minified);
-    alignas(32) int32_t index[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear));
-    out[0] = p.table[0] + index[0];
-    out[1] = p.table[1] + index[2];
-    out[2] = p.table[0] + index[4];
-    out[3] = p.table[1] + index[6];
+    __m256i linear = _mm256_blendv_epi8(q.magLinear[s], q.minLinear[s], minified);
+    return _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear);
 }
 
-KX_AVX2 void DrawRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
-    const Setup3D& setup = *ss.s;
+// Shades the waiting pixels and empties the queue.
+KX_AVX2 void ShadeQueue(PixelQueue& q) {
+    const int count = q.count;
+    if (count == 0) return;
+    const Setup3D& setup = *q.setup;
     const SpanPlan& plan = setup.plan;
-    const Target& target = setup.draw.target;
     const SpanPlan::StagePlan* stages = plan.stages;
     const bool test = plan.test, write = plan.write;
-    const bool lod0 = stages[0].lodNeeded, lod1 = stages[1].lodNeeded, paired = lod0 && lod1;
-    const bool secondByDiffuse = stages[1].byDiffuse;
-    const bool blending = plan.output == SpanPlan::kBlendInPlace;
-    const bool unbiasedPair = paired && setup.mips[0].lodBias == 0.0f && setup.mips[1].lodBias == 0.0f;
-    const LevelPicker picker = MakeLevelPicker(ss);
     const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), depthScale = _mm256_set1_ps(65535.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
-    // Bytes b0 b1 b2 b3 g0 .. a3 of each half to b0 g0 r0 a0 b1 ..: four ARGB pixels.
+    const uint32_t rowStarts = q.rowStarts;
+    q.count = 0;
+    q.rowStarts = 0;
+    __m256 zquv8[4], uv18[4], colour8[4];  // z, q, U, V; U1, V1; b, g, r, a
+    Transpose(q.zquv, zquv8);
+    __m256i zi = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
+    int drawn = (1 << count) - 1;
+    if (test) {
+        alignas(32) int32_t stored[8] = {};
+        for (int j = 0; j < count; ++j) stored[j] = *q.depth[j];
+        __m256i pass = DepthPasses8(setup.depthFunc, zi, _mm256_load_si256(reinterpret_cast<const __m256i*>(stored)));
+        drawn &= _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    }
+    // As in the general span: along each row, footprints at the first drawn pixel, then at
+    // the first drawn pixel four or more pixels after the last; pixels in between keep
+    // the levels last picked in their row.
+    int refresh = 0, age = q.age;
+    for (int j = 0; j < count; ++j) {
+        if (rowStarts >> j & 1) age = 4;
+        const bool now = (drawn >> j & 1) && age >= 4;
+        refresh |= int(now) << j;
+        age = now ? 1 : age + 1;
+    }
+    q.age = age;
+    if (drawn == 0) return;
+    Transpose(q.uv1, uv18);
+    Transpose(q.colour, colour8);
+    const __m256 w = _mm256_div_ps(one, zquv8[1]);
+    const Uv8 uv[2] = {MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w)),
+                       MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
+    __m256 planes[PixelQueue::kPlanes];
+    if (refresh && (q.lod[0] || q.lod[1])) {
+        const __m256i slots = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.slot));
+        for (int k = 0; k < PixelQueue::kPlanes; ++k)
+            planes[k] = _mm256_permutevar8x32_ps(_mm256_load_ps(q.planes[k]), slots);
+    }
+    alignas(32) int32_t index[2][8];
+    for (int s = 0; s < 2; ++s) {
+        int32_t current = q.level[s];
+        if (q.lod[s] && refresh) {
+            const __m256 m2 = Footprints(q, planes, s, uv[s], w);
+            alignas(32) int32_t picked[8];
+            if (!q.biased[s]) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(picked), LevelIndices(q, s, m2));
+            } else {
+                alignas(32) float m2s[8];
+                _mm256_store_ps(m2s, m2);
+                const SpanPlan::StagePlan& st = stages[s];
+                for (int j = 0; j < count; ++j)
+                    if (refresh >> j & 1)
+                        picked[j] =
+                            int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
+            }
+            for (int j = 0; j < 8; ++j) {
+                if (refresh >> j & 1) current = picked[j];
+                index[s][j] = current;
+            }
+        } else {
+            for (int j = 0; j < 8; ++j) index[s][j] = current;
+        }
+        q.level[s] = current;
+    }
+    // Channel() of the four diffuse channels, packed into ARGB pixels.
     const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256i cb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[0], w), half));
+    __m256i cg = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[1], w), half));
+    __m256i cr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[2], w), half));
+    __m256i ca = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[3], w), half));
+    __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(cb, cg), _mm256_packs_epi32(cr, ca));
+    const Wide diffuse = Widen(_mm256_shuffle_epi8(planar, interleave));
+    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], drawn);
+    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], drawn);
+    const bool secondByDiffuse = stages[1].byDiffuse;
+    Wide current = {Mul8y(tex0.lo, diffuse.lo), Mul8y(tex0.hi, diffuse.hi)};
+    current = {Mul8y(tex1.lo, secondByDiffuse ? diffuse.lo : current.lo),
+               Mul8y(tex1.hi, secondByDiffuse ? diffuse.hi : current.hi)};
+    const __m256i result = _mm256_packus_epi16(current.lo, current.hi);
+    // Blending in place: opaque pixels blend to themselves, so only groups with some
+    // translucent pixel take the blender.
+    const __m256i alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const bool blend = plan.output == SpanPlan::kBlendInPlace &&
+                       _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(result, alphaMask), alphaMask)) != -1;
+    if (!blend && (rowStarts >> 1) == 0) {
+        // One run of pixels side by side.
+        if (drawn == 0xFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.pixel[0]), result);
+            if (write)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q.depth[0]),
+                                 _mm_packus_epi32(_mm256_castsi256_si128(zi), _mm256_extracti128_si256(zi, 1)));
+            return;
+        }
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(q.pixel[0]), LaneMask(drawn), result);
+        if (!write) return;
+    }
+    alignas(32) uint32_t out[8], zo[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), result);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
+    const bool stored = !blend && (rowStarts >> 1) == 0;
+    for (int bits = drawn; bits; bits &= bits - 1) {
+        const int j = __builtin_ctz(uint32_t(bits));
+        if (write) *q.depth[j] = uint16_t(zo[j]);
+        if (stored) continue;
+        if (blend)
+            plan.blender(q.pixel[j], out + j, 1);
+        else
+            *q.pixel[j] = out[j];
+    }
+}
+
+// Puts the rows of one triangle into the queue, shading each group of eight as it fills.
+KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
+    PixelQueue& q = tQueue;
+    const Setup3D& setup = *ss.s;
+    if (q.setup != &setup) {
+        ShadeQueue(q);
+        StartQueue(q, setup);
+    }
+    const Target& target = setup.draw.target;
+    // The triangle's footprint planes in the next slot: the pixels waiting are at most
+    // seven, from the seven triangles before at most, so the slot is free.
+    const int slot = q.nextSlot;
+    q.nextSlot = (slot + 1) & 7;
+    const float planes[PixelQueue::kPlanes] = {ss.dU[0], ss.dUdy[0], ss.dV[0], ss.dVdy[0], ss.dU[1],
+                                               ss.dUdy[1], ss.dV[1], ss.dVdy[1], ss.dq, ss.dqdy};
+    for (int k = 0; k < PixelQueue::kPlanes; ++k) q.planes[k][slot] = planes[k];
     for (int r = 0; r < rowCount; ++r) {
         const int64_t y = rows[r].y, x0 = rows[r].x0;
         const int n = rows[r].n;
         uint32_t* row = reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch) + x0;
         uint16_t* depthRow = setup.depth ? setup.depth + size_t(y) * setup.depthPitch + x0 : nullptr;
-        // v + dx * fx + dy * fy, as the general span starts each value.
+        // A pixel already waiting is shaded before it is drawn again.
+        for (int j = 0; j < q.count; ++j)
+            if (q.pixel[j] >= row && q.pixel[j] < row + n) {
+                ShadeQueue(q);
+                break;
+            }
+        // v + dx * fx + dy * fy, as the general span starts each value, then stepped pixel
+        // by pixel.
         const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
         auto start = [&](__m128 v, __m128 dx, __m128 dy) {
             return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(dx, fx)), _mm_mul_ps(dy, fy));
         };
         __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
         __m128 colour = start(ss.colour, ss.colourDx, ss.colourDy);
-        const SpanLevel* level[2] = {stages[0].first, stages[1].first};
-        int footprintAge = 4;
-        for (int i = 0; i < n; i += 8) {
-            const int lanes = std::min(8, n - i);
-            __m128 a[8], b[8], c[8];
-            Step4(zquv, ss.zquvDx, a);
-            Step4(zquv, ss.zquvDx, a + 4);
-            Step4(uv1, ss.uv1Dx, b);
-            Step4(uv1, ss.uv1Dx, b + 4);
-            Step4(colour, ss.colourDx, c);
-            Step4(colour, ss.colourDx, c + 4);
-            __m256 zquv8[4], uv18[4], colour8[4];  // z, q, U, V; U1, V1; b, g, r, a
-            Transpose(a, zquv8);
-            __m256i zi = _mm256_cvttps_epi32(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
-            int drawn = (1 << lanes) - 1;
-            // Eight depth values are read and written where they lie within the depth buffer
-            // (in the row or running into the next), those past the span written back as
-            // they were.
-            const bool wholeDepth = depthRow && (lanes == 8 || x0 + i + 8 <= setup.depthPitch || y + 1 < target.bottom);
-            __m128i stored16 = _mm_setzero_si128();
-            if (wholeDepth && (test || write))
-                stored16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depthRow + i));
-            if (test) {
-                if (!wholeDepth) {
-                    alignas(16) uint16_t part[8] = {};
-                    std::memcpy(part, depthRow + i, size_t(lanes) * 2);
-                    stored16 = _mm_load_si128(reinterpret_cast<const __m128i*>(part));
-                }
-                __m256i pass = DepthPasses8(setup.depthFunc, zi, _mm256_cvtepu16_epi32(stored16));
-                drawn &= _mm256_movemask_ps(_mm256_castsi256_ps(pass));
-            }
-            if (drawn == 0) {
-                footprintAge += lanes;
-                continue;
-            }
-            Transpose(b, uv18);
-            Transpose(c, colour8);
-            const __m256 w = _mm256_div_ps(one, zquv8[1]);
-            const Uv8 uv0 = MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w));
-            const Uv8 uv1x = MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w));
-            // Footprints at the first drawn pixel four or more pixels after the last refresh,
-            // and again four or more after that one: at most twice in eight pixels.
-            int due = drawn & (0xFF << std::clamp(4 - footprintAge, 0, 4));
-            const int refresh1 = due ? __builtin_ctz(uint32_t(due)) : -1;
-            int refresh2 = -1;
-            if (refresh1 >= 0 && refresh1 + 4 < 8) {
-                due = drawn & (0xFF << (refresh1 + 4));
-                refresh2 = due ? __builtin_ctz(uint32_t(due)) : -1;
-            }
-            const int last = refresh2 >= 0 ? refresh2 : refresh1;
-            footprintAge = last >= 0 ? lanes - last : footprintAge + lanes;
-            const SpanLevel* runLevel[2][3] = {{level[0]}, {level[1]}};
-            int runs = 1;
-            if (refresh1 >= 0 && unbiasedPair) {
-                const SpanLevel* picked[4];
-                PickLevels(picker, uv0, uv1x, w, refresh1, refresh2 >= 0 ? refresh2 : refresh1, picked);
-                runLevel[0][1] = picked[0];
-                runLevel[1][1] = picked[1];
-                runs = 2;
-                if (refresh2 >= 0) {
-                    runLevel[0][2] = picked[2];
-                    runLevel[1][2] = picked[3];
-                    runs = 3;
-                }
-                level[0] = runLevel[0][runs - 1];
-                level[1] = runLevel[1][runs - 1];
-            } else if (refresh1 >= 0) {
-                alignas(32) float u0[8], v0[8], u1[8], v1[8], ws[8];
-                _mm256_store_ps(u0, uv0.u);
-                _mm256_store_ps(v0, uv0.v);
-                _mm256_store_ps(u1, uv1x.u);
-                _mm256_store_ps(v1, uv1x.v);
-                _mm256_store_ps(ws, w);
-                for (int j : {refresh1, refresh2}) {
-                    if (j < 0) break;
-                    if (paired) {
-                        PickLevelPair(ss, u0[j], v0[j], u1[j], v1[j], ws[j], level);
-                    } else {
-                        if (lod0) level[0] = PickStageLevel(ss, 0, u0[j], v0[j], ws[j]);
-                        if (lod1) level[1] = PickStageLevel(ss, 1, u1[j], v1[j], ws[j]);
-                    }
-                    runLevel[0][runs] = level[0];
-                    runLevel[1][runs] = level[1];
-                    ++runs;
-                }
-            }
-            // Lanes of each run: before the first refresh, from it, from the second.
-            const int before1 = (1 << (refresh1 >= 0 ? refresh1 : 8)) - 1;
-            const int before2 = (1 << (refresh2 >= 0 ? refresh2 : 8)) - 1;
-            const int runLanes[3] = {drawn & before1, drawn & before2 & ~before1, drawn & ~before2};
-            // Channel() of the four diffuse channels, packed into ARGB pixels.
-            __m256i cb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[0], w), half));
-            __m256i cg = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[1], w), half));
-            __m256i cr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[2], w), half));
-            __m256i ca = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[3], w), half));
-            __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(cb, cg), _mm256_packs_epi32(cr, ca));
-            const Wide diffuse = Widen(_mm256_shuffle_epi8(planar, interleave));
-            const Wide tex0 = StageTexels(runLevel[0], runLanes, runs, uv0, drawn);
-            const Wide tex1 = StageTexels(runLevel[1], runLanes, runs, uv1x, drawn);
-            Wide current = {Mul8y(tex0.lo, diffuse.lo), Mul8y(tex0.hi, diffuse.hi)};
-            current = {Mul8y(tex1.lo, secondByDiffuse ? diffuse.lo : current.lo),
-                       Mul8y(tex1.hi, secondByDiffuse ? diffuse.hi : current.hi)};
-            const __m256i result = _mm256_packus_epi16(current.lo, current.hi);
-            // Blending in place: opaque pixels blend to themselves, so only groups with
-            // some translucent pixel take the blender.
-            const __m256i alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
-            if (blending &&
-                _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(result, alphaMask), alphaMask)) != -1) {
-                alignas(32) uint32_t out[8], zo[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(out), result);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
-                for (int j = 0; j < lanes;) {
-                    if (!(drawn >> j & 1)) {
-                        ++j;
-                        continue;
-                    }
-                    int end = j;
-                    for (; end < lanes && (drawn >> end & 1); ++end)
-                        if (write) depthRow[i + end] = uint16_t(zo[end]);
-                    plan.blender(row + i + j, out + j, end - j);
-                    j = end;
-                }
-                continue;
-            }
-            if (drawn == 0xFF) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), result);
-                if (write)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + i),
-                                     _mm_packus_epi32(_mm256_castsi256_si128(zi), _mm256_extracti128_si256(zi, 1)));
-                continue;
-            }
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(row + i), LaneMask(drawn), result);
-            if (write && wholeDepth) {
-                __m256i mask = LaneMask(drawn);
-                __m128i mask16 = _mm_packs_epi32(_mm256_castsi256_si128(mask), _mm256_extracti128_si256(mask, 1));
-                __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zi), _mm256_extracti128_si256(zi, 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(depthRow + i), _mm_blendv_epi8(stored16, z16, mask16));
-            } else if (write) {
-                alignas(32) uint32_t zo[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
-                for (int j = 0; j < lanes; ++j)
-                    if (drawn >> j & 1) depthRow[i + j] = uint16_t(zo[j]);
-            }
+        q.rowStarts |= 1u << q.count;
+        for (int i = 0; i < n; ++i) {
+            const int c = q.count;
+            q.zquv[c] = zquv;
+            q.uv1[c] = uv1;
+            q.colour[c] = colour;
+            q.pixel[c] = row + i;
+            q.depth[c] = depthRow ? depthRow + i : nullptr;
+            q.slot[c] = slot;
+            zquv = _mm_add_ps(zquv, ss.zquvDx);
+            uv1 = _mm_add_ps(uv1, ss.uv1Dx);
+            colour = _mm_add_ps(colour, ss.colourDx);
+            if (++q.count == 8) ShadeQueue(q);
         }
     }
 }
@@ -470,6 +488,12 @@ bool WideSpanApplies(const Setup3D& s) {
     return true;
 }
 
-void DrawWideSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count) { DrawRows(ss, rows, count); }
+void DrawWideSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count) { QueueRows(ss, rows, count); }
+
+void FinishTriangles3D() {
+    PixelQueue& q = tQueue;
+    if (q.count > 0) ShadeQueue(q);
+    q.setup = nullptr;
+}
 
 }  // namespace gfx

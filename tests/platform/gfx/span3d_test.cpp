@@ -302,6 +302,26 @@ protected:
         return v;
     }
 
+    // Piles of triangles a few pixels across around a dozen points, at depths that
+    // interleave: rows of a pixel or two, and pixels drawn again by the triangles after.
+    static std::vector<SpecularVertex> Piles(uint32_t seed) {
+        std::mt19937 rng(seed);
+        auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<SpecularVertex> v;
+        float centres[12][3];
+        for (auto& c : centres) c[0] = real(-3, 3), c[1] = real(-2, 2), c[2] = real(4, 8);
+        for (int t = 0; t < 400; ++t) {
+            const float* c = centres[t / 34];  // one pile after the other
+            float uvScale = real(0.1f, 30);
+            for (int k = 0; k < 3; ++k) {
+                float u = real(-2, 2) * uvScale, w = real(-2, 2) * uvScale;
+                v.push_back({c[0] + real(-0.4f, 0.4f), c[1] + real(-0.4f, 0.4f), c[2] + real(-1, 1), uint32_t(rng()),
+                             uint32_t(rng()), u, w, u * 2.7f + 0.3f, w * -1.9f});
+            }
+        }
+        return v;
+    }
+
     // The picture and the depth buffer after the triangles.
     std::pair<std::vector<uint32_t>, std::vector<uint16_t>> Render(const std::vector<SpecularVertex>& v, bool general,
                                                                    float clearDepth) {
@@ -334,11 +354,11 @@ TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
             gfx::test::UseAvx2(avx2);
             Apply(c);
             float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
-            for (uint32_t seed = 1; seed <= 3; ++seed) {
-                std::vector<SpecularVertex> v = Triangles(seed);
+            for (uint32_t seed = 1; seed <= 4; ++seed) {
+                std::vector<SpecularVertex> v = seed <= 3 ? Triangles(seed) : Piles(seed);
                 auto fast = Render(v, false, clearDepth);
                 auto general = Render(v, true, clearDepth);
-                EXPECT_GT(Drawn(fast.first, 0x80405060u), 500);
+                EXPECT_GT(Drawn(fast.first, 0x80405060u), seed <= 3 ? 500 : 100);
                 ASSERT_EQ(fast.first, general.first) << "seed " << seed;
                 ASSERT_EQ(fast.second, general.second) << "seed " << seed;
             }
