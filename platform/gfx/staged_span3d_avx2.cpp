@@ -177,9 +177,13 @@ struct PixelQueue {
     int nextSlot = 0;
     // z, q, U, V; U1, V1 (and two unused); colour b, g, r, a.
     __m128 zquv[8], uv1[8], colour[8];
-    uint32_t* pixel[8];
-    uint16_t* depth[8];
-    alignas(32) int32_t slot[8];
+    // Where each pixel goes, and its triangle's slot; room for a row of eight written past
+    // the last pixel.
+    alignas(32) uint32_t* pixel[16];
+    alignas(32) uint16_t* depth[16];
+    // Each pixel's slot, kept in one vector (written whole, so that it is read back at once
+    // rather than pieced together from smaller writes).
+    __m256i slots;
     // Footprint planes by slot: d/dx and d/dy of each stage's U and V, then of q.
     enum { kU0, kU0y, kV0, kV0y, kU1, kU1y, kV1, kV1y, kQx, kQy, kPlanes };
     alignas(32) float planes[kPlanes][8];
@@ -316,9 +320,16 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
         _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
     int drawn = (1 << count) - 1;
     if (test) {
-        alignas(32) int32_t stored[8] = {};
-        for (int j = 0; j < count; ++j) stored[j] = *q.depth[j];
-        __m256i pass = DepthPasses8(setup.depthFunc, zi, _mm256_load_si256(reinterpret_cast<const __m256i*>(stored)));
+        __m256i stored;
+        if (count == 8) {
+            stored = _mm256_setr_epi32(*q.depth[0], *q.depth[1], *q.depth[2], *q.depth[3], *q.depth[4], *q.depth[5],
+                                       *q.depth[6], *q.depth[7]);
+        } else {
+            alignas(32) int32_t part[8] = {};
+            for (int j = 0; j < count; ++j) part[j] = *q.depth[j];
+            stored = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
+        }
+        __m256i pass = DepthPasses8(setup.depthFunc, zi, stored);
         drawn &= _mm256_movemask_ps(_mm256_castsi256_ps(pass));
     }
     // As in the general span: along each row, footprints at the first drawn pixel, then at
@@ -340,35 +351,38 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
                        MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
     __m256 planes[PixelQueue::kPlanes];
     if (refresh && (q.lod[0] || q.lod[1])) {
-        const __m256i slots = _mm256_load_si256(reinterpret_cast<const __m256i*>(q.slot));
         for (int k = 0; k < PixelQueue::kPlanes; ++k)
-            planes[k] = _mm256_permutevar8x32_ps(_mm256_load_ps(q.planes[k]), slots);
+            planes[k] = _mm256_permutevar8x32_ps(_mm256_load_ps(q.planes[k]), q.slots);
     }
+    // The pixel whose footprint each pixel takes: the last refresh at or before it, its
+    // bit's position read from the exponent of the refresh bits up to it as a float. None
+    // there: the levels carried in.
+    const __m256i upTo = _mm256_and_si256(_mm256_set1_epi32(refresh), _mm256_setr_epi32(1, 3, 7, 15, 31, 63, 127, 255));
+    const __m256i source =
+        _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23), _mm256_set1_epi32(127));
+    const __m256i carriedIn = _mm256_cmpeq_epi32(upTo, _mm256_setzero_si256());
     alignas(32) int32_t index[2][8];
     for (int s = 0; s < 2; ++s) {
-        int32_t current = q.level[s];
+        __m256i levels = _mm256_set1_epi32(q.level[s]);
         if (q.lod[s] && refresh) {
             const __m256 m2 = Footprints(q, planes, s, uv[s], w);
-            alignas(32) int32_t picked[8];
+            __m256i picked;
             if (!q.biased[s]) {
-                _mm256_store_si256(reinterpret_cast<__m256i*>(picked), LevelIndices(q, s, m2));
+                picked = LevelIndices(q, s, m2);
             } else {
                 alignas(32) float m2s[8];
+                alignas(32) int32_t each[8] = {};
                 _mm256_store_ps(m2s, m2);
                 const SpanPlan::StagePlan& st = stages[s];
                 for (int j = 0; j < count; ++j)
                     if (refresh >> j & 1)
-                        picked[j] =
-                            int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
+                        each[j] = int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
+                picked = _mm256_load_si256(reinterpret_cast<const __m256i*>(each));
             }
-            for (int j = 0; j < 8; ++j) {
-                if (refresh >> j & 1) current = picked[j];
-                index[s][j] = current;
-            }
-        } else {
-            for (int j = 0; j < 8; ++j) index[s][j] = current;
+            levels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), levels, carriedIn);
         }
-        q.level[s] = current;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index[s]), levels);
+        q.level[s] = index[s][7];
     }
     // Channel() of the four diffuse channels, packed into ARGB pixels.
     const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
@@ -454,18 +468,32 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
         __m128 zquv = start(ss.zquv, ss.zquvDx, ss.zquvDy), uv1 = start(ss.uv1, ss.uv1Dx, ss.uv1Dy);
         __m128 colour = start(ss.colour, ss.colourDx, ss.colourDy);
         q.rowStarts |= 1u << q.count;
-        for (int i = 0; i < n; ++i) {
-            const int c = q.count;
-            q.zquv[c] = zquv;
-            q.uv1[c] = uv1;
-            q.colour[c] = colour;
-            q.pixel[c] = row + i;
-            q.depth[c] = depthRow ? depthRow + i : nullptr;
-            q.slot[c] = slot;
-            zquv = _mm_add_ps(zquv, ss.zquvDx);
-            uv1 = _mm_add_ps(uv1, ss.uv1Dx);
-            colour = _mm_add_ps(colour, ss.colourDx);
-            if (++q.count == 8) ShadeQueue(q);
+        for (int i = 0; i < n;) {
+            const int c = q.count, take = std::min(n - i, 8 - c);
+            // Addresses and slots eight at a time; those past `take` are written over later.
+            // (Without a depth buffer the depth addresses are never used.)
+            auto addresses = [](void* first, int64_t size, void* out) KX_AVX2 {
+                const __m256i base = _mm256_set1_epi64x(int64_t(first));
+                const __m256i step = _mm256_setr_epi64x(0, size, 2 * size, 3 * size);
+                __m256i* to = static_cast<__m256i*>(out);
+                _mm256_storeu_si256(to, _mm256_add_epi64(base, step));
+                _mm256_storeu_si256(to + 1, _mm256_add_epi64(_mm256_add_epi64(base, _mm256_set1_epi64x(4 * size)), step));
+            };
+            addresses(row + i, 4, q.pixel + c);
+            if (depthRow) addresses(depthRow + i, 2, q.depth + c);
+            q.slots = _mm256_blendv_epi8(q.slots, _mm256_set1_epi32(slot),
+                                         _mm256_cmpgt_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(c)));
+            for (int k = c; k < c + take; ++k) {
+                q.zquv[k] = zquv;
+                q.uv1[k] = uv1;
+                q.colour[k] = colour;
+                zquv = _mm_add_ps(zquv, ss.zquvDx);
+                uv1 = _mm_add_ps(uv1, ss.uv1Dx);
+                colour = _mm_add_ps(colour, ss.colourDx);
+            }
+            i += take;
+            q.count = c + take;
+            if (q.count == 8) ShadeQueue(q);
         }
     }
 }
