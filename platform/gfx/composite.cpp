@@ -162,6 +162,27 @@ __attribute__((target("avx2"))) void AlphaBlendSpanAvx2(uint32_t* dst, const uin
     }
 }
 
+__attribute__((target("avx2"))) void AlphaBlendSpanOverAvx2(uint32_t* out, const uint32_t* under, const uint32_t* src,
+                                                            int n) {
+    const __m256i alphaMask = _mm256_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        __m256i r = s;
+        if (!_mm256_testc_si256(s, alphaMask)) {  // not all opaque: the pixels under take part
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
+            r = _mm256_testz_si256(s, alphaMask) ? d : BlendEight(s, d);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
+    }
+    if (i < n) {
+        __m256i m = TailMask(n - i);
+        __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), m);
+        __m256i d = _mm256_maskload_epi32(reinterpret_cast<const int*>(under + i), m);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out + i), m, BlendEight(s, d));
+    }
+}
+
 // sa holds s * a + 128 and ia 255 - a in every lane.
 __attribute__((target("avx2"))) inline __m256i BlendEightConst(__m256i d, __m256i sa, __m256i ia) {
     const __m256i zero = _mm256_setzero_si256();
@@ -234,6 +255,10 @@ SpanBlender DirectSpanBlender(const BlendSetup& b) {
     if (b.kind == BlendSetup::kCopy)
         return [](uint32_t* dst, const uint32_t* src, int n) { std::memcpy(dst, src, size_t(n) * 4); };
     return nullptr;
+}
+
+SpanBlenderOver DirectSpanBlenderOver(const BlendSetup& b) {
+    return b.kind == BlendSetup::kSourceAlpha && gUseAvx2 ? AlphaBlendSpanOverAvx2 : nullptr;
 }
 
 ConstSpanBlender DirectConstSpanBlender(const BlendSetup& b, uint32_t src) {

@@ -40,51 +40,51 @@ Result Device::Impl::CreateBuffers() {
     depthTarget = autoDepth;
     if (depthTarget) depthTarget->AddRef();
     viewport = Viewport{0, 0, w, h, 0.0f, 1.0f};
-    if (front.size() != size_t(w) * h) {
-        front.assign(size_t(w) * h, 0xFF000000u);
-        frontWidth = w;
-        frontHeight = h;
-        frontFormat = kFormatA8R8G8B8;
+    if (front.width != w || front.height != h) {
+        front.Free();
+        if (!front.Allocate(w, h, kFormatA8R8G8B8)) return kErrOutOfMemory;
+        FillStore(&front, Rect{0, 0, int32_t(w), int32_t(h)}, 0xFF000000u);
     }
     frontVersion = ~uint64_t(0);  // a new back buffer: its version says nothing about the front copy
     return kOk;
 }
 
 bool Device::Impl::KeepFront(SurfaceStore* bb) {
-    uint32_t w = bb->width, h = bb->height;
-    bool direct = bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8;
-    bool sameSize = frontWidth == w && frontHeight == h;
-    // A back buffer unchanged since the last present is already the front copy.
-    if (direct && !bb->locked && bb->version == frontVersion && sameSize) return false;
-    // Otherwise compared row by row as it is copied: a screen that draws the same picture
-    // again shows as unchanged, and a changed row differs within its first bytes.
-    bool changed = !direct || !sameSize || frontFormat != bb->format;
-    front.resize(size_t(w) * h);
-    frontWidth = w;
-    frontHeight = h;
+    const uint32_t w = bb->width, h = bb->height;
+    const bool direct = bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8;
+    // A back buffer unchanged since the last present is already the front.
+    if (direct && !bb->locked && bb->version == frontVersion && front.width == w && front.height == h) return false;
+    PayOwedRows(bb);  // they are owed to the front about to be replaced
+    bool changed = !direct || front.format != bb->format;
+    if (front.width != w || front.height != h) {
+        front.Free();
+        if (!front.Allocate(w, h, kFormatA8R8G8B8)) return true;  // the window gets the back buffer itself
+        changed = true;
+    }
+    // Compared row by row: a screen that draws the same picture again shows as unchanged,
+    // and a changed row differs within its first bytes.
+    if (direct && !bb->locked && front.pitch == bb->pitch) {
+        for (uint32_t y = 0; !changed && y < h; ++y) changed = std::memcmp(front.Row(y), bb->Row(y), size_t(w) * 4) != 0;
+        HandOver(bb, &front);
+        frontVersion = bb->version;
+        return changed;
+    }
     for (uint32_t y = 0; y < h; ++y) {
-        uint32_t* row = front.data() + size_t(y) * w;
+        uint8_t* row = front.Row(y);
         if (!direct) {
-            RowToArgb(bb->format, bb->Row(y), row, w);
+            RowToArgb(bb->format, bb->Row(y), reinterpret_cast<uint32_t*>(row), w);
         } else if (changed || std::memcmp(row, bb->Row(y), size_t(w) * 4) != 0) {
             std::memcpy(row, bb->Row(y), size_t(w) * 4);
             changed = true;
         }
     }
-    frontFormat = direct ? bb->format : kFormatA8R8G8B8;
+    front.format = direct ? bb->format : kFormatA8R8G8B8;
     frontVersion = bb->locked ? ~uint64_t(0) : bb->version;
     return changed;
 }
 
-const std::vector<uint32_t>& Device::Impl::FrontArgb() {
-    if (frontFormat == kFormatX8R8G8B8) {
-        for (uint32_t& p : front) p |= 0xFF000000u;
-        frontFormat = kFormatA8R8G8B8;
-    }
-    return front;
-}
-
 void Device::Impl::ReleaseBuffers() {
+    if (backBuffer) PayOwedRows(backBuffer->Store());  // it may outlive the front it owes to
     SafeRelease(renderTarget);
     SafeRelease(depthTarget);
     SafeRelease(backBuffer);
@@ -184,13 +184,14 @@ Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
     const bool unchanged = !impl_->KeepFront(bb);
     if (!impl_->presenter && LiveWindow(impl_->window))
         impl_->presenter = CreatePresenter(impl_->window, impl_->pp.presentationInterval != kPresentIntervalImmediate);
-    if (bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8) {
-        // The window takes the back buffer's own rows: one copy, no conversion.
+    // The window takes the front's own rows: no conversion where they are 32-bit.
+    SurfaceStore& f = impl_->front;
+    if (f.pixels && f.width == bb->width && f.height == bb->height)
+        PresentRows(impl_->presenter,
+                    PictureRows{f.pixels, f.pitch, f.width, f.height, f.format == kFormatX8R8G8B8, unchanged});
+    else if (bb->format == kFormatA8R8G8B8 || bb->format == kFormatX8R8G8B8)  // no memory for a front
         PresentRows(impl_->presenter, PictureRows{bb->pixels, bb->pitch, bb->width, bb->height,
-                                                  bb->format == kFormatX8R8G8B8, unchanged});
-    } else {
-        PresentPicture(impl_->presenter, impl_->front.data(), impl_->frontWidth, impl_->frontHeight, unchanged);
-    }
+                                                  bb->format == kFormatX8R8G8B8, false});
     return kOk;
 }
 
@@ -271,7 +272,16 @@ bool ReadBackBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t hei
     if (!device || !argb || !device->impl()->backBuffer) return false;
     SurfaceStore* s = device->impl()->backBuffer->Store();
     if (width != s->width || height != s->height) return false;
+    PayOwedRows(s);
     for (uint32_t y = 0; y < height; ++y) RowToArgb(s->format, s->Row(y), argb + size_t(y) * width, width);
+    return true;
+}
+
+bool ReadFrontBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t height) {
+    if (!device || !argb) return false;
+    SurfaceStore& front = device->impl()->front;
+    if (!front.pixels || width != front.width || height != front.height) return false;
+    for (uint32_t y = 0; y < height; ++y) RowToArgb(front.format, front.Row(y), argb + size_t(y) * width, width);
     return true;
 }
 

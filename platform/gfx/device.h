@@ -478,6 +478,8 @@ namespace test {
 void SetArgbTexturesUnavailable(bool unavailable);
 // Copies the back buffer as ARGB rows (width * height words); false without a device.
 bool ReadBackBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t height);
+// The same for the front buffer: the picture the last present showed.
+bool ReadFrontBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t height);
 // Reads the device's back buffer size.
 bool BackBufferSize(Device* device, uint32_t* width, uint32_t* height);
 // Forces the lost state as a minimised window would (for devices without a real window).

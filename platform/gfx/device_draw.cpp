@@ -39,6 +39,13 @@ uint32_t StreamVertices(const StreamSource& st, uint32_t minStride) {
     return uint32_t(std::min<uint64_t>((size - st.offset - minStride) / st.stride + 1, 0xFFFFFFFFu));
 }
 
+// 3D draws read the target where they test depth or blend: the back buffer pays what it owes.
+void Draw3DPaid(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& src,
+                const IndexSource& idx) {
+    if (d.renderTarget) PayOwedRows(d.renderTarget->Store());
+    Draw3D(d, layout, type, count, src, idx);
+}
+
 }  // namespace
 
 Result Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
@@ -52,12 +59,18 @@ Result Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertic
         src.data[0] = static_cast<const uint8_t*>(vertices);
         src.stride[0] = stride;
         src.count = VerticesNeeded(type, count);
-        Draw3D(*impl_, layout, type, count, src, IndexSource{});
+        Draw3DPaid(*impl_, layout, type, count, src, IndexSource{});
         return kOk;
     }
     if (stride < sizeof(TLVertex)) return kErrInvalidCall;
     DrawSetup setup;
     if (!PrepareDraw(*impl_, &setup)) return kOk;
+    if (SurfaceStore* rt = impl_->renderTarget->Store(); rt->owed) {
+        if (type == kTriangleStrip && count == 2)
+            setup.target.owing = rt;
+        else
+            PayOwedRows(rt);
+    }
     const uint8_t* data = static_cast<const uint8_t*>(vertices);
     switch (type) {
     case kPointList: DrawPoints(setup, count, data, stride); break;
@@ -159,7 +172,7 @@ Result Device::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t
     idx.data = static_cast<const uint8_t*>(indices);
     idx.wide = indexFormat == kFormatIndex32;
     idx.count = VerticesNeeded(type, count);
-    Draw3D(*impl_, layout, type, count, src, idx);
+    Draw3DPaid(*impl_, layout, type, count, src, idx);
     return kOk;
 }
 
@@ -196,7 +209,7 @@ Result Device::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t count
     if (!BoundVertexSource(*impl_, layout, &src)) return kErrInvalidCall;
     IndexSource idx;
     idx.first = startVertex;
-    Draw3D(*impl_, layout, type, count, src, idx);
+    Draw3DPaid(*impl_, layout, type, count, src, idx);
     return kOk;
 }
 
@@ -218,7 +231,7 @@ Result Device::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint
     if (startIndex >= total) return kOk;  // no indices there: nothing to draw
     idx.data = ib->bytes.data() + size_t(startIndex) * size;
     idx.count = uint32_t(total - startIndex);
-    Draw3D(*impl_, layout, type, count, src, idx);
+    Draw3DPaid(*impl_, layout, type, count, src, idx);
     return kOk;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/owed_rows.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -32,6 +33,7 @@ struct SurfaceStore {
     uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
     bool locked = false;
     uint64_t version = 0;  // bumped whenever the pixels may have changed
+    std::unique_ptr<OwedRows> owed;  // pixels still to be copied in (a back buffer after present)
     // ARGB copy for sampling formats that are not plain A8R8G8B8.
     std::vector<uint32_t> argb;
     uint64_t argbVersion = ~uint64_t(0);
@@ -128,12 +130,10 @@ struct Device::Impl {
     Surface* renderTarget = nullptr;  // holds a reference
     Surface* depthTarget = nullptr;   // holds a reference
 
-    // The last presented picture. A 32-bit back buffer is kept as its own rows (the cheapest
-    // copy), so an X8R8G8B8 picture gets its opaque alpha only when someone reads it.
-    std::vector<uint32_t> front;
-    uint32_t frontWidth = 0, frontHeight = 0;
-    Format frontFormat = kFormatA8R8G8B8;  // A8R8G8B8 or X8R8G8B8
-    uint64_t frontVersion = ~uint64_t(0);  // back buffer version the front copy holds
+    // The last presented picture, in the back buffer's layout when that is 32-bit (ARGB
+    // otherwise). A 32-bit back buffer hands its memory over at present (see owed_rows.h).
+    SurfaceStore front;
+    uint64_t frontVersion = ~uint64_t(0);  // back buffer version the front holds as well
 
     Viewport viewport{};
     uint32_t rs[kRenderStateCount]{};
@@ -163,7 +163,6 @@ struct Device::Impl {
     // Takes the presented picture as the front buffer; false when it holds the same pixels
     // as the last one.
     bool KeepFront(SurfaceStore* backBuffer);
-    const std::vector<uint32_t>& FrontArgb();  // the front buffer as ARGB rows of frontWidth
 };
 
 // Texture-stage operation and its two arguments, for the colour or the alpha part.
@@ -190,6 +189,9 @@ struct Stage {
 
 struct Target {
     uint8_t* pixels = nullptr;
+    // The target's store while it owes pixels and the draw is a two-triangle strip: the
+    // rectangle draw pays for the pixels it reads or forgives those it only overwrites.
+    SurfaceStore* owing = nullptr;
     int32_t pitch = 0;
     Format format = kFormatUnknown;
     // Clip rectangle in pixels, right and bottom exclusive.

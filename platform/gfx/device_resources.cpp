@@ -50,6 +50,7 @@ void FillPixels(uint8_t* row, size_t count, int bytesPerPixel, const uint8_t* pi
 }
 
 void FillStore(SurfaceStore* s, const Rect& r, uint32_t argb) {
+    ForgiveOwedRows(s, r);
     int bpp = BytesPerPixel(s->format);
     uint8_t pixel[4];
     PixelFromArgb(s->format, argb, pixel);
@@ -110,6 +111,8 @@ namespace {
 
 Result CopyWhole(SurfaceStore* src, SurfaceStore* dst) {
     if (!src->pixels || !dst->pixels || src->width != dst->width || src->height != dst->height) return kErrInvalidCall;
+    PayOwedRows(src);
+    PayOwedRows(dst);
     if (src->format == dst->format) {
         size_t bytes = size_t(src->width) * BytesPerPixel(src->format);
         for (uint32_t y = 0; y < src->height; ++y) std::memcpy(dst->Row(y), src->Row(y), bytes);
@@ -135,11 +138,15 @@ Result Device::GetRenderTargetData(Surface* renderTarget, Surface* destination) 
 Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
     if (!destination) return kErrInvalidCall;
     SurfaceStore* d = destination->Store();
-    if (!d->pixels || d->format != kFormatA8R8G8B8 || d->width < impl_->frontWidth || d->height < impl_->frontHeight)
+    SurfaceStore& front = impl_->front;
+    if (!d->pixels || !front.pixels || d->format != kFormatA8R8G8B8 || d->width < front.width ||
+        d->height < front.height)
         return kErrInvalidCall;
-    const std::vector<uint32_t>& front = impl_->FrontArgb();
-    for (uint32_t y = 0; y < impl_->frontHeight; ++y)
-        std::memcpy(d->Row(y), front.data() + size_t(y) * impl_->frontWidth, size_t(impl_->frontWidth) * 4);
+    PayOwedRows(d);
+    for (uint32_t y = 0; y < front.height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(d->Row(y));
+        RowToArgb(front.format, front.Row(y), row, front.width);
+    }
     ++d->version;
     return kOk;
 }
@@ -149,6 +156,8 @@ Result Device::UpdateSurface(Surface* source, const Rect* sourceRect, Surface* d
     SurfaceStore* s = source->Store();
     SurfaceStore* d = destination->Store();
     if (!s->pixels || !d->pixels || s->format != d->format) return kErrInvalidCall;
+    PayOwedRows(s);
+    PayOwedRows(d);
     Rect r = sourceRect ? *sourceRect : Rect{0, 0, int32_t(s->width), int32_t(s->height)};
     Point p = destPoint ? *destPoint : Point{0, 0};
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || uint32_t(r.right) > s->width ||

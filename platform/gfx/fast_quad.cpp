@@ -582,7 +582,10 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
     const bool straight = t.inPlace && s.blend.kind == BlendSetup::kCopy && finish.identity;
     const LerpRowsFn lerpRows = HaveAvx2() ? LerpRowsAvx2 : LerpRows;
     const auto averageFour = HaveAvx2() ? AverageFourAvx2 : AverageFour;
+    // Over pixels the target still owes, the blend reads them where they are (32-bit only).
+    const SpanBlenderOver over = t.owing && t.inPlace && !straight ? DirectSpanBlenderOver(s.blend) : nullptr;
     for (int64_t y = q.y0; y < q.y1; ++y) {
+        if (t.owing && !over) PayOwedSpan(t.owing, int32_t(y), int32_t(q.x0), int32_t(q.x1));
         int64_t tv = TexelPos(vs[y - q.y0], sm.height) - half;
         int64_t iv = tv >> kUvShift;
         uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
@@ -637,7 +640,11 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
             int k = std::min(kChunk, n - done);
             rowPixels(done, k, span);
             finish(span, k);
-            WriteSpan(t, int(q.x0 + done), int(y), span, k, s.blend);
+            const int32_t x = int32_t(q.x0 + done);
+            const uint32_t* under = nullptr;
+            const int32_t owed = over ? TakeOwedPrefix(t.owing, int32_t(y), x, x + k, &under) : 0;
+            if (owed) over(reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + x, under, span, owed);
+            if (owed < k) WriteSpan(t, x + owed, int(y), span + owed, k - owed, s.blend);
         }
     }
 }
@@ -650,22 +657,33 @@ bool TryDrawQuad(const DrawSetup& s, const Vtx* const* t0, const Vtx* const* t1)
     if (!DetectQuad(s, t0, t1, all, &q)) return false;
     if (s.anyTexture && !FitTexCoords(all, &q)) return false;
     if (!FitPixels(s.target, &q)) return true;
+    const Stage& st = s.stages[0];
+    const bool staged = s.stageCount != 1 || !st.usesTexture || !st.sampler.texels;
+    const uint32_t mask = s.anyTexture ? QuadFilterMask(s, q) : 0;
+    const bool bilinear = s.anyTexture && !staged && (mask & 1);
+    if (s.target.owing) {
+        // A plain copy overwrites every pixel of the rectangle without reading it; filtered
+        // rows pay for theirs row by row, as they blend; other draws pay for all at once.
+        const Rect r{int32_t(q.x0), int32_t(q.y0), int32_t(q.x1), int32_t(q.y1)};
+        if (s.blend.kind == BlendSetup::kCopy)
+            ForgiveOwedRows(s.target.owing, r);
+        else if (!bilinear)
+            PayOwedRect(s.target.owing, r);
+    }
     if (!s.anyTexture) {
         DrawUntexturedRows(s, q);
         return true;
     }
-    uint32_t mask = QuadFilterMask(s, q);
     int64_t* us = Scratch(tUs, size_t(q.x1 - q.x0));
     int64_t* vs = Scratch(tVs, size_t(q.y1 - q.y0));
     AxisValues(q.x0, int(q.x1 - q.x0), q.xa, q.xb, q.ua, q.ub, us);
     AxisValues(q.y0, int(q.y1 - q.y0), q.ya, q.yb, q.va, q.vb, vs);
-    const Stage& st = s.stages[0];
-    if (s.stageCount != 1 || !st.usesTexture || !st.sampler.texels)
+    if (staged)
         DrawStagedRows(s, q, us, vs, mask);
-    else if (!(mask & 1))
-        DrawPointRows(s, q, us, vs);
-    else
+    else if (bilinear)
         DrawBilinearRows(s, q, us, vs);
+    else
+        DrawPointRows(s, q, us, vs);
     return true;
 }
 

@@ -52,6 +52,7 @@ bool SurfaceStore::Allocate(uint32_t w, uint32_t h, Format f) {
     // Rows padded to 16 bytes: callers must go by the pitch, and SIMD rows stay aligned.
     size_t pitchBytes = (size_t(w) * bpp + 15) & ~size_t(15);
     size_t size = pitchBytes * h + 16;
+    owed.reset();
     memory = AllocatePixels(size);
     if (!memory) return false;
     uintptr_t p = reinterpret_cast<uintptr_t>(memory.get());
@@ -65,6 +66,7 @@ bool SurfaceStore::Allocate(uint32_t w, uint32_t h, Format f) {
 }
 
 void SurfaceStore::Free() {
+    owed.reset();
     memory.reset();
     pixels = nullptr;
     argb.clear();
@@ -121,6 +123,7 @@ Result LockStore(SurfaceStore* s, LockedRect* locked, const Rect* rect) {
     locked->bits = nullptr;
     locked->pitch = 0;
     if (!s->pixels || s->locked) return kErrInvalidCall;
+    PayOwedRows(s);
     int32_t left = 0, top = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
@@ -151,7 +154,10 @@ Result Surface::UnlockRect() { return UnlockStore(store_); }
 uint32_t Surface::Width() const { return store_->width; }
 uint32_t Surface::Height() const { return store_->height; }
 Format Surface::GetFormat() const { return store_->format; }
-uint8_t* Surface::Bits() { return store_->pixels; }
+uint8_t* Surface::Bits() {
+    PayOwedRows(store_);
+    return store_->pixels;
+}
 int32_t Surface::Pitch() const { return store_->pitch; }
 
 // ---- textures ----

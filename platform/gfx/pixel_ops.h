@@ -275,6 +275,10 @@ void UseAvx2(bool on);
 // blending into 32-bit pixels), so a caller can skip the dispatch per row; null otherwise.
 using SpanBlender = void (*)(uint32_t* dst, const uint32_t* src, int n);
 SpanBlender DirectSpanBlender(const BlendSetup& b);
+// The same blend over pixels read from elsewhere: out = blend(src, under). Null where there
+// is none (blends other than source alpha, processors without AVX2).
+using SpanBlenderOver = void (*)(uint32_t* out, const uint32_t* under, const uint32_t* src, int n);
+SpanBlenderOver DirectSpanBlenderOver(const BlendSetup& b);
 // The same for one source colour blended over a row; null when the blend needs the states.
 using ConstSpanBlender = void (*)(uint32_t* dst, uint32_t src, int n);
 ConstSpanBlender DirectConstSpanBlender(const BlendSetup& b, uint32_t src);

@@ -244,6 +244,7 @@ void DrawTriangles(const DrawSetup& s, uint32_t type, uint32_t count, const uint
             const Vtx* t1[3] = {&v[2], &v[1], &v[3]};
             if (TryDrawQuad(s, t0, t1)) return;
         }
+        if (s.target.owing) PayOwedRows(s.target.owing);
         Vtx v0 = vertex(0), v1 = vertex(1);
         for (uint32_t i = 0; i < count; ++i) {
             Vtx v2 = vertex(i + 2);

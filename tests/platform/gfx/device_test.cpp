@@ -1,6 +1,8 @@
 // Device life, surfaces and textures: formats and locks, clears, render targets, the
 // adapter queries, device loss and reset, present, and bad input.
 
+#include <array>
+
 #include "platform/os/messages.h"
 #include "platform/os/test_seam.h"
 #include "platform/os/window.h"
@@ -252,6 +254,104 @@ TEST_F(DeviceTest, PresentKeepsTheFrontBufferPicture) {
     EXPECT_EQ(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + 10 * lr.pitch)[10], 0xFF000000u);
     front->UnlockRect();
     front->Release();
+}
+
+// A present leaves the back buffer's picture as it was, whatever comes first after it: drawn
+// over in part or whole without being read, blended over, cleared in part, drawn by the
+// general rasteriser, locked, presented again. Each step runs once after a present and once
+// on a device that never presented; the back buffers must agree and the front keep the picture.
+TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItWas) {
+    const float w = float(kW), h = float(kH);
+    auto paint = [&] {
+        device->Clear(0, nullptr, gfx::kClearTarget, 0xFF203040u, 1.0f, 0);
+        Quad(1, 1, w / 3, h / 2, 0xFFFF0000u);
+        Quad(w / 2, h / 3, w - 2, h - 1, 0xFF00FFFFu);
+    };
+    // Filtered quads of a texture with every kind of alpha, blended.
+    auto blendTexture = [&](const std::vector<std::array<float, 4>>& quads) {
+        gfx::Texture* tex = MakeTexture(4, 4, {0xFFFF0000u, 0x80FF0000u, 0x00000000u, 0xFF00FF00u,  //
+                                               0x40FFFFFFu, 0xFF0000FFu, 0xC0FF00FFu, 0x10FFFF00u,  //
+                                               0xFF102030u, 0x20405060u, 0xFFFFFFFFu, 0x80000000u,  //
+                                               0x00FFFFFFu, 0xFF808080u, 0x7F7F7F7Fu, 0xFF000000u});
+        UseTexture(tex, gfx::kFilterLinear, gfx::kAddressClamp);
+        AlphaBlend(true);
+        for (const auto& r : quads) Quad(r[0], r[1], r[2], r[3]);
+        AlphaBlend(false);
+        UseTexture(nullptr, gfx::kFilterPoint, gfx::kAddressClamp);
+        tex->Release();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool presents = false;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"an opaque quad over the left part", [&] { Quad(0, 0, w / 2, h, 0xFF00FF00u); }},
+        {"an opaque quad inside", [&] { Quad(3, 2, w - 5, h - 4, 0xFF00FF00u); }},
+        {"opaque quads over all of it",
+         [&] {
+             Quad(0, 0, w / 2, h, 0xFF00FF00u);
+             Quad(w / 2, 0, w, h, 0xFF0000FFu);
+         }},
+        {"a blended quad",
+         [&] {
+             AlphaBlend(true);
+             Quad(0, 0, w, h, 0x80FF0000u);
+             AlphaBlend(false);
+         }},
+        {"a filtered texture blended over a part", [&] { blendTexture({{w / 4, 3, w - 3, h - 6}}); }},
+        {"filtered textures blended side by side from the left edge",
+         [&] { blendTexture({{0, 0, w / 2 + 3, h - 6}, {w / 2 + 3, 0, w, h}}); }},
+        {"a cleared rectangle",
+         [&] {
+             gfx::Rect r{2, 2, 9, 7};
+             device->Clear(1, &r, gfx::kClearTarget, 0xFF123456u, 1.0f, 0);
+         }},
+        {"a single triangle", [&] { Draw(gfx::kTriangleList, 1, {V(0, 0), V(w, 0), V(0, h)}); }},
+        {"a lock",
+         [&] {
+             gfx::Surface* back = nullptr;
+             ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &back), gfx::kOk);
+             gfx::LockedRect lr{};
+             ASSERT_EQ(back->LockRect(&lr, nullptr, 0), gfx::kOk);
+             static_cast<uint32_t*>(lr.bits)[kW + 3] = 0xFF445566u;
+             back->UnlockRect();
+             back->Release();
+         }},
+        {"a part, a present, the rest",
+         [&] {
+             Quad(0, 0, w / 2, h, 0xFF00FF00u);
+             ASSERT_EQ(device->Present(), gfx::kOk);
+             Quad(w / 4, h / 4, w, h, 0xFF0000FFu);
+         },
+         true},
+        {"a second present, then a quad",
+         [&] {
+             ASSERT_EQ(device->Present(), gfx::kOk);
+             Quad(w / 4, 0, w / 2, h, 0xFF0000FFu);
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Make(gfx::kFormatA8R8G8B8);
+        paint();
+        step.run();
+        const std::vector<uint32_t> expected = Pixels();
+
+        Make(gfx::kFormatA8R8G8B8);
+        paint();
+        const std::vector<uint32_t> picture = Pixels();
+        ASSERT_EQ(device->Present(), gfx::kOk);
+        step.run();
+        EXPECT_EQ(Pixels(), expected);
+        if (!step.presents) {
+            std::vector<uint32_t> front(kW * kH);
+            ASSERT_TRUE(gfx::test::ReadFrontBuffer(device, front.data(), kW, kH));
+            EXPECT_EQ(front, picture);
+        }
+    }
 }
 
 TEST_F(DeviceTest, BadInputIsRefusedOrIgnoredWithoutHarm) {
