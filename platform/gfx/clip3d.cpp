@@ -1,6 +1,8 @@
 // Clipping in clip space: the near and far planes exactly, the sides against a guard band
 // far outside the viewport, so that screen coordinates stay small and exact.
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 #include "platform/gfx/pipeline3d.h"
@@ -42,10 +44,14 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
 }  // namespace
 
 uint32_t OutCode(const ClipVertex& v) {
-    uint32_t code = 0;
-    for (int p = 0; p < kPlaneCount; ++p)
-        if (!(Distance(v, p) >= 0.0f)) code |= 1u << p;
-    return code;
+    // Distance() to the planes four at a time, as differences a - b: near, far, left and
+    // right, then bottom, top and eye. Outside where the distance is not >= 0 (NaN too).
+    const float band = kGuardBand * v.w;
+    const __m128 first = _mm_sub_ps(_mm_setr_ps(v.z, v.w, v.x, band), _mm_setr_ps(0.0f, v.z, -band, v.x));
+    const __m128 second = _mm_sub_ps(_mm_setr_ps(v.y, band, v.w, 1.0f), _mm_setr_ps(-band, v.y, kMinW, 0.0f));
+    const __m128 zero = _mm_setzero_ps();
+    int inside = _mm_movemask_ps(_mm_cmpge_ps(first, zero)) | _mm_movemask_ps(_mm_cmpge_ps(second, zero)) << 4;
+    return ~uint32_t(inside) & ((1u << kPlaneCount) - 1);
 }
 
 int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity) {
@@ -95,7 +101,12 @@ ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     r.y = s.vpY + (1.0f - v.y * rhw) * s.vpHalfH;
     r.z = s.vpMinZ + v.z * rhw * s.vpZRange;
     r.rhw = rhw;
-    for (int k = 0; k < kAttrCount; ++k) r.a[k] = v.a[k] * rhw;
+    // The attributes times 1 / w, four at a time (the last four overlap the middle ones).
+    static_assert(kAttrCount == 11, "three groups of four cover the attributes");
+    const __m128 scale = _mm_set1_ps(rhw);
+    _mm_storeu_ps(r.a, _mm_mul_ps(_mm_loadu_ps(v.a), scale));
+    _mm_storeu_ps(r.a + 4, _mm_mul_ps(_mm_loadu_ps(v.a + 4), scale));
+    _mm_storeu_ps(r.a + 7, _mm_mul_ps(_mm_loadu_ps(v.a + 7), scale));
     r.snappedX = SnapToSubpixel(r.x);
     r.snappedY = SnapToSubpixel(r.y);
     return r;

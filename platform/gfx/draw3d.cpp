@@ -215,10 +215,20 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     // Indices scattered over a huge range are processed at each use instead of cached, so
     // a few wild indices cannot claim gigabytes.
     bool cached = span <= kMaxCachedVertices;
+    // Simple vertices whose indices use their range well (strips, meshes) are processed
+    // all at once, up front; the assembly below then only looks them up.
+    const bool upFront = cached && vs.simple && span <= size_t(available);
     if (cached) {
         if (tVertices.size() < span) tVertices.resize(span);
-        tDone.assign(span, 0);
+        if (!upFront) tDone.assign(span, 0);
     }
+    if (upFront)
+        for (size_t k = 0; k < span; ++k) {
+            CachedVertex& cv = tVertices[k];
+            ProcessVertex(vs, vsrc.data[0] + (size_t(lo) + k) * vsrc.stride[0], nullptr, &cv.clip);
+            cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
+            if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
+        }
     CachedVertex ring[4];
     uint32_t ringNext = 0;
     static const CachedVertex kMissing = [] {
@@ -231,6 +241,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         int64_t v = indexAt(i);
         if (v < lo || v > hi) return kMissing;
         size_t k = size_t(v - lo);
+        if (upFront) return tVertices[k];
         if (!cached || !tDone[k]) {
             const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
             const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;

@@ -186,8 +186,8 @@ void FinishTriangles3D();
 void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
 void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
 namespace test {
-// Off: triangles are drawn by the general span only, so the faster spans can be compared
-// with it. On by default.
+// Off: triangles are drawn by the general row bounds and span only, so the faster ones can
+// be compared with them. On by default.
 void UseSpecialisedSpans3D(bool on);
 }  // namespace test
 // Screen-space winding: positive is clockwise (y grows downward); culled as the states say.

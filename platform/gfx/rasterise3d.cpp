@@ -18,7 +18,8 @@ constexpr int kSubBits3 = 8;
 constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
 constexpr int kSpan = 256;
 
-// Off in tests only: every triangle takes the general span, the reference for the others.
+// Off in tests only: every triangle takes the general row bounds and the general span, the
+// reference for the others.
 bool gSpecialisedSpans = true;
 
 int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
@@ -422,6 +423,52 @@ int64_t RightBound(int64_t C, int64_t dy, int64_t bias, double estimate) {
     return x;
 }
 
+// The rows of a triangle less than eight pixels across and down, as most of a distant
+// terrain's are: each row's pixels found by testing the edge functions at eight columns at
+// once, with no division. Relative to the pixels tested, the functions fit 32 bits.
+struct NarrowRows {
+    static bool Applies(int64_t minX, int64_t maxX, int64_t minY, int64_t maxY) {
+        return maxX - minX < 8 * kSub3 && maxY - minY < 8 * kSub3;
+    }
+
+    __m128i value[3][2];  // each edge's function at columns bx0 .. bx0 + 7 of the current row
+    __m128i step[3];      // what a row down adds
+    __m128i atLeast[3];   // inside where the function is greater than this (bias - 1)
+    int columns;          // the columns within the bounding box
+
+    void Start(const int64_t* X, const int64_t* Y, int64_t bx0, int64_t bx1, int64_t y0) {
+        columns = (2 << (bx1 - bx0)) - 1;
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+            int32_t bias = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
+            // The edge function C - dy x kSub3 of the general rows, at (bx0, y0).
+            int32_t base = int32_t(dx * (y0 * kSub3 - Y[i]) - dy * (bx0 * kSub3 - X[i]));
+            int32_t column = int32_t(dy * kSub3);
+            __m128i lo = _mm_sub_epi32(_mm_set1_epi32(base), _mm_set_epi32(3 * column, 2 * column, column, 0));
+            value[i][0] = lo;
+            value[i][1] = _mm_sub_epi32(lo, _mm_set1_epi32(4 * column));
+            step[i] = _mm_set1_epi32(int32_t(dx * kSub3));
+            atLeast[i] = _mm_set1_epi32(bias - 1);
+        }
+    }
+
+    // The columns of the current row inside all three edges; then the next row.
+    int Next() {
+        __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(value[0][0], atLeast[0]),
+                                                 _mm_cmpgt_epi32(value[1][0], atLeast[1])),
+                                   _mm_cmpgt_epi32(value[2][0], atLeast[2]));
+        __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(value[0][1], atLeast[0]),
+                                                 _mm_cmpgt_epi32(value[1][1], atLeast[1])),
+                                   _mm_cmpgt_epi32(value[2][1], atLeast[2]));
+        for (int i = 0; i < 3; ++i) {
+            value[i][0] = _mm_add_epi32(value[i][0], step[i]);
+            value[i][1] = _mm_add_epi32(value[i][1], step[i]);
+        }
+        return (_mm_movemask_ps(_mm_castsi128_ps(lo)) | _mm_movemask_ps(_mm_castsi128_ps(hi)) << 4) & columns;
+    }
+};
+
 }  // namespace
 
 void PlanSpans3D(Setup3D* s) {
@@ -475,7 +522,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         int64_t dx, dy, bias, C, step;
         double estimate, slope;
     } edges[3];
-    for (int i = 0; i < 3; ++i) {
+    const bool narrow = gSpecialisedSpans && NarrowRows::Applies(minX, maxX, minY, maxY);
+    NarrowRows narrowRows;
+    if (narrow) narrowRows.Start(X, Y, bx0, bx1, y0);
+    for (int i = 0; i < 3 && !narrow; ++i) {
         int j = (i + 1) % 3;
         Edge& e = edges[i];
         e.dx = X[j] - X[i];
@@ -527,16 +577,23 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     for (int64_t y = y0; y <= y1; ++y) {
         int64_t xl = bx0, xr = bx1;
         bool empty = false;
-        for (Edge& e : edges) {
-            if (e.dy == 0) {
-                if (e.C < e.bias) empty = true;
-            } else if (e.dy < 0) {
-                xl = std::max(xl, LeftBound(e.C, e.dy, e.bias, e.estimate));
-            } else {
-                xr = std::min(xr, RightBound(e.C, e.dy, e.bias, e.estimate));
+        if (narrow) {
+            const int inside = narrowRows.Next();
+            if (inside == 0) continue;
+            xl = bx0 + __builtin_ctz(uint32_t(inside));
+            xr = bx0 + 31 - __builtin_clz(uint32_t(inside));
+        } else {
+            for (Edge& e : edges) {
+                if (e.dy == 0) {
+                    if (e.C < e.bias) empty = true;
+                } else if (e.dy < 0) {
+                    xl = std::max(xl, LeftBound(e.C, e.dy, e.bias, e.estimate));
+                } else {
+                    xr = std::min(xr, RightBound(e.C, e.dy, e.bias, e.estimate));
+                }
+                e.C += e.step;
+                e.estimate += e.slope;
             }
-            e.C += e.step;
-            e.estimate += e.slope;
         }
         if (empty || xl > xr) continue;
         if (!prepared) prepare();

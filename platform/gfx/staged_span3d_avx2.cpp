@@ -186,7 +186,8 @@ struct PixelQueue {
     __m256i slots;
     // Footprint planes by slot: d/dx and d/dy of each stage's U and V, then of q.
     enum { kU0, kU0y, kV0, kV0y, kU1, kU1y, kV1, kV1y, kQx, kQy, kPlanes };
-    alignas(32) float planes[kPlanes][8];
+    // (Whole vectors, each written back whole, as the slots are.)
+    __m256 planes[kPlanes];
     // Per draw: each stage's level range and filters, in all lanes.
     __m256i first[2], last[2], mipmapped[2], minLinear[2], magLinear[2];
     __m256 sizeU[2], sizeV[2];
@@ -352,7 +353,7 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     __m256 planes[PixelQueue::kPlanes];
     if (refresh && (q.lod[0] || q.lod[1])) {
         for (int k = 0; k < PixelQueue::kPlanes; ++k)
-            planes[k] = _mm256_permutevar8x32_ps(_mm256_load_ps(q.planes[k]), q.slots);
+            planes[k] = _mm256_permutevar8x32_ps(q.planes[k], q.slots);
     }
     // The pixel whose footprint each pixel takes: the last refresh at or before it, its
     // bit's position read from the exponent of the refresh bits up to it as a float. None
@@ -447,7 +448,9 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
     q.nextSlot = (slot + 1) & 7;
     const float planes[PixelQueue::kPlanes] = {ss.dU[0], ss.dUdy[0], ss.dV[0], ss.dVdy[0], ss.dU[1],
                                                ss.dUdy[1], ss.dV[1], ss.dVdy[1], ss.dq, ss.dqdy};
-    for (int k = 0; k < PixelQueue::kPlanes; ++k) q.planes[k][slot] = planes[k];
+    const __m256 inSlot = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(slot)));
+    for (int k = 0; k < PixelQueue::kPlanes; ++k)
+        q.planes[k] = _mm256_blendv_ps(q.planes[k], _mm256_set1_ps(planes[k]), inSlot);
     for (int r = 0; r < rowCount; ++r) {
         const int64_t y = rows[r].y, x0 = rows[r].x0;
         const int n = rows[r].n;

@@ -399,6 +399,27 @@ TEST_F(Device3DTest, LinesAndPointsAreClippedAndDepthTested) {
             }
 }
 
+// Clip-space vertices against the near and far planes, the guard band eight viewports out
+// and the eye: bit 0 near, 1 far, 2 left, 3 right, 4 bottom, 5 top, 6 behind the eye.
+TEST(ClipOutCode, EachPlaneItsOwnBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, y, z, w;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {0, 0, 0.5f, 1, 0},    {-8, 8, 0, 1, 0},      {8, -8, 1, 1, 0},        {0, 0, -0.1f, 1, 1},
+        {0, 0, 1.5f, 1, 2},    {-8.5f, 0, 0.5f, 1, 4}, {8.5f, 0, 0.5f, 1, 8},  {0, -9, 0.5f, 1, 16},
+        {0, 9, 0.5f, 1, 32},   {0, 0, 0, 0, 64},       {0, 0, -1, -1, 125},     {nan, 0, 0.5f, 1, 12},
+        {0, 0, nan, 1, 3},     {0, 0, 0.5f, nan, 126}, {0, 0, 1e-7f, 1e-7f, 64},
+    };
+    for (const Case& c : cases) {
+        gfx::ClipVertex v{};
+        v.x = c.x, v.y = c.y, v.z = c.z, v.w = c.w;
+        EXPECT_EQ(gfx::OutCode(v), c.code) << c.x << " " << c.y << " " << c.z << " " << c.w;
+    }
+}
+
 // Unlit, untweened vertices with their texture coordinates passed through take the short
 // path; its clip-space values and attributes must be the general path's, to the bit, for
 // every layout it takes and for values out of range.
