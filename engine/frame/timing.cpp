@@ -89,6 +89,24 @@ int64_t LastFrameTimeNs() {
 // and must not be overslept.
 constexpr int64_t kLeastSpinNs = 20000;
 
+// On the test clock each further read of the running counter moves it one step and yields
+// the same elapsed time: the sum runs on without the reads, and the clock and the timer move
+// as those reads would have moved them. False where the reads differ (no counter, stopped).
+bool SumTestClockReads(float seconds, float* accumulated) {
+    FrameState& f = gFrame;
+    if (!f.counterAvailable || f.stopped || f.counterFrequency != 1000000000) return false;
+    const int64_t step = os::test::VirtualClockReadStep();
+    const double elapsed = double(step) / double(f.counterFrequency);
+    int64_t reads = 0;
+    while (*accumulated < seconds) {
+        *accumulated += elapsed;
+        ++reads;
+    }
+    os::test::AdvanceVirtualClock(reads * step);
+    f.lastElapsedCount += reads * step;
+    return true;
+}
+
 }  // namespace
 
 float WaitFrameTime(float seconds) {
@@ -100,7 +118,10 @@ float WaitFrameTime(float seconds) {
     for (;;) {
         accumulated += GetFrameTime();
         if (accumulated >= seconds) return accumulated;
-        if (!sleeps) continue;
+        if (!sleeps) {
+            if (SumTestClockReads(seconds, &accumulated)) return accumulated;
+            continue;
+        }
         int64_t remaining = int64_t((double(seconds) - double(accumulated)) * 1e9);
         int64_t spin = kLeastSpinNs + os::SleepLateness();
         if (remaining > spin) os::SleepUntil(LastFrameTimeNs() + remaining - spin);

@@ -131,6 +131,7 @@ void UseVirtualClock(bool on, int64_t readStepNs) {
 }
 
 bool VirtualClockOn() { return gSeam.virtualClock; }
+int64_t VirtualClockReadStep() { return gSeam.readStepNs; }
 void AdvanceVirtualClock(int64_t nanoseconds) { gSeam.virtualNs += nanoseconds; }
 int64_t VirtualNanoseconds() { return gSeam.virtualNs; }
 void SetPerformanceCounterAvailable(bool available) { gSeam.counterAvailable = available; }

@@ -20,6 +20,7 @@ namespace test {
 // advances it by `readStepNs`, so that a loop busy-waiting on the clock ends.
 void UseVirtualClock(bool on, int64_t readStepNs = 10000);
 bool VirtualClockOn();
+int64_t VirtualClockReadStep();  // how far each read moves the virtual clock
 void AdvanceVirtualClock(int64_t nanoseconds);
 int64_t VirtualNanoseconds();
 // Pretends the system has no high-resolution counter (the millisecond fall-back).
