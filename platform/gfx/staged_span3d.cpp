@@ -455,19 +455,14 @@ void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, Stag
     StagedSpanSetup& ss = *out;
     ss.s = &s;
     ss.flatColour = n.flatColour;
-    // The planes of every value are there (PlanesOf works them all out); the lanes take
-    // them as they lie.
+    // The planes of every value are there (PlanesOf works them all out, two at a time); the
+    // lanes take them one by one, as wider reads across those pairs would wait for them.
     auto lanes = [](const float* plane, __m128* zquv, __m128* uv1, __m128* colour, __m128* spec) {
-        auto two = [](const float* f) {
-            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f)));
-        };
-        *zquv = _mm_movelh_ps(two(plane + kZ), two(plane + kA + kAttrTex));  // z q, then u v
-        *uv1 = two(plane + kA + kAttrTex + 2);
-        __m128 argb = _mm_loadu_ps(plane + kA + kAttrDiffuse);
-        *colour = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 1, 2, 3));
-        __m128 rgb = _mm_loadu_ps(plane + kA + kAttrSpecular);
-        *spec = _mm_and_ps(_mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(3, 0, 1, 2)),
-                           _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));  // no specular alpha
+        const float* a = plane + kA;
+        *zquv = _mm_setr_ps(plane[kZ], plane[kQ], a[kAttrTex], a[kAttrTex + 1]);
+        *uv1 = _mm_setr_ps(a[kAttrTex + 2], a[kAttrTex + 3], 0.0f, 0.0f);
+        *colour = _mm_setr_ps(a[kAttrDiffuse + 3], a[kAttrDiffuse + 2], a[kAttrDiffuse + 1], a[kAttrDiffuse]);
+        *spec = _mm_setr_ps(a[kAttrSpecular + 2], a[kAttrSpecular + 1], a[kAttrSpecular], 0.0f);  // no specular alpha
     };
     lanes(p.v, &ss.zquv, &ss.uv1, &ss.colour, &ss.spec);
     lanes(p.dx, &ss.zquvDx, &ss.uv1Dx, &ss.colourDx, &ss.specDx);

@@ -177,13 +177,12 @@ struct PixelQueue {
     int nextSlot = 0;
     // z, q, U, V; U1, V1 (and two unused); colour b, g, r, a.
     __m128 zquv[8], uv1[8], colour[8];
-    // Where each pixel goes, and its triangle's slot; room for a row of eight written past
-    // the last pixel.
-    alignas(32) uint32_t* pixel[16];
-    alignas(32) uint16_t* depth[16];
-    // Each pixel's slot, kept in one vector (written whole, so that it is read back at once
-    // rather than pieced together from smaller writes).
-    __m256i slots;
+    // Where each pixel goes (bytes into the target, pixels into the depth buffer) and its
+    // triangle's slot, kept in vectors that are written whole, so that they are read back at
+    // once rather than pieced together from smaller writes.
+    __m256i pixelAt, depthAt, slots;
+    uint8_t* pixels;
+    uint16_t* depth;
     // Footprint planes by slot: d/dx and d/dy of each stage's U and V, then of q.
     enum { kU0, kU0y, kV0, kV0y, kU1, kU1y, kV1, kV1y, kQx, kQy, kPlanes };
     // (Whole vectors, each written back whole, as the slots are.)
@@ -199,6 +198,8 @@ thread_local PixelQueue tQueue;
 
 KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
     q.setup = &setup;
+    q.pixels = setup.draw.target.pixels;
+    q.depth = setup.depth;
     q.count = 0;
     q.rowStarts = 0;
     q.nextSlot = 0;
@@ -223,12 +224,18 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
 
 // The texels of one stage for the drawn pixels of a group, pixel j sampling entry
 // index[j] of the stage's level table; usually one level serves them all.
-KX_AVX2 inline Wide StageTexels(const SpanLevel* table, const int32_t* index, const Uv8& uv, int drawn) {
+KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv, int drawn) {
+    // Lane j's entry, read from the register (not from memory just written).
+    auto entry = [&](int j) KX_AVX2 {
+        return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(indices, _mm256_set1_epi32(j)));
+    };
     if ((uv.exact & drawn) != drawn) {
         // Coordinates beyond 32 bits: Texel16 pixel by pixel, as the four-pixel span does.
         alignas(32) float uFixed[8], vFixed[8];
+        alignas(32) int32_t index[8];
         _mm256_store_ps(uFixed, uv.uFixed);
         _mm256_store_ps(vFixed, uv.vFixed);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), indices);
         __m128i t[8];
         for (int j = 0; j < 8; ++j)
             t[j] = (drawn >> j & 1) ? Texel16(table[index[j]].choice, true, int64_t(uFixed[j]), int64_t(vFixed[j]))
@@ -236,15 +243,14 @@ KX_AVX2 inline Wide StageTexels(const SpanLevel* table, const int32_t* index, co
         return {_mm256_set_m128i(_mm_unpacklo_epi64(t[4], t[5]), _mm_unpacklo_epi64(t[0], t[1])),
                 _mm256_set_m128i(_mm_unpacklo_epi64(t[6], t[7]), _mm_unpacklo_epi64(t[2], t[3]))};
     }
-    const __m256i indices = _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
     const bool upper = (drawn & 0xF0) != 0;
     int left = drawn;
-    const int32_t firstIndex = index[__builtin_ctz(uint32_t(left))];
+    const int32_t firstIndex = entry(__builtin_ctz(uint32_t(left)));
     int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(firstIndex))));
     Wide out = Sample8(table[firstIndex], uv.u32, uv.v32, upper);
     left &= ~lanes;
     while (left) {
-        const int32_t other = index[__builtin_ctz(uint32_t(left))];
+        const int32_t other = entry(__builtin_ctz(uint32_t(left)));
         lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(other)))) & left;
         left &= ~lanes;
         Wide more = Sample8(table[other], uv.u32, uv.v32, upper);
@@ -302,6 +308,11 @@ KX_AVX2 inline __m256i LevelIndices(const PixelQueue& q, int s, __m256 m2) {
     return _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear);
 }
 
+// Lane j of v, for a j known only at run time.
+KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
+    return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(j)));
+}
+
 // Shades the waiting pixels and empties the queue.
 KX_AVX2 void ShadeQueue(PixelQueue& q) {
     const int count = q.count;
@@ -322,12 +333,16 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     int drawn = (1 << count) - 1;
     if (test) {
         __m256i stored;
+        const uint16_t* depth = q.depth;
+        const __m256i at = q.depthAt;
         if (count == 8) {
-            stored = _mm256_setr_epi32(*q.depth[0], *q.depth[1], *q.depth[2], *q.depth[3], *q.depth[4], *q.depth[5],
-                                       *q.depth[6], *q.depth[7]);
+            stored = _mm256_setr_epi32(
+                depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)], depth[_mm256_extract_epi32(at, 2)],
+                depth[_mm256_extract_epi32(at, 3)], depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
+                depth[_mm256_extract_epi32(at, 6)], depth[_mm256_extract_epi32(at, 7)]);
         } else {
             alignas(32) int32_t part[8] = {};
-            for (int j = 0; j < count; ++j) part[j] = *q.depth[j];
+            for (int j = 0; j < count; ++j) part[j] = depth[LaneOf(at, j)];
             stored = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
         }
         __m256i pass = DepthPasses8(setup.depthFunc, zi, stored);
@@ -362,7 +377,7 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     const __m256i source =
         _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23), _mm256_set1_epi32(127));
     const __m256i carriedIn = _mm256_cmpeq_epi32(upTo, _mm256_setzero_si256());
-    alignas(32) int32_t index[2][8];
+    __m256i index[2];
     for (int s = 0; s < 2; ++s) {
         __m256i levels = _mm256_set1_epi32(q.level[s]);
         if (q.lod[s] && refresh) {
@@ -382,8 +397,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
             }
             levels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), levels, carriedIn);
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index[s]), levels);
-        q.level[s] = index[s][7];
+        index[s] = levels;
+        q.level[s] = _mm256_extract_epi32(levels, 7);
     }
     // Channel() of the four diffuse channels, packed into ARGB pixels.
     const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
@@ -408,28 +423,28 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
                        _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(result, alphaMask), alphaMask)) != -1;
     if (!blend && (rowStarts >> 1) == 0) {
         // One run of pixels side by side.
+        uint32_t* run = reinterpret_cast<uint32_t*>(q.pixels + _mm256_cvtsi256_si32(q.pixelAt));
         if (drawn == 0xFF) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q.pixel[0]), result);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(run), result);
             if (write)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(q.depth[0]),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q.depth + _mm256_cvtsi256_si32(q.depthAt)),
                                  _mm_packus_epi32(_mm256_castsi256_si128(zi), _mm256_extracti128_si256(zi, 1)));
             return;
         }
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(q.pixel[0]), LaneMask(drawn), result);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(run), LaneMask(drawn), result);
         if (!write) return;
     }
-    alignas(32) uint32_t out[8], zo[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), result);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
     const bool stored = !blend && (rowStarts >> 1) == 0;
     for (int bits = drawn; bits; bits &= bits - 1) {
         const int j = __builtin_ctz(uint32_t(bits));
-        if (write) *q.depth[j] = uint16_t(zo[j]);
+        if (write) q.depth[LaneOf(q.depthAt, j)] = uint16_t(LaneOf(zi, j));
         if (stored) continue;
+        uint32_t* pixel = reinterpret_cast<uint32_t*>(q.pixels + LaneOf(q.pixelAt, j));
+        const uint32_t colour = uint32_t(LaneOf(result, j));
         if (blend)
-            plan.blender(q.pixel[j], out + j, 1);
+            plan.blender(pixel, &colour, 1);
         else
-            *q.pixel[j] = out[j];
+            *pixel = colour;
     }
 }
 
@@ -454,14 +469,15 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
     for (int r = 0; r < rowCount; ++r) {
         const int64_t y = rows[r].y, x0 = rows[r].x0;
         const int n = rows[r].n;
-        uint32_t* row = reinterpret_cast<uint32_t*>(target.pixels + size_t(y) * target.pitch) + x0;
-        uint16_t* depthRow = setup.depth ? setup.depth + size_t(y) * setup.depthPitch + x0 : nullptr;
+        const int32_t rowAt = int32_t(y * target.pitch + x0 * 4);
+        const int32_t depthRowAt = setup.depth ? int32_t(y * setup.depthPitch + x0) : 0;
         // A pixel already waiting is shaded before it is drawn again.
-        for (int j = 0; j < q.count; ++j)
-            if (q.pixel[j] >= row && q.pixel[j] < row + n) {
-                ShadeQueue(q);
-                break;
-            }
+        if (q.count > 0) {
+            const __m256i at = q.pixelAt;
+            const __m256i inRow = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(rowAt), at),
+                                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(rowAt + 4 * n), at));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(inRow)) & ((1 << q.count) - 1)) ShadeQueue(q);
+        }
         // v + dx * fx + dy * fy, as the general span starts each value, then stepped pixel
         // by pixel.
         const __m128 fx = _mm_set1_ps(float(x0) - ss.x0), fy = _mm_set1_ps(float(y) - ss.y0);
@@ -473,19 +489,14 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
         q.rowStarts |= 1u << q.count;
         for (int i = 0; i < n;) {
             const int c = q.count, take = std::min(n - i, 8 - c);
-            // Addresses and slots eight at a time; those past `take` are written over later.
-            // (Without a depth buffer the depth addresses are never used.)
-            auto addresses = [](void* first, int64_t size, void* out) KX_AVX2 {
-                const __m256i base = _mm256_set1_epi64x(int64_t(first));
-                const __m256i step = _mm256_setr_epi64x(0, size, 2 * size, 3 * size);
-                __m256i* to = static_cast<__m256i*>(out);
-                _mm256_storeu_si256(to, _mm256_add_epi64(base, step));
-                _mm256_storeu_si256(to + 1, _mm256_add_epi64(_mm256_add_epi64(base, _mm256_set1_epi64x(4 * size)), step));
-            };
-            addresses(row + i, 4, q.pixel + c);
-            if (depthRow) addresses(depthRow + i, 2, q.depth + c);
-            q.slots = _mm256_blendv_epi8(q.slots, _mm256_set1_epi32(slot),
-                                         _mm256_cmpgt_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(c)));
+            // Where lanes c on go, and their slot; those past `take` are written over later.
+            const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            const __m256i fromC = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(c - 1));
+            const __m256i pixelAt = _mm256_add_epi32(_mm256_set1_epi32(rowAt + 4 * (i - c)), _mm256_slli_epi32(lane, 2));
+            const __m256i depthAt = _mm256_add_epi32(_mm256_set1_epi32(depthRowAt + i - c), lane);
+            q.pixelAt = _mm256_blendv_epi8(q.pixelAt, pixelAt, fromC);
+            q.depthAt = _mm256_blendv_epi8(q.depthAt, depthAt, fromC);
+            q.slots = _mm256_blendv_epi8(q.slots, _mm256_set1_epi32(slot), fromC);
             for (int k = c; k < c + take; ++k) {
                 q.zquv[k] = zquv;
                 q.uv1[k] = uv1;
@@ -507,6 +518,11 @@ bool WideSpanApplies(const Setup3D& s) {
     const SpanPlan& plan = s.plan;
     if (!HaveAvx2() || s.draw.stageCount != 2 || plan.output == SpanPlan::kComposite || plan.alphaTest ||
         !plan.needs.gouraud || plan.needs.specular)
+        return false;
+    // The queue holds where pixels go as 32-bit offsets.
+    const Target& t = s.draw.target;
+    const int64_t kOffsets = int64_t(1) << 31;
+    if (t.pitch <= 0 || int64_t(t.pitch) * t.bottom >= kOffsets || int64_t(s.depthPitch) * t.bottom >= kOffsets)
         return false;
     for (int i = 0; i < 2; ++i) {
         const SpanPlan::StagePlan& st = plan.stages[i];
