@@ -143,13 +143,9 @@ void SurfaceShow(SurfacePresenter* p, const PictureRows& picture) {
     if (!s || s->w < 1 || s->h < 1) return;
     // The picture already in a buffer that still holds it: nothing to copy or send. Screens
     // that redraw the same picture every refresh (a still picture, a video between its
-    // frames) then cost their drawing only. The window system still hears of the frame, with
-    // no area changed, so that it (and whoever times the frames) sees each one shown on time.
-    if (picture.unchanged && p->shown && !p->stale && s == p->lastSurface && s->w == p->lastW && s->h == p->lastH) {
-        const SDL_Rect none{0, 0, 0, 0};
-        SDL_UpdateWindowSurfaceRects(p->window, &none, 0);
+    // frames) then cost their drawing only.
+    if (picture.unchanged && p->shown && !p->stale && s == p->lastSurface && s->w == p->lastW && s->h == p->lastH)
         return;
-    }
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
         p->stale = true;  // the window keeps whatever it showed before
         return;
