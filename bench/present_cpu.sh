@@ -15,8 +15,12 @@
 # (the intro needs none): the intro video, the main menu, the instructions picture and a game
 # in play, each after its own warm-up (WARMUP, +2 s for the menu and the picture, +6 s for play).
 #
+# Intervals are measured against TARGET_MS, except on the screens the game leaves unpaced
+# (the intro and the picture screens), which present at the display's refresh: REFRESH_MS.
+#
 # Settings (environment): PLAY=10 WARMUP=2 SCREEN=1024x768 PATHS="gpu surface"
 # MODES="window full" SCREENS="intro menu picture play" XDISPLAY=:97 TARGET_MS=33.333
+# REFRESH_MS=16.667
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +32,7 @@ MODES=${MODES:-"window full"}
 SCREENS=${SCREENS:-"intro menu picture play"}
 XDISPLAY=${XDISPLAY:-:97}
 TARGET_MS=${TARGET_MS:-33.333}
+REFRESH_MS=${REFRESH_MS:-16.667}
 
 if [ $# -eq 0 ]; then
     set -- "$root/build/bin/kestrix-demo"
@@ -84,7 +89,7 @@ watch_children() {
     done
 }
 
-printf '%-16s %-7s %-8s %7s %7s %9s %9s %9s %8s %9s\n' program mode present "cpu%" frames "mean_ms" "p99dev_ms" "within1ms" "rss_MB" "helper_MB"
+printf '%-16s %-7s %-8s %7s %7s %9s %9s %9s %9s %8s %9s\n' program mode present "cpu%" frames "target_ms" "mean_ms" "p99dev_ms" "within1ms" "rss_MB" "helper_MB"
 for program in "$@"; do
     program=$(readlink -f "$program")
     base=$(basename "$program")
@@ -94,6 +99,8 @@ for program in "$@"; do
         name=$base
         replay=
         warmup=$WARMUP
+        target=$TARGET_MS
+        case $screen in intro | picture) target=$REFRESH_MS ;; esac
         if [ "$screen" != - ]; then
             name="$base/$screen"
             [ -f "$root/bench/data/zelvorin_$screen.zvr" ] && replay="$root/bench/data/zelvorin_$screen.zvr"
@@ -130,7 +137,7 @@ for program in "$@"; do
                 cpu=$(awk -v c="$((c1 - c0))" -v hz="$ticks" -v ns="$((t1 - t0))" \
                     'BEGIN { printf "%.1f", 100 * (c / hz) / (ns / 1e9) }')
                 # Intervals between pictures shown inside the measured stretch.
-                stats=$(awk -v l0="$l0" -v l1="$l1" -v target="$TARGET_MS" '
+                stats=$(awk -v l0="$l0" -v l1="$l1" -v target="$target" '
                     NR > l0 && NR <= l1 { if (prev) { d = ($1 - prev) / 1e6; iv[n++] = d; sum += d } prev = $1 }
                     END {
                         if (n == 0) { print "0 - - -"; exit }
@@ -141,8 +148,8 @@ for program in "$@"; do
                         k = int(0.99 * (n - 1) + 0.5)
                         printf "%d %.3f %.3f %.1f%%\n", n + 1, sum / n, dev[k], 100 * within / n
                     }' "$log" 2>/dev/null || echo "0 - - -")
-                printf '%-16s %-7s %-8s %7s %7s %9s %9s %9s %8s %9s\n' "$name" "$mode" "$path" "$cpu" \
-                    $(echo "$stats" | awk '{ print $1 }') $(echo "$stats" | awk '{ print $2 }') \
+                printf '%-16s %-7s %-8s %7s %7s %9s %9s %9s %9s %8s %9s\n' "$name" "$mode" "$path" "$cpu" \
+                    $(echo "$stats" | awk '{ print $1 }') "$target" $(echo "$stats" | awk '{ print $2 }') \
                     $(echo "$stats" | awk '{ print $3 }') $(echo "$stats" | awk '{ print $4 }') "$rss" "${helper:--}"
             done
         done

@@ -1,6 +1,8 @@
-/* Preloaded into a program under measurement: writes the monotonic time of every picture
- * shown (renderer present or window-surface update) to $KESTRIX_FRAME_LOG, one line each,
- * and passes the call on to SDL. */
+/* Preloaded into a program under measurement: writes the monotonic time of every present
+ * to $KESTRIX_FRAME_LOG, one line each, and passes the call on to SDL. A present is a
+ * renderer present, or on the window-surface path the window buffer the presenter asks
+ * for each time: a picture unchanged since the last one is not sent again, but its frame
+ * still counts, on time or not. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -34,16 +36,9 @@ void SDL_RenderPresent(void* renderer) {
     real(renderer);
 }
 
-int SDL_UpdateWindowSurface(void* window) {
-    static int (*real)(void*);
-    if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+void* SDL_GetWindowSurface(void* window) {
+    static void* (*real)(void*);
+    if (!real) real = (void* (*)(void*))dlsym(RTLD_NEXT, "SDL_GetWindowSurface");
     Stamp();
     return real(window);
-}
-
-int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count) {
-    static int (*real)(void*, const void*, int);
-    if (!real) real = (int (*)(void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
-    Stamp();
-    return real(window, rects, count);
 }
