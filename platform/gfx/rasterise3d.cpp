@@ -363,9 +363,11 @@ void DrawModulatedSpan(const DirectSpanSetup& ds, int64_t y, int64_t x0, int n) 
     }
 }
 
+}  // namespace
+
 // Every value's plane, two at a time: the values lie side by side from z on, and the sums
 // are the scalar ones, in doubles.
-void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes* p) {
+void PlanesOf(const ScreenVertex* const* v, const float* xs, const float* ys, Planes* p) {
     static_assert(offsetof(ScreenVertex, rhw) == offsetof(ScreenVertex, z) + 4 * kQ &&
                       offsetof(ScreenVertex, a) == offsetof(ScreenVertex, z) + 4 * kA,
                   "z, rhw and the attributes are one array of values");
@@ -395,6 +397,8 @@ void PlanesOf(const ScreenVertex* v[3], const float* xs, const float* ys, Planes
         p->dy[k] = float((d2 * x1 - d1 * x2) * inv);
     }
 }
+
+namespace {
 
 // The first pixel column at or right of which a left edge (dy < 0) holds, exactly:
 // estimated in floating point, then put right with the integer edge function.
@@ -545,6 +549,7 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     const int activeCount = plan.activeCount;
     const bool fast = gSpecialisedSpans && plan.direct;
     const bool staged = gSpecialisedSpans && !fast;
+    const bool wide = staged && plan.wide;
     bool prepared = false;
     Needs need = plan.needs;
     Planes p;
@@ -563,6 +568,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
         for (int i = 0; i < 3; ++i) {
             xs[i] = float(X[i]) / float(kSub3);
             ys[i] = float(Y[i]) / float(kSub3);
+        }
+        if (wide) {
+            MakeWideSpanSetup(s, v, xs, ys, &stagedSetup);
+            return;
         }
         PlanesOf(v, xs, ys, &p);
         if (fast) direct = MakeDirectSpanSetup(s, p);

@@ -223,6 +223,9 @@ inline void Step4(__m128& v, __m128 step, __m128* out) {
     level[1] = PickLevel(plan.stages[1], setup.mips[1], setup.draw.stages[1], m2s[2]);
 }
 
+// Every value's plane over the screen from the triangle's vertices v (at pixels xs, ys).
+void PlanesOf(const ScreenVertex* const* v, const float* xs, const float* ys, Planes* p);
+
 // The staged span's part of the plan (see PlanSpans3D).
 void PlanStagedSpan(Setup3D* s);
 void MakeStagedSpanSetup(const Setup3D& s, const Needs& n, const Planes& p, StagedSpanSetup* out);
@@ -236,5 +239,9 @@ void DrawStagedSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count);
 // wrapped textures drawn opaque; the plan says whether it applies.
 bool WideSpanApplies(const Setup3D& s);
 void DrawWideSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count);
+// What the eight-pixel span reads of MakeStagedSpanSetup's work, worked out straight from
+// the triangle's vertices (v, at pixels xs, ys) with PlanesOf's sums, four values at once.
+void MakeWideSpanSetup(const Setup3D& s, const ScreenVertex* const* v, const float* xs, const float* ys,
+                       StagedSpanSetup* out);
 
 }  // namespace gfx

@@ -537,6 +537,58 @@ bool WideSpanApplies(const Setup3D& s) {
 
 void DrawWideSpans(const StagedSpanSetup& ss, const SpanRow* rows, int count) { QueueRows(ss, rows, count); }
 
+KX_AVX2 void MakeWideSpanSetup(const Setup3D& s, const ScreenVertex* const* v, const float* xs, const float* ys,
+                               StagedSpanSetup* out) {
+    StagedSpanSetup& ss = *out;
+    ss.s = &s;
+    double x1 = xs[1] - xs[0], y1 = ys[1] - ys[0], x2 = xs[2] - xs[0], y2 = ys[2] - ys[0];
+    double inv = 1.0 / (x1 * y2 - x2 * y1);
+    const __m256d X1 = _mm256_set1_pd(x1), Y1 = _mm256_set1_pd(y1), X2 = _mm256_set1_pd(x2), Y2 = _mm256_set1_pd(y2);
+    const __m256d inverse = _mm256_set1_pd(inv);
+    // Each vertex's z, q, U, V; U1, V1 (twice); colour b, g, r, a.
+    __m128 values[3][3];
+    for (int k = 0; k < 3; ++k) {
+        const float* f = &v[k]->z;
+        const __m128 zq = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + kZ)));
+        const __m128 uv = _mm_loadu_ps(f + kA + kAttrTex);
+        const __m128 argb = _mm_loadu_ps(f + kA + kAttrDiffuse);
+        values[k][0] = _mm_movelh_ps(zq, uv);
+        values[k][1] = _mm_movehl_ps(uv, uv);
+        values[k][2] = _mm_shuffle_ps(argb, argb, _MM_SHUFFLE(0, 1, 2, 3));
+    }
+    // PlanesOf's sums, in doubles.
+    __m128 plane[3][3];  // [value][v, dx, dy]
+    for (int i = 0; i < 3; ++i) {
+        const __m256d a0 = _mm256_cvtps_pd(values[0][i]);
+        const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(values[1][i]), a0);
+        const __m256d d2 = _mm256_sub_pd(_mm256_cvtps_pd(values[2][i]), a0);
+        plane[i][0] = _mm256_cvtpd_ps(a0);
+        plane[i][1] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, Y2), _mm256_mul_pd(d2, Y1)), inverse));
+        plane[i][2] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, X1), _mm256_mul_pd(d1, X2)), inverse));
+    }
+    const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1));
+    ss.zquv = plane[0][0];
+    ss.zquvDx = plane[0][1];
+    ss.zquvDy = plane[0][2];
+    ss.uv1 = _mm_and_ps(plane[1][0], low);
+    ss.uv1Dx = _mm_and_ps(plane[1][1], low);
+    ss.uv1Dy = _mm_and_ps(plane[1][2], low);
+    ss.colour = plane[2][0];
+    ss.colourDx = plane[2][1];
+    ss.colourDy = plane[2][2];
+    alignas(16) float dx[2][4], dy[2][4];
+    for (int i = 0; i < 2; ++i) {
+        _mm_store_ps(dx[i], plane[i][1]);
+        _mm_store_ps(dy[i], plane[i][2]);
+    }
+    ss.dU[0] = dx[0][2], ss.dV[0] = dx[0][3], ss.dUdy[0] = dy[0][2], ss.dVdy[0] = dy[0][3];
+    ss.dU[1] = dx[1][0], ss.dV[1] = dx[1][1], ss.dUdy[1] = dy[1][0], ss.dVdy[1] = dy[1][1];
+    ss.dq = dx[0][1];
+    ss.dqdy = dy[0][1];
+    ss.x0 = xs[0];
+    ss.y0 = ys[0];
+}
+
 void FinishTriangles3D() {
     PixelQueue& q = tQueue;
     if (q.count > 0) ShadeQueue(q);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/shade3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 
@@ -363,6 +364,69 @@ TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
                 ASSERT_EQ(fast.second, general.second) << "seed " << seed;
             }
         }
+}
+
+}  // namespace
+}  // namespace gfxtest
+
+namespace gfxtest {
+namespace {
+
+// The eight-pixel span works its set-up out straight from the vertices; every value it
+// reads must be the one the planes give, to the bit, for triangles of any shape and values
+// of any size.
+TEST(WideSpanSetup, AgreesWithThePlanesToTheBit) {
+    if (!gfx::HaveAvx2()) GTEST_SKIP() << "no AVX2";
+    gfx::Setup3D setup;
+    setup.draw.stageCount = 2;
+    setup.plan.stages[0].set = 0;
+    setup.plan.stages[1].set = 1;
+    std::mt19937 rng(7);
+    auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const float scales[] = {1e-3f, 1.0f, 300.0f, 1e6f};
+    for (int t = 0; t < 400; ++t) {
+        gfx::ScreenVertex v[3];
+        float xs[3], ys[3];
+        const float size = scales[t % 4] * 0.01f + real(0.5f, 40.0f);
+        for (int k = 0; k < 3; ++k) {
+            // Pixels on the rasteriser's 1/256 grid, as it hands them over.
+            xs[k] = float(int(real(0, 800) * 256 + real(-size, size) * 256)) / 256.0f;
+            ys[k] = float(int(real(0, 600) * 256 + real(-size, size) * 256)) / 256.0f;
+            v[k].z = real(0, 1);
+            v[k].rhw = real(1e-3f, 2.0f);
+            for (float& a : v[k].a) a = real(-1, 1) * scales[(t + k) % 4];
+        }
+        const gfx::ScreenVertex* vertices[3] = {&v[0], &v[1], &v[2]};
+        gfx::Planes planes;
+        gfx::PlanesOf(vertices, xs, ys, &planes);
+        gfx::StagedSpanSetup expected, actual;
+        gfx::Needs needs;
+        gfx::MakeStagedSpanSetup(setup, needs, planes, &expected);
+        gfx::MakeWideSpanSetup(setup, vertices, xs, ys, &actual);
+        SCOPED_TRACE("triangle " + std::to_string(t));
+        auto same = [](__m128 a, __m128 b, int lanes) {
+            alignas(16) float x[4], y[4];
+            _mm_store_ps(x, a);
+            _mm_store_ps(y, b);
+            return std::memcmp(x, y, sizeof(float) * size_t(lanes)) == 0;
+        };
+        EXPECT_TRUE(same(actual.zquv, expected.zquv, 4));
+        EXPECT_TRUE(same(actual.zquvDx, expected.zquvDx, 4));
+        EXPECT_TRUE(same(actual.zquvDy, expected.zquvDy, 4));
+        EXPECT_TRUE(same(actual.uv1, expected.uv1, 2));
+        EXPECT_TRUE(same(actual.uv1Dx, expected.uv1Dx, 2));
+        EXPECT_TRUE(same(actual.uv1Dy, expected.uv1Dy, 2));
+        EXPECT_TRUE(same(actual.colour, expected.colour, 4));
+        EXPECT_TRUE(same(actual.colourDx, expected.colourDx, 4));
+        EXPECT_TRUE(same(actual.colourDy, expected.colourDy, 4));
+        const float footprint[] = {actual.dU[0], actual.dU[1], actual.dV[0], actual.dV[1], actual.dUdy[0],
+                                   actual.dUdy[1], actual.dVdy[0], actual.dVdy[1], actual.dq, actual.dqdy,
+                                   actual.x0, actual.y0};
+        const float reference[] = {expected.dU[0], expected.dU[1], expected.dV[0], expected.dV[1], expected.dUdy[0],
+                                   expected.dUdy[1], expected.dVdy[0], expected.dVdy[1], expected.dq, expected.dqdy,
+                                   expected.x0, expected.y0};
+        EXPECT_EQ(0, std::memcmp(footprint, reference, sizeof footprint));
+    }
 }
 
 }  // namespace
