@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/gfx/shade3d.h"
@@ -308,6 +309,26 @@ KX_AVX2 inline __m256i LevelIndices(const PixelQueue& q, int s, __m256 m2) {
     return _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear);
 }
 
+// The general span's footprint refreshes along four pixels: a refresh at the first drawn
+// pixel of a row and at each drawn pixel four or more after the last. Entry
+// (age - 1) << 8 | rowStarts << 4 | drawn, age (held at 4) being pixels since the last
+// refresh; the bits refreshed, and (the age left - 1) << 4.
+constexpr std::array<uint8_t, 1024> MakeRefreshTable() {
+    std::array<uint8_t, 1024> table{};
+    for (int entry = 0; entry < 1024; ++entry) {
+        int age = (entry >> 8) + 1, refresh = 0;
+        for (int j = 0; j < 4; ++j) {
+            if (entry >> (4 + j) & 1) age = 4;
+            const bool now = (entry >> j & 1) && age >= 4;
+            refresh |= int(now) << j;
+            age = now ? 1 : std::min(age + 1, 4);
+        }
+        table[size_t(entry)] = uint8_t(refresh | (age - 1) << 4);
+    }
+    return table;
+}
+constexpr std::array<uint8_t, 1024> kRefreshes = MakeRefreshTable();
+
 // Lane j of v, for a j known only at run time.
 KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
     return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(j)));
@@ -351,14 +372,13 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     // As in the general span: along each row, footprints at the first drawn pixel, then at
     // the first drawn pixel four or more pixels after the last; pixels in between keep
     // the levels last picked in their row.
-    int refresh = 0, age = q.age;
-    for (int j = 0; j < count; ++j) {
-        if (rowStarts >> j & 1) age = 4;
-        const bool now = (drawn >> j & 1) && age >= 4;
-        refresh |= int(now) << j;
-        age = now ? 1 : age + 1;
-    }
-    q.age = age;
+    // Four pixels at a time from a table (lanes past the count are neither drawn nor row
+    // starts; the age they leave matters not, as the next pixel after a group cut short
+    // starts a row).
+    const uint8_t first = kRefreshes[(q.age - 1) << 8 | (rowStarts & 15) << 4 | (drawn & 15)];
+    const uint8_t second = kRefreshes[(first >> 4) << 8 | (rowStarts >> 4) << 4 | drawn >> 4];
+    const int refresh = (first & 15) | (second & 15) << 4;
+    q.age = (second >> 4) + 1;
     if (drawn == 0) return;
     Transpose(q.uv1, uv18);
     Transpose(q.colour, colour8);
