@@ -96,6 +96,8 @@ VideoFile::~VideoFile() {
 }
 
 const uint32_t* VideoFile::DecodeFrame(uint32_t n) {
+    if (bufferFrame_ == int64_t(n)) return frames_;
+    bufferFrame_ = -1;
     FrameRequest request;
     request.frame = n;
     DecoderReply reply;
@@ -106,6 +108,7 @@ const uint32_t* VideoFile::DecodeFrame(uint32_t n) {
         os::SetLastError(reply.reason);
         return nullptr;
     }
+    bufferFrame_ = n;
     return frames_;
 }
 

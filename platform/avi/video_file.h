@@ -34,7 +34,9 @@ public:
     // Frame n, counted from 0, in the frame buffer (kFrameBufferSide^2 pixels, lowest row
     // first), valid until the next call. A frame the stream lacks gives the nearest one
     // decoded after it, or the last one past the end. Null when it cannot be decoded; once
-    // the decoder has failed to answer, every later frame is null at once.
+    // the decoder has failed to answer, every later frame is null at once. The frame asked
+    // for last, asked for again (a video shown for several game frames), is still in the
+    // buffer and costs no answer from the decoder.
     const uint32_t* DecodeFrame(uint32_t n);
 
 private:
@@ -42,6 +44,7 @@ private:
 
     std::unique_ptr<DecoderProcess> decoder_;
     const uint32_t* frames_ = nullptr;  // the shared frame buffer, read only here
+    int64_t bufferFrame_ = -1;          // the frame asked for that the buffer holds
     StreamInfo info_;
 
     friend pid_t test::DecoderPid(const VideoFile& video);

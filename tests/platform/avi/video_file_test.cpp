@@ -129,8 +129,8 @@ TEST_F(VideoFileTest, ADecoderThatFailsToStartRefusesTheVideo) {
     }
 }
 
-// A decoder that dies or gets stuck while playing: that frame and every later one fail
-// at once, and the process is reaped.
+// A decoder that dies or gets stuck while playing: the next frame and every later one fail
+// at once, and the process is reaped. The frame already in the buffer needs no decoder.
 TEST_F(VideoFileTest, ADecoderThatStopsMidwayFailsTheFramesQuietly) {
     std::string path = Clip();
     avi::test::SetDecoderTimeouts(5000, 300);
@@ -139,6 +139,7 @@ TEST_F(VideoFileTest, ADecoderThatStopsMidwayFailsTheFramesQuietly) {
         ASSERT_TRUE(video) << os::LastError();
         ASSERT_NE(video->DecodeFrame(0), nullptr);
         ASSERT_EQ(kill(avi::test::DecoderPid(*video), signal), 0);
+        EXPECT_NE(video->DecodeFrame(0), nullptr) << signal;
         EXPECT_EQ(video->DecodeFrame(1), nullptr) << signal;
         EXPECT_EQ(avi::test::DecoderPid(*video), -1) << signal;
         EXPECT_TRUE(videotest::NoChildProcessLeft()) << signal;
