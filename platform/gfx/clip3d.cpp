@@ -94,8 +94,8 @@ int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity) {
     return count < 3 ? 0 : count;
 }
 
-ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
-    ScreenVertex r;
+void ToScreen(const Setup3D& s, const ClipVertex& v, ScreenVertex* out) {
+    ScreenVertex& r = *out;
     float rhw = 1.0f / v.w;
     r.x = s.vpX + (1.0f + v.x * rhw) * s.vpHalfW;
     r.y = s.vpY + (1.0f - v.y * rhw) * s.vpHalfH;
@@ -109,7 +109,6 @@ ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     _mm_storeu_ps(r.a + 7, _mm_mul_ps(_mm_loadu_ps(v.a + 7), scale));
     r.snappedX = SnapToSubpixel(r.x);
     r.snappedY = SnapToSubpixel(r.y);
-    return r;
 }
 
 }  // namespace gfx

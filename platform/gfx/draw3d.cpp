@@ -125,7 +125,7 @@ struct Assembler {
         if (ca | cb | cc) n = ClipPolygon(poly, edge, 3, 16);
         if (n < 3) return;
         ScreenVertex sv[16];
-        for (int i = 0; i < n; ++i) sv[i] = ToScreen(s, poly[i]);
+        for (int i = 0; i < n; ++i) ToScreen(s, poly[i], &sv[i]);
         // Every piece of a clipped triangle turns the same way: the first decides culling.
         bool culled = true;
         for (int i = 1; i + 1 < n && culled; ++i) culled = CulledTriangle(s, sv[0], sv[i], sv[i + 1]);
@@ -227,7 +227,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             CachedVertex& cv = tVertices[k];
             ProcessVertex(vs, vsrc.data[0] + (size_t(lo) + k) * vsrc.stride[0], nullptr, &cv.clip);
             cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
-            if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
+            if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
         }
     CachedVertex ring[4];
     uint32_t ringNext = 0;
@@ -248,7 +248,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             CachedVertex& cv = cached ? tVertices[k] : ring[ringNext++ & 3];
             ProcessVertex(vs, p0, p1, &cv.clip);
             cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
-            if (cv.outCode == 0) cv.screen = ToScreen(s, cv.clip);
+            if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
             if (!cached) return cv;
             tDone[k] = 1;
         }

@@ -175,7 +175,14 @@ bool MakeSetup3D(Device::Impl& d, Setup3D* s);
 int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity);
 // The planes a vertex lies outside of, one bit each.
 uint32_t OutCode(const ClipVertex& v);
-ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v);
+// Written in place: a vertex is read again soon after, and a copy of one just built
+// would be read back before the pieces it was built from have settled.
+void ToScreen(const Setup3D& s, const ClipVertex& v, ScreenVertex* out);
+inline ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
+    ScreenVertex r;
+    ToScreen(s, v, &r);
+    return r;
+}
 
 // With `cull`, first dropped as CulledTriangle would drop it (the vertices snapped once).
 void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
