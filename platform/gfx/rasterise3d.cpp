@@ -443,7 +443,7 @@ struct NarrowRows {
     void Start(const int64_t* X, const int64_t* Y, int64_t bx0, int64_t bx1, int64_t y0) {
         columns = (2 << (bx1 - bx0)) - 1;
         for (int i = 0; i < 3; ++i) {
-            int j = (i + 1) % 3;
+            int j = i == 2 ? 0 : i + 1;
             int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
             int32_t bias = (dy < 0 || (dy == 0 && dx > 0)) ? 0 : 1;
             // The edge function C - dy x kSub3 of the general rows, at (bx0, y0).

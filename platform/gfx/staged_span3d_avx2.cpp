@@ -225,7 +225,7 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
 
 // The texels of one stage for the drawn pixels of a group, pixel j sampling entry
 // index[j] of the stage's level table; usually one level serves them all.
-KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv, int drawn) {
+[[gnu::always_inline]] KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv, int drawn) {
     // Lane j's entry, read from the register (not from memory just written).
     auto entry = [&](int j) KX_AVX2 {
         return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(indices, _mm256_set1_epi32(j)));
