@@ -34,7 +34,7 @@ std::string DecoderProgram() {
 int MakeSharedFrameBuffer() {
     int fd = memfd_create("kestrix-avi-frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
-    if (ftruncate(fd, off_t(kFrameBufferBytes)) != 0 ||
+    if (ftruncate(fd, off_t(kSharedFrameBytes)) != 0 ||
         fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
         int error = errno;
         close(fd);
@@ -65,7 +65,7 @@ std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path) {
         os::SetLastError(std::string("cannot make the shared frame buffer: ") + std::strerror(errno));
         return nullptr;
     }
-    void* mapped = mmap(nullptr, kFrameBufferBytes, PROT_READ, MAP_SHARED, shared, 0);
+    void* mapped = mmap(nullptr, kSharedFrameBytes, PROT_READ, MAP_SHARED, shared, 0);
     if (mapped == MAP_FAILED) {
         os::SetLastError(std::string("cannot map the shared frame buffer: ") + std::strerror(errno));
         close(shared);
@@ -92,24 +92,46 @@ std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path) {
 
 VideoFile::~VideoFile() {
     decoder_.reset();
-    if (frames_) munmap(const_cast<uint32_t*>(frames_), kFrameBufferBytes);
+    if (frames_) munmap(const_cast<uint32_t*>(frames_), kSharedFrameBytes);
 }
 
-const uint32_t* VideoFile::DecodeFrame(uint32_t n) {
-    if (bufferFrame_ == int64_t(n)) return frames_;
-    bufferFrame_ = -1;
+bool VideoFile::Ask(uint32_t n, uint32_t slot) {
     FrameRequest request;
     request.frame = n;
+    request.slot = slot;
+    slotFrame_[slot] = -1;  // being drawn over
+    return decoder_->Send(&request, sizeof request);
+}
+
+bool VideoFile::Answered(uint32_t n, uint32_t slot) {
     DecoderReply reply;
-    if (!decoder_->Send(&request, sizeof request) || !decoder_->Receive(&reply, sizeof reply, gFrameTimeoutMs))
-        return nullptr;
+    if (!decoder_->Receive(&reply, sizeof reply, gFrameTimeoutMs)) return false;
     if (!reply.ok) {
         reply.reason[sizeof reply.reason - 1] = 0;
         os::SetLastError(reply.reason);
-        return nullptr;
+        return false;
     }
-    bufferFrame_ = n;
-    return frames_;
+    slotFrame_[slot] = n;
+    return true;
+}
+
+const uint32_t* VideoFile::DecodeFrame(uint32_t n) {
+    const uint32_t free = 1 - shown_;
+    if (slotFrame_[shown_] != int64_t(n)) {
+        // The frame asked for ahead is taken first, wanted or not: answers come in order.
+        if (askedAhead_) {
+            askedAhead_ = false;
+            if (!Answered(aheadFrame_, free) && !decoder_->Running()) return nullptr;
+        }
+        if (slotFrame_[free] != int64_t(n) && !(Ask(n, free) && Answered(n, free))) return nullptr;
+        shown_ = free;
+    }
+    // The next frame is drawn into the other slot while this one is shown.
+    if (!askedAhead_ && n + 1 < info_.length && slotFrame_[1 - shown_] != int64_t(n) + 1 && Ask(n + 1, 1 - shown_)) {
+        askedAhead_ = true;
+        aheadFrame_ = n + 1;
+    }
+    return frames_ + size_t(shown_) * (kFrameBufferBytes / 4);
 }
 
 namespace test {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/avi/decoder_process.h"
+#include "platform/avi/decoder_protocol.h"
 #include "platform/avi/stream_info.h"
 
 // The video-file service under the engine's AVI player: the first video stream of an AVI
@@ -36,15 +37,21 @@ public:
     // decoded after it, or the last one past the end. Null when it cannot be decoded; once
     // the decoder has failed to answer, every later frame is null at once. The frame asked
     // for last, asked for again (a video shown for several game frames), is still in the
-    // buffer and costs no answer from the decoder.
+    // buffer and costs no answer from the decoder; the frame after it is decoded ahead,
+    // while the game does other things.
     const uint32_t* DecodeFrame(uint32_t n);
 
 private:
     VideoFile() = default;
+    bool Ask(uint32_t n, uint32_t slot);       // false when the decoder is gone
+    bool Answered(uint32_t n, uint32_t slot);  // waits for the answer to the oldest question
 
     std::unique_ptr<DecoderProcess> decoder_;
     const uint32_t* frames_ = nullptr;  // the shared frame buffer, read only here
-    int64_t bufferFrame_ = -1;          // the frame asked for that the buffer holds
+    int64_t slotFrame_[kFrameSlots] = {-1, -1};  // the frame each slot holds, -1 for none
+    uint32_t shown_ = 0;                         // the slot DecodeFrame gave last
+    bool askedAhead_ = false;                    // a frame asked for ahead, not yet answered
+    uint32_t aheadFrame_ = 0;
     StreamInfo info_;
 
     friend pid_t test::DecoderPid(const VideoFile& video);

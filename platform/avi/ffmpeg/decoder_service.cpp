@@ -27,22 +27,19 @@ bool Send(int socketFd, bool ok, const StreamInfo& info = {}) {
     return send(socketFd, &reply, sizeof reply, MSG_NOSIGNAL) == ssize_t(sizeof reply);
 }
 
-// The next frame number asked for; false when the game hung up or the socket broke.
-bool Receive(int socketFd, uint32_t* frame) {
+// The next request; false when the game hung up or the socket broke.
+bool Receive(int socketFd, FrameRequest* request) {
     for (;;) {
-        FrameRequest request;
-        ssize_t n = recv(socketFd, &request, sizeof request, MSG_TRUNC);
+        ssize_t n = recv(socketFd, request, sizeof *request, MSG_TRUNC);
         if (n < 0 && errno == EINTR) continue;
-        if (n != ssize_t(sizeof request)) return false;
-        *frame = request.frame;
-        return true;
+        return n == ssize_t(sizeof *request);
     }
 }
 
 }  // namespace
 
 int ServeVideo(const char* path, int socketFd, int frameFd) {
-    void* shared = mmap(nullptr, kFrameBufferBytes, PROT_READ | PROT_WRITE, MAP_SHARED, frameFd, 0);
+    void* shared = mmap(nullptr, kSharedFrameBytes, PROT_READ | PROT_WRITE, MAP_SHARED, frameFd, 0);
     if (shared == MAP_FAILED) {
         os::SetLastError(std::string("cannot map the shared frame buffer: ") + std::strerror(errno));
         Send(socketFd, false);
@@ -57,11 +54,17 @@ int ServeVideo(const char* path, int socketFd, int frameFd) {
     }
     if (!Send(socketFd, true, stream->Info())) return 1;
     FrameDrawer drawer;
-    uint32_t n = 0;
-    while (Receive(socketFd, &n)) {
+    FrameRequest request;
+    while (Receive(socketFd, &request)) {
         os::ClearLastError();
-        const AVFrame* frame = decoder->GetFrame(n);
-        bool ok = frame && drawer.Draw(*frame, buffer);
+        const uint32_t n = request.frame;
+        bool ok = false;
+        if (request.slot >= kFrameSlots) {
+            os::SetLastError("no frame slot " + std::to_string(request.slot));
+        } else {
+            const AVFrame* frame = decoder->GetFrame(n);
+            ok = frame && drawer.Draw(*frame, buffer + size_t(request.slot) * (kFrameBufferBytes / 4));
+        }
         if (!ok && os::LastError().empty()) os::SetLastError("frame " + std::to_string(n) + " cannot be decoded");
         if (!Send(socketFd, ok)) return 1;
     }

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/avi/ffmpeg/frame_decoder.h"
@@ -58,7 +60,8 @@ protected:
 };
 
 // The decoder program gives the very bytes that decoding in-process gives, frame by frame,
-// in an order that goes forward, repeats, jumps, runs past the end and goes back.
+// in an order that goes forward, repeats, jumps, runs past the end and goes back; each frame
+// stays as it is while the next is decoded ahead.
 TEST_F(VideoFileTest, FramesAreTheSameAsDecodedInProcess) {
     std::string path = Clip(8);
     auto stream = avi::VideoStream::Open(path);
@@ -78,6 +81,7 @@ TEST_F(VideoFileTest, FramesAreTheSameAsDecodedInProcess) {
         ASSERT_TRUE(drawer.Draw(*decoder->GetFrame(n), expected.data()));
         const uint32_t* frame = video->DecodeFrame(n);
         ASSERT_NE(frame, nullptr) << "frame " << n << ": " << os::LastError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // time to decode ahead
         EXPECT_EQ(std::memcmp(frame, expected.data(), avi::kFrameBufferBytes), 0) << "frame " << n;
     }
     EXPECT_GT(avi::test::DecoderPid(*video), 0);
