@@ -109,7 +109,17 @@ struct Assembler {
     const Setup3D& s;
     bool wireframe, points;
 
-    void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
+    [[gnu::always_inline]] void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
+        // Wholly inside (a missing or bad vertex has every out-code bit set): the screen
+        // vertices are the cached ones.
+        if ((va.outCode | vb.outCode | vc.outCode) == 0 && !wireframe && !points) {
+            RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
+            return;
+        }
+        Clipped(va, vb, vc);
+    }
+
+    void Clipped(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
         const ClipVertex &a = va.clip, &b = vb.clip, &c = vc.clip;
         if (!a.ok || !b.ok || !c.ok) return;
         uint32_t ca = va.outCode, cb = vb.outCode, cc = vc.outCode;
@@ -234,6 +244,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     static const CachedVertex kMissing = [] {
         CachedVertex v{};
         v.clip.ok = false;
+        v.outCode = ~0u;
         return v;
     }();
     auto vertex = [&](uint32_t i) -> const CachedVertex& {
@@ -264,17 +275,31 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         // Each triangle shares two vertices with the one before: only the third is fetched.
         // (A reference stays good for the whole draw: cached vertices are not moved, and
         // the ring of uncached ones holds the last four.)
-        const CachedVertex* first = count > 0 ? &vertex(0) : nullptr;
-        const CachedVertex* second = count > 0 ? &vertex(1) : nullptr;
-        for (uint32_t i = 0; i < count; ++i) {
-            const CachedVertex* third = &vertex(i + 2);
-            // Odd triangles are turned round so that the whole strip keeps one winding.
-            if (i & 1)
-                as.Triangle(*second, *first, *third);
-            else
-                as.Triangle(*first, *second, *third);
-            first = second;
-            second = third;
+        auto strip = [&](auto&& fetch) {
+            const CachedVertex* first = count > 0 ? &fetch(0) : nullptr;
+            const CachedVertex* second = count > 0 ? &fetch(1) : nullptr;
+            for (uint32_t i = 0; i < count; ++i) {
+                const CachedVertex* third = &fetch(i + 2);
+                // Odd triangles are turned round so that the whole strip keeps one winding.
+                if (i & 1)
+                    as.Triangle(*second, *first, *third);
+                else
+                    as.Triangle(*first, *second, *third);
+                first = second;
+                second = third;
+            }
+        };
+        if (upFront && isrc.data && !isrc.wide) {
+            // Processed up front and named by 16-bit indices (terrain patches): a look-up.
+            strip([&](uint32_t i) -> const CachedVertex& {
+                if (i >= available) return kMissing;
+                uint16_t raw;
+                std::memcpy(&raw, isrc.data + size_t(i) * 2, 2);
+                int64_t v = isrc.base + raw;
+                return v < lo || v > hi ? kMissing : tVertices[size_t(v - lo)];
+            });
+        } else {
+            strip(vertex);
         }
         break;
     }
