@@ -455,16 +455,21 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
         if (!write) return;
     }
     const bool stored = !blend && (rowStarts >> 1) == 0;
+    alignas(32) int32_t pixelAt[8], depthAt[8];
+    alignas(32) uint32_t out[8], zo[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixelAt), q.pixelAt);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt), q.depthAt);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), result);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
     for (int bits = drawn; bits; bits &= bits - 1) {
         const int j = __builtin_ctz(uint32_t(bits));
-        if (write) q.depth[LaneOf(q.depthAt, j)] = uint16_t(LaneOf(zi, j));
+        if (write) q.depth[depthAt[j]] = uint16_t(zo[j]);
         if (stored) continue;
-        uint32_t* pixel = reinterpret_cast<uint32_t*>(q.pixels + LaneOf(q.pixelAt, j));
-        const uint32_t colour = uint32_t(LaneOf(result, j));
+        uint32_t* pixel = reinterpret_cast<uint32_t*>(q.pixels + pixelAt[j]);
         if (blend)
-            plan.blender(pixel, &colour, 1);
+            plan.blender(pixel, out + j, 1);
         else
-            *pixel = colour;
+            *pixel = out[j];
     }
 }
 
