@@ -113,7 +113,9 @@ struct Assembler {
         // Wholly inside (a missing or bad vertex has every out-code bit set): the screen
         // vertices are the cached ones.
         if ((va.outCode | vb.outCode | vc.outCode) == 0 && !wireframe && !points) {
-            RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
+            // Culled ones (a good part of a hilly terrain) go no further.
+            if (!CulledTriangle(s, va.screen, vb.screen, vc.screen))
+                RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen);
             return;
         }
         Clipped(va, vb, vc);
@@ -124,11 +126,6 @@ struct Assembler {
         if (!a.ok || !b.ok || !c.ok) return;
         uint32_t ca = va.outCode, cb = vb.outCode, cc = vc.outCode;
         if (ca & cb & cc) return;  // all outside one plane
-        if ((ca | cb | cc) == 0 && !wireframe && !points) {
-            // Wholly inside: the screen vertices are the cached ones.
-            RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen, true);
-            return;
-        }
         ClipVertex poly[16] = {a, b, c};
         bool edge[16] = {true, true, true};
         int n = 3;

@@ -184,9 +184,7 @@ inline ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     return r;
 }
 
-// With `cull`, first dropped as CulledTriangle would drop it (the vertices snapped once).
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                         bool cull = false);
+void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 // The rasteriser may hold a triangle's pixels back to shade them with the next triangles'
 // (staged_span3d_avx2.cpp); a draw ends by shading what it holds.
 void FinishTriangles3D();
@@ -198,7 +196,12 @@ namespace test {
 void UseSpecialisedSpans3D(bool on);
 }  // namespace test
 // Screen-space winding: positive is clockwise (y grows downward); culled as the states say.
-bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+inline bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    int64_t ax = a.snappedX, ay = a.snappedY, bx = b.snappedX, by = b.snappedY, cx = c.snappedX, cy = c.snappedY;
+    int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    if (area == 0) return true;
+    return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
+}
 
 // Where a draw's vertices come from: stream 0 (and 1 when tweening), `count` whole
 // vertices each.

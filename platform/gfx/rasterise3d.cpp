@@ -488,15 +488,7 @@ namespace test {
 void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
 }  // namespace test
 
-bool CulledTriangle(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    int64_t ax = a.snappedX, ay = a.snappedY, bx = b.snappedX, by = b.snappedY, cx = c.snappedX, cy = c.snappedY;
-    int64_t area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
-    if (area == 0) return true;
-    return (s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0);
-}
-
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                         bool cull) {
+void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -505,7 +497,6 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0) return;
-    if (cull && ((s.draw.cull == kCullCcw && area < 0) || (s.draw.cull == kCullCw && area > 0))) return;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
