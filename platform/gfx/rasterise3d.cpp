@@ -459,12 +459,12 @@ struct NarrowRows {
 
     // The columns of the current row inside all three edges; then the next row.
     int Next() {
-        __m128i lo = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(value[0][0], atLeast[0]),
-                                                 _mm_cmpgt_epi32(value[1][0], atLeast[1])),
-                                   _mm_cmpgt_epi32(value[2][0], atLeast[2]));
-        __m128i hi = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(value[0][1], atLeast[0]),
-                                                 _mm_cmpgt_epi32(value[1][1], atLeast[1])),
-                                   _mm_cmpgt_epi32(value[2][1], atLeast[2]));
+        __m128i lo = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(value[0][0], atLeast[0]), _mm_cmpgt_epi32(value[1][0], atLeast[1])),
+            _mm_cmpgt_epi32(value[2][0], atLeast[2]));
+        __m128i hi = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(value[0][1], atLeast[0]), _mm_cmpgt_epi32(value[1][1], atLeast[1])),
+            _mm_cmpgt_epi32(value[2][1], atLeast[2]));
         for (int i = 0; i < 3; ++i) {
             value[i][0] = _mm_add_epi32(value[i][0], step[i]);
             value[i][1] = _mm_add_epi32(value[i][1], step[i]);

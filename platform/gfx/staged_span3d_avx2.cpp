@@ -223,9 +223,10 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
     }
 }
 
-// The texels of one stage for the drawn pixels of a group, pixel j sampling entry
-// index[j] of the stage's level table; usually one level serves them all.
-[[gnu::always_inline]] KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv, int drawn) {
+// The texels of one stage for the drawn pixels of a group, pixel j sampling the entry of
+// the stage's level table in lane j of `indices`; usually one level serves them all.
+[[gnu::always_inline]] KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv,
+                                                       int drawn) {
     // Lane j's entry, read from the register (not from memory just written).
     auto entry = [&](int j) KX_AVX2 {
         return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(indices, _mm256_set1_epi32(j)));
@@ -357,10 +358,10 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
         const uint16_t* depth = q.depth;
         const __m256i at = q.depthAt;
         if (count == 8) {
-            stored = _mm256_setr_epi32(
-                depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)], depth[_mm256_extract_epi32(at, 2)],
-                depth[_mm256_extract_epi32(at, 3)], depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
-                depth[_mm256_extract_epi32(at, 6)], depth[_mm256_extract_epi32(at, 7)]);
+            stored = _mm256_setr_epi32(depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)],
+                                       depth[_mm256_extract_epi32(at, 2)], depth[_mm256_extract_epi32(at, 3)],
+                                       depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
+                                       depth[_mm256_extract_epi32(at, 6)], depth[_mm256_extract_epi32(at, 7)]);
         } else {
             alignas(32) int32_t part[8] = {};
             for (int j = 0; j < count; ++j) part[j] = depth[LaneOf(at, j)];
@@ -387,8 +388,7 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
                        MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
     __m256 planes[PixelQueue::kPlanes];
     if (refresh && (q.lod[0] || q.lod[1])) {
-        for (int k = 0; k < PixelQueue::kPlanes; ++k)
-            planes[k] = _mm256_permutevar8x32_ps(q.planes[k], q.slots);
+        for (int k = 0; k < PixelQueue::kPlanes; ++k) planes[k] = _mm256_permutevar8x32_ps(q.planes[k], q.slots);
     }
     // The pixel whose footprint each pixel takes: the last refresh at or before it, its
     // bit's position read from the exponent of the refresh bits up to it as a float. None
@@ -412,7 +412,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
                 const SpanPlan::StagePlan& st = stages[s];
                 for (int j = 0; j < count; ++j)
                     if (refresh >> j & 1)
-                        each[j] = int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
+                        each[j] =
+                            int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
                 picked = _mm256_load_si256(reinterpret_cast<const __m256i*>(each));
             }
             levels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), levels, carriedIn);
@@ -486,9 +487,10 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
     // seven, from the seven triangles before at most, so the slot is free.
     const int slot = q.nextSlot;
     q.nextSlot = (slot + 1) & 7;
-    const float planes[PixelQueue::kPlanes] = {ss.dU[0], ss.dUdy[0], ss.dV[0], ss.dVdy[0], ss.dU[1],
-                                               ss.dUdy[1], ss.dV[1], ss.dVdy[1], ss.dq, ss.dqdy};
-    const __m256 inSlot = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(slot)));
+    const float planes[PixelQueue::kPlanes] = {ss.dU[0],   ss.dUdy[0], ss.dV[0],   ss.dVdy[0], ss.dU[1],
+                                               ss.dUdy[1], ss.dV[1],   ss.dVdy[1], ss.dq,      ss.dqdy};
+    const __m256 inSlot =
+        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(slot)));
     for (int k = 0; k < PixelQueue::kPlanes; ++k)
         q.planes[k] = _mm256_blendv_ps(q.planes[k], _mm256_set1_ps(planes[k]), inSlot);
     for (int r = 0; r < rowCount; ++r) {
@@ -517,7 +519,8 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
             // Where lanes c on go, and their slot; those past `take` are written over later.
             const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
             const __m256i fromC = _mm256_cmpgt_epi32(lane, _mm256_set1_epi32(c - 1));
-            const __m256i pixelAt = _mm256_add_epi32(_mm256_set1_epi32(rowAt + 4 * (i - c)), _mm256_slli_epi32(lane, 2));
+            const __m256i pixelAt =
+                _mm256_add_epi32(_mm256_set1_epi32(rowAt + 4 * (i - c)), _mm256_slli_epi32(lane, 2));
             const __m256i depthAt = _mm256_add_epi32(_mm256_set1_epi32(depthRowAt + i - c), lane);
             q.pixelAt = _mm256_blendv_epi8(q.pixelAt, pixelAt, fromC);
             q.depthAt = _mm256_blendv_epi8(q.depthAt, depthAt, fromC);
@@ -588,8 +591,10 @@ KX_AVX2 void MakeWideSpanSetup(const Setup3D& s, const ScreenVertex* const* v, c
         const __m256d d1 = _mm256_sub_pd(_mm256_cvtps_pd(values[1][i]), a0);
         const __m256d d2 = _mm256_sub_pd(_mm256_cvtps_pd(values[2][i]), a0);
         plane[i][0] = _mm256_cvtpd_ps(a0);
-        plane[i][1] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, Y2), _mm256_mul_pd(d2, Y1)), inverse));
-        plane[i][2] = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, X1), _mm256_mul_pd(d1, X2)), inverse));
+        plane[i][1] =
+            _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d1, Y2), _mm256_mul_pd(d2, Y1)), inverse));
+        plane[i][2] =
+            _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(d2, X1), _mm256_mul_pd(d1, X2)), inverse));
     }
     const __m128 low = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1));
     ss.zquv = plane[0][0];

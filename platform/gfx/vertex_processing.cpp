@@ -78,11 +78,11 @@ void ProcessSimpleVertex(const VertexSetup& vs, const uint8_t* p0, ClipVertex* o
     const VertexLayout& l = vs.layout;
     const float(*m)[4] = vs.worldViewProj;
     const uint8_t* position = p0 + l.position[0];
-    __m128 clip = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ReadFloat(position)), _mm_loadu_ps(m[0])),
-                              _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 4)), _mm_loadu_ps(m[1]))),
-                   _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 8)), _mm_loadu_ps(m[2]))),
-        _mm_loadu_ps(m[3]));
+    __m128 clip =
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ReadFloat(position)), _mm_loadu_ps(m[0])),
+                                         _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 4)), _mm_loadu_ps(m[1]))),
+                              _mm_mul_ps(_mm_set1_ps(ReadFloat(position + 8)), _mm_loadu_ps(m[2]))),
+                   _mm_loadu_ps(m[3]));
     _mm_storeu_ps(&out->x, clip);
     const __m128 magnitude = _mm_and_ps(clip, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     out->ok = _mm_movemask_ps(_mm_cmple_ps(magnitude, _mm_set1_ps(kMaxClipValue))) == 0xF;

@@ -419,12 +419,12 @@ TEST(WideSpanSetup, AgreesWithThePlanesToTheBit) {
         EXPECT_TRUE(same(actual.colour, expected.colour, 4));
         EXPECT_TRUE(same(actual.colourDx, expected.colourDx, 4));
         EXPECT_TRUE(same(actual.colourDy, expected.colourDy, 4));
-        const float footprint[] = {actual.dU[0], actual.dU[1], actual.dV[0], actual.dV[1], actual.dUdy[0],
-                                   actual.dUdy[1], actual.dVdy[0], actual.dVdy[1], actual.dq, actual.dqdy,
-                                   actual.x0, actual.y0};
-        const float reference[] = {expected.dU[0], expected.dU[1], expected.dV[0], expected.dV[1], expected.dUdy[0],
-                                   expected.dUdy[1], expected.dVdy[0], expected.dVdy[1], expected.dq, expected.dqdy,
-                                   expected.x0, expected.y0};
+        const float footprint[] = {actual.dU[0],   actual.dU[1],   actual.dV[0],   actual.dV[1],
+                                   actual.dUdy[0], actual.dUdy[1], actual.dVdy[0], actual.dVdy[1],
+                                   actual.dq,      actual.dqdy,    actual.x0,      actual.y0};
+        const float reference[] = {expected.dU[0],   expected.dU[1],   expected.dV[0],   expected.dV[1],
+                                   expected.dUdy[0], expected.dUdy[1], expected.dVdy[0], expected.dVdy[1],
+                                   expected.dq,      expected.dqdy,    expected.x0,      expected.y0};
         EXPECT_EQ(0, std::memcmp(footprint, reference, sizeof footprint));
     }
 }
