@@ -586,6 +586,10 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
     const SpanBlenderOver over = t.owing && t.inPlace && !straight ? DirectSpanBlenderOver(s.blend) : nullptr;
     for (int64_t y = q.y0; y < q.y1; ++y) {
         if (t.owing && !over) PayOwedSpan(t.owing, int32_t(y), int32_t(q.x0), int32_t(q.x1));
+        // Pixels x0..owedEnd - 1 of this row are blended over the owed ones, read from under.
+        const uint32_t* under = nullptr;
+        const int32_t owedEnd =
+            int32_t(q.x0) + (over ? TakeOwedPrefix(t.owing, int32_t(y), int32_t(q.x0), int32_t(q.x1), &under) : 0);
         int64_t tv = TexelPos(vs[y - q.y0], sm.height) - half;
         int64_t iv = tv >> kUvShift;
         uint32_t fv = uint32_t(tv >> (kUvShift - 8)) & 0xFF;
@@ -641,9 +645,9 @@ void DrawBilinearRows(const DrawSetup& s, const Quad& q, const int64_t* us, cons
             rowPixels(done, k, span);
             finish(span, k);
             const int32_t x = int32_t(q.x0 + done);
-            const uint32_t* under = nullptr;
-            const int32_t owed = over ? TakeOwedPrefix(t.owing, int32_t(y), x, x + k, &under) : 0;
-            if (owed) over(reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + x, under, span, owed);
+            const int32_t owed = std::clamp(owedEnd - x, 0, k);
+            if (owed)
+                over(reinterpret_cast<uint32_t*>(t.pixels + size_t(y) * t.pitch) + x, under + done, span, owed);
             if (owed < k) WriteSpan(t, x + owed, int(y), span + owed, k - owed, s.blend);
         }
     }
