@@ -22,12 +22,10 @@ constexpr int kSpan = 256;
 // reference for the others.
 bool gSpecialisedSpans = true;
 
-int64_t FloorDiv64(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if ((a % b) != 0 && a < 0) --q;
-    return q;
-}
-int64_t CeilDiv64(int64_t a, int64_t b) { return -FloorDiv64(-a, b); }
+// The pixel at or left of a subpixel coordinate, and at or right of it: shifts, as the
+// subpixels per pixel are a power of two.
+int64_t FloorPixel(int64_t a) { return a >> kSubBits3; }
+int64_t CeilPixel(int64_t a) { return (a >> kSubBits3) + ((a & (kSub3 - 1)) != 0); }
 
 static_assert(kSub3 == 256, "SnapToSubpixel snaps to the rasteriser's subpixels");
 
@@ -505,10 +503,10 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     const Target& t = s.draw.target;
     int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    int64_t y0 = std::max<int64_t>(t.top, CeilDiv64(minY, kSub3));
-    int64_t y1 = std::min<int64_t>(t.bottom - 1, FloorDiv64(maxY, kSub3));
-    int64_t bx0 = std::max<int64_t>(t.left, CeilDiv64(minX, kSub3));
-    int64_t bx1 = std::min<int64_t>(t.right - 1, FloorDiv64(maxX, kSub3));
+    int64_t y0 = std::max<int64_t>(t.top, CeilPixel(minY));
+    int64_t y1 = std::min<int64_t>(t.bottom - 1, FloorPixel(maxY));
+    int64_t bx0 = std::max<int64_t>(t.left, CeilPixel(minX));
+    int64_t bx1 = std::min<int64_t>(t.right - 1, FloorPixel(maxX));
     if (y0 > y1 || bx0 > bx1) return;
 
     // Each edge's function at the current row, C, stepped row by row (exactly: integers),
