@@ -357,7 +357,11 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
         __m256i stored;
         const uint16_t* depth = q.depth;
         const __m256i at = q.depthAt;
-        if (count == 8) {
+        if (count == 8 && (rowStarts >> 1) == 0) {
+            // One run of pixels side by side: one load.
+            stored = _mm256_cvtepu16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + _mm256_cvtsi256_si32(at))));
+        } else if (count == 8) {
             stored = _mm256_setr_epi32(depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)],
                                        depth[_mm256_extract_epi32(at, 2)], depth[_mm256_extract_epi32(at, 3)],
                                        depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
@@ -462,6 +466,14 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt), q.depthAt);
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), result);
     _mm256_store_si256(reinterpret_cast<__m256i*>(zo), zi);
+    if (drawn == 0xFF && !blend) {
+        // A whole group, as most are: no search for the drawn pixels.
+        for (int j = 0; j < 8; ++j) {
+            if (write) q.depth[depthAt[j]] = uint16_t(zo[j]);
+            *reinterpret_cast<uint32_t*>(q.pixels + pixelAt[j]) = out[j];
+        }
+        return;
+    }
     for (int bits = drawn; bits; bits &= bits - 1) {
         const int j = __builtin_ctz(uint32_t(bits));
         if (write) q.depth[depthAt[j]] = uint16_t(zo[j]);
