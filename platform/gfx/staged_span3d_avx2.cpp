@@ -163,6 +163,45 @@ KX_AVX2 inline Uv8 MakeUv8(__m256 u, __m256 v) {
     return out;
 }
 
+// Footprint planes of eight pixels: d/dx and d/dy of a stage's U and V, and of q.
+struct FootprintPlanes {
+    __m256 dU, dUy, dV, dVy, dq, dqy;
+};
+
+// Each pixel's footprint, as PickStageLevel works it out pixel by pixel:
+// d(U/Q)/dx = (dU/dx - u dQ/dx) / Q in level-0 texels, the larger of the two directions'
+// sums, held below 1e30 (NaN too). `sizeU` and `sizeV`: the stage's level-0 size.
+KX_AVX2 inline __m256 Footprints(const FootprintPlanes& p, __m256 u, __m256 v, __m256 w, __m256 sizeU, __m256 sizeV) {
+    __m256 dudx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.dU, _mm256_mul_ps(u, p.dq)), w), sizeU);
+    __m256 dvdx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.dV, _mm256_mul_ps(v, p.dq)), w), sizeV);
+    __m256 dudy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.dUy, _mm256_mul_ps(u, p.dqy)), w), sizeU);
+    __m256 dvdy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(p.dVy, _mm256_mul_ps(v, p.dqy)), w), sizeV);
+    __m256 x = _mm256_add_ps(_mm256_mul_ps(dudx, dudx), _mm256_mul_ps(dvdx, dvdx));
+    __m256 y = _mm256_add_ps(_mm256_mul_ps(dudy, dudy), _mm256_mul_ps(dvdy, dvdy));
+    // std::max(x, y) keeps x unless x < y.
+    return _mm256_min_ps(_mm256_max_ps(y, x), _mm256_set1_ps(1e30f));
+}
+
+// A stage's level range and filters, lane by lane.
+struct LevelRange {
+    __m256i first, last, mipmapped, minLinear, magLinear;
+};
+
+// PickLevel on every lane of an unbiased chain: the entry of the stage's level table.
+KX_AVX2 inline __m256i LevelIndices(const LevelRange& r, __m256 m2) {
+    __m256i bits = _mm256_castps_si256(_mm256_mul_ps(_mm256_set1_ps(2.0f), m2));
+    __m256i log2 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)),
+                                    _mm256_set1_epi32(127));
+    __m256i level = _mm256_add_epi32(_mm256_srai_epi32(log2, 1), r.first);
+    level = _mm256_min_epi32(_mm256_max_epi32(level, r.first), r.last);
+    __m256i chosen =
+        _mm256_and_si256(r.mipmapped, _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_setzero_ps(), _CMP_GT_OQ)));
+    level = _mm256_blendv_epi8(r.first, level, chosen);
+    __m256i minified = _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
+    __m256i linear = _mm256_blendv_epi8(r.magLinear, r.minLinear, minified);
+    return _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear);
+}
+
 // Pixels waiting to be shaded, eight at a time, from the rows of any triangles of one draw:
 // far-away terrain has rows of a pixel or two, and a group of eight costs the same however
 // many of its pixels are drawn. Each pixel keeps the values the general span would hold at
@@ -189,13 +228,21 @@ struct PixelQueue {
     // (Whole vectors, each written back whole, as the slots are.)
     __m256 planes[kPlanes];
     // Per draw: each stage's level range and filters, in all lanes.
-    __m256i first[2], last[2], mipmapped[2], minLinear[2], magLinear[2];
+    LevelRange range[2];
     __m256 sizeU[2], sizeV[2];
+    // Both stages in one vector, the first in lanes 0 to 3 and the second in 4 to 7, for
+    // groups refreshing at most four pixels; `paired` where both stages take it.
+    LevelRange pairedRange;
+    __m256 pairedSizeU, pairedSizeV;
+    bool paired;
     bool lod[2], biased[2];
     int32_t firstIndex[2];  // the level used while no footprint is known
 };
 
 thread_local PixelQueue tQueue;
+
+// Lanes 0 to 3 of a, 4 to 7 of b.
+KX_AVX2 inline __m256i Halves(__m256i a, __m256i b) { return _mm256_blend_epi32(a, b, 0xF0); }
 
 KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
     q.setup = &setup;
@@ -209,11 +256,9 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
         const MipChain& mc = setup.mips[s];
         const Sampler& sampler = setup.draw.stages[s].sampler;
         const SpanPlan::StagePlan& st = plan.stages[s];
-        q.first[s] = _mm256_set1_epi32(mc.firstLevel);
-        q.last[s] = _mm256_set1_epi32(mc.count - 1);
-        q.mipmapped[s] = _mm256_set1_epi32(mc.mipmapped ? -1 : 0);
-        q.minLinear[s] = _mm256_set1_epi32(sampler.minFilter >= kFilterLinear);
-        q.magLinear[s] = _mm256_set1_epi32(sampler.magFilter >= kFilterLinear);
+        q.range[s] = {_mm256_set1_epi32(mc.firstLevel), _mm256_set1_epi32(mc.count - 1),
+                      _mm256_set1_epi32(mc.mipmapped ? -1 : 0), _mm256_set1_epi32(sampler.minFilter >= kFilterLinear),
+                      _mm256_set1_epi32(sampler.magFilter >= kFilterLinear)};
         q.sizeU[s] = _mm256_set1_ps(st.sw);
         q.sizeV[s] = _mm256_set1_ps(st.sh);
         q.lod[s] = st.lodNeeded;
@@ -221,6 +266,13 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
         q.firstIndex[s] = int32_t(st.first - &st.levels[0][0]);
         q.level[s] = q.firstIndex[s];
     }
+    const LevelRange* r = q.range;
+    q.pairedRange = {Halves(r[0].first, r[1].first), Halves(r[0].last, r[1].last),
+                     Halves(r[0].mipmapped, r[1].mipmapped), Halves(r[0].minLinear, r[1].minLinear),
+                     Halves(r[0].magLinear, r[1].magLinear)};
+    q.pairedSizeU = _mm256_blend_ps(q.sizeU[0], q.sizeU[1], 0xF0);
+    q.pairedSizeV = _mm256_blend_ps(q.sizeV[0], q.sizeV[1], 0xF0);
+    q.paired = q.lod[0] && q.lod[1] && !q.biased[0] && !q.biased[1];
 }
 
 // The texels of one stage for the drawn pixels of a group, pixel j sampling the entry of
@@ -276,40 +328,6 @@ KX_AVX2 inline void Transpose(const __m128* p, __m256* out) {
     out[3] = _mm256_shuffle_ps(t2, t3, 0xEE);
 }
 
-// Each pixel's footprint for one stage, as PickStageLevel works it out pixel by pixel:
-// d(U/Q)/dx = (dU/dx - u dQ/dx) / Q in level-0 texels, the larger of the two directions'
-// sums, held below 1e30 (NaN too).
-KX_AVX2 inline __m256 Footprints(const PixelQueue& q, const __m256* planes, int s, const Uv8& uv, __m256 w) {
-    const __m256 dU = planes[s == 0 ? PixelQueue::kU0 : PixelQueue::kU1];
-    const __m256 dUy = planes[s == 0 ? PixelQueue::kU0y : PixelQueue::kU1y];
-    const __m256 dV = planes[s == 0 ? PixelQueue::kV0 : PixelQueue::kV1];
-    const __m256 dVy = planes[s == 0 ? PixelQueue::kV0y : PixelQueue::kV1y];
-    const __m256 dq = planes[PixelQueue::kQx], dqy = planes[PixelQueue::kQy];
-    __m256 dudx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dU, _mm256_mul_ps(uv.u, dq)), w), q.sizeU[s]);
-    __m256 dvdx = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dV, _mm256_mul_ps(uv.v, dq)), w), q.sizeV[s]);
-    __m256 dudy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dUy, _mm256_mul_ps(uv.u, dqy)), w), q.sizeU[s]);
-    __m256 dvdy = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(dVy, _mm256_mul_ps(uv.v, dqy)), w), q.sizeV[s]);
-    __m256 x = _mm256_add_ps(_mm256_mul_ps(dudx, dudx), _mm256_mul_ps(dvdx, dvdx));
-    __m256 y = _mm256_add_ps(_mm256_mul_ps(dudy, dudy), _mm256_mul_ps(dvdy, dvdy));
-    // std::max(x, y) keeps x unless x < y.
-    return _mm256_min_ps(_mm256_max_ps(y, x), _mm256_set1_ps(1e30f));
-}
-
-// PickLevel on every lane of an unbiased chain: the entry of the stage's level table.
-KX_AVX2 inline __m256i LevelIndices(const PixelQueue& q, int s, __m256 m2) {
-    __m256i bits = _mm256_castps_si256(_mm256_mul_ps(_mm256_set1_ps(2.0f), m2));
-    __m256i log2 = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(0xFF)),
-                                    _mm256_set1_epi32(127));
-    __m256i level = _mm256_add_epi32(_mm256_srai_epi32(log2, 1), q.first[s]);
-    level = _mm256_min_epi32(_mm256_max_epi32(level, q.first[s]), q.last[s]);
-    __m256i chosen =
-        _mm256_and_si256(q.mipmapped[s], _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_setzero_ps(), _CMP_GT_OQ)));
-    level = _mm256_blendv_epi8(q.first[s], level, chosen);
-    __m256i minified = _mm256_castps_si256(_mm256_cmp_ps(m2, _mm256_set1_ps(1.0f), _CMP_GT_OQ));
-    __m256i linear = _mm256_blendv_epi8(q.magLinear[s], q.minLinear[s], minified);
-    return _mm256_add_epi32(_mm256_slli_epi32(level, 1), linear);
-}
-
 // The general span's footprint refreshes along four pixels: a refresh at the first drawn
 // pixel of a row and at each drawn pixel four or more after the last. Entry
 // (age - 1) << 8 | rowStarts << 4 | drawn, age (held at 4) being pixels since the last
@@ -329,6 +347,35 @@ constexpr std::array<uint8_t, 1024> MakeRefreshTable() {
     return table;
 }
 constexpr std::array<uint8_t, 1024> kRefreshes = MakeRefreshTable();
+
+// For refresh bits with at most four set: the lane of each set bit in turn, a byte each.
+constexpr std::array<uint32_t, 256> MakeRefreshLanes() {
+    std::array<uint32_t, 256> table{};
+    for (int bits = 0; bits < 256; ++bits) {
+        uint32_t lanes = 0;
+        for (int j = 0, n = 0; j < 8 && n < 4; ++j)
+            if (bits >> j & 1) lanes |= uint32_t(j) << (8 * n++);
+        table[size_t(bits)] = lanes;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kRefreshLanes = MakeRefreshLanes();
+
+// Four bits per lane: the rank among the refresh bits (two bits, so at most four) of the
+// last refresh at or before the lane.
+constexpr std::array<uint32_t, 256> MakeRefreshRanks() {
+    std::array<uint32_t, 256> table{};
+    for (int bits = 0; bits < 256; ++bits) {
+        uint32_t ranks = 0;
+        for (int j = 0, seen = 0; j < 8; ++j) {
+            seen += bits >> j & 1;
+            ranks |= uint32_t((seen - 1) & 3) << (4 * j);
+        }
+        table[size_t(bits)] = ranks;
+    }
+    return table;
+}
+constexpr std::array<uint32_t, 256> kRefreshRanks = MakeRefreshRanks();
 
 // Lane j of v, for a j known only at run time.
 KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
@@ -390,25 +437,55 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     const __m256 w = _mm256_div_ps(one, zquv8[1]);
     const Uv8 uv[2] = {MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w)),
                        MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
-    __m256 planes[PixelQueue::kPlanes];
-    if (refresh && (q.lod[0] || q.lod[1])) {
-        for (int k = 0; k < PixelQueue::kPlanes; ++k) planes[k] = _mm256_permutevar8x32_ps(q.planes[k], q.slots);
-    }
     // The pixel whose footprint each pixel takes: the last refresh at or before it, its
     // bit's position read from the exponent of the refresh bits up to it as a float. None
     // there: the levels carried in.
     const __m256i upTo = _mm256_and_si256(_mm256_set1_epi32(refresh), _mm256_setr_epi32(1, 3, 7, 15, 31, 63, 127, 255));
-    const __m256i source =
-        _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23), _mm256_set1_epi32(127));
     const __m256i carriedIn = _mm256_cmpeq_epi32(upTo, _mm256_setzero_si256());
-    __m256i index[2];
-    for (int s = 0; s < 2; ++s) {
-        __m256i levels = _mm256_set1_epi32(q.level[s]);
-        if (q.lod[s] && refresh) {
-            const __m256 m2 = Footprints(q, planes, s, uv[s], w);
+    __m256i index[2] = {_mm256_set1_epi32(q.level[0]), _mm256_set1_epi32(q.level[1])};
+    if (refresh && q.paired && __builtin_popcount(uint32_t(refresh)) <= 4) {
+        // Both stages at once: the refreshing pixels gathered into lanes 0 to 3 for the
+        // first stage and again into 4 to 7 for the second; each pixel takes the lane of its
+        // source's rank among them.
+        const __m256i lanes = _mm256_cvtepu8_epi32(_mm_set1_epi32(int32_t(kRefreshLanes[refresh])));
+        const __m256i slot = _mm256_permutevar8x32_epi32(q.slots, lanes);
+        auto plane = [&](int first, int second) KX_AVX2 {
+            return _mm256_blend_ps(_mm256_permutevar8x32_ps(q.planes[first], slot),
+                                   _mm256_permutevar8x32_ps(q.planes[second], slot), 0xF0);
+        };
+        auto byStage = [&](__m256 first, __m256 second) KX_AVX2 {
+            return _mm256_blend_ps(_mm256_permutevar8x32_ps(first, lanes), _mm256_permutevar8x32_ps(second, lanes),
+                                   0xF0);
+        };
+        const FootprintPlanes planes = {plane(PixelQueue::kU0, PixelQueue::kU1),
+                                        plane(PixelQueue::kU0y, PixelQueue::kU1y),
+                                        plane(PixelQueue::kV0, PixelQueue::kV1),
+                                        plane(PixelQueue::kV0y, PixelQueue::kV1y),
+                                        _mm256_permutevar8x32_ps(q.planes[PixelQueue::kQx], slot),
+                                        _mm256_permutevar8x32_ps(q.planes[PixelQueue::kQy], slot)};
+        const __m256 m2 = Footprints(planes, byStage(uv[0].u, uv[1].u), byStage(uv[0].v, uv[1].v),
+                                     _mm256_permutevar8x32_ps(w, lanes), q.pairedSizeU, q.pairedSizeV);
+        const __m256i picked = LevelIndices(q.pairedRange, m2);
+        const __m256i rank =
+            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int32_t(kRefreshRanks[refresh])),
+                                               _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
+                             _mm256_set1_epi32(3));
+        index[0] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, rank), index[0], carriedIn);
+        index[1] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, _mm256_add_epi32(rank, _mm256_set1_epi32(4))),
+                                      index[1], carriedIn);
+    } else if (refresh && (q.lod[0] || q.lod[1])) {
+        const __m256i source = _mm256_sub_epi32(
+            _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23), _mm256_set1_epi32(127));
+        auto plane = [&](int k) KX_AVX2 { return _mm256_permutevar8x32_ps(q.planes[k], q.slots); };
+        for (int s = 0; s < 2; ++s) {
+            if (!q.lod[s]) continue;
+            const int u = s == 0 ? PixelQueue::kU0 : PixelQueue::kU1;
+            const FootprintPlanes planes = {plane(u),     plane(u + 1),           plane(u + 2),
+                                            plane(u + 3), plane(PixelQueue::kQx), plane(PixelQueue::kQy)};
+            const __m256 m2 = Footprints(planes, uv[s].u, uv[s].v, w, q.sizeU[s], q.sizeV[s]);
             __m256i picked;
             if (!q.biased[s]) {
-                picked = LevelIndices(q, s, m2);
+                picked = LevelIndices(q.range[s], m2);
             } else {
                 alignas(32) float m2s[8];
                 alignas(32) int32_t each[8] = {};
@@ -420,11 +497,11 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
                             int32_t(PickLevel(st, setup.mips[s], setup.draw.stages[s], m2s[j]) - &st.levels[0][0]);
                 picked = _mm256_load_si256(reinterpret_cast<const __m256i*>(each));
             }
-            levels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), levels, carriedIn);
+            index[s] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), index[s], carriedIn);
         }
-        index[s] = levels;
-        q.level[s] = _mm256_extract_epi32(levels, 7);
     }
+    q.level[0] = _mm256_extract_epi32(index[0], 7);
+    q.level[1] = _mm256_extract_epi32(index[1], 7);
     // Channel() of the four diffuse channels, packed into ARGB pixels.
     const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
