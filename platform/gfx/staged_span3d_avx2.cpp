@@ -399,7 +399,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     Transpose(q.zquv, zquv8);
     __m256i zi = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
-    int drawn = (1 << count) - 1;
+    const int queued = (1 << count) - 1;
+    int drawn = queued;
     if (test) {
         __m256i stored;
         const uint16_t* depth = q.depth;
@@ -427,11 +428,24 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     // Four pixels at a time from a table (lanes past the count are neither drawn nor row
     // starts; the age they leave matters not, as the next pixel after a group cut short
     // starts a row).
-    const uint8_t first = kRefreshes[(q.age - 1) << 8 | (rowStarts & 15) << 4 | (drawn & 15)];
-    const uint8_t second = kRefreshes[(first >> 4) << 8 | (rowStarts >> 4) << 4 | drawn >> 4];
-    const int refresh = (first & 15) | (second & 15) << 4;
-    q.age = (second >> 4) + 1;
-    if (drawn == 0) return;
+    auto refreshesOf = [&](int bits, int* age) {
+        const uint8_t first = kRefreshes[(q.age - 1) << 8 | (rowStarts & 15) << 4 | (bits & 15)];
+        const uint8_t second = kRefreshes[(first >> 4) << 8 | (rowStarts >> 4) << 4 | bits >> 4];
+        *age = (second >> 4) + 1;
+        return (first & 15) | (second & 15) << 4;
+    };
+    // Worked out as if every queued pixel passed the depth test, as nearly all do, so that
+    // the levels and texels need not wait for the depth reads; again where some failed.
+    int age;
+    int refresh = refreshesOf(queued, &age);
+    if (drawn != queued) [[unlikely]] {
+        refresh = refreshesOf(drawn, &age);
+        if (drawn == 0) {
+            q.age = age;
+            return;
+        }
+    }
+    q.age = age;
     Transpose(q.uv1, uv18);
     Transpose(q.colour, colour8);
     const __m256 w = _mm256_div_ps(one, zquv8[1]);
@@ -511,8 +525,10 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     __m256i ca = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[3], w), half));
     __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(cb, cg), _mm256_packs_epi32(cr, ca));
     const Wide diffuse = Widen(_mm256_shuffle_epi8(planar, interleave));
-    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], drawn);
-    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], drawn);
+    // Pixels failing the depth test are sampled too (their levels are as valid), and left
+    // unwritten.
+    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], queued);
+    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], queued);
     const bool secondByDiffuse = stages[1].byDiffuse;
     Wide current = {Mul8y(tex0.lo, diffuse.lo), Mul8y(tex0.hi, diffuse.hi)};
     current = {Mul8y(tex1.lo, secondByDiffuse ? diffuse.lo : current.lo),

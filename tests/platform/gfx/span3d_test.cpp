@@ -4,6 +4,7 @@
 // and depth must agree to the bit with the general span's.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -323,6 +324,30 @@ protected:
         return v;
     }
 
+    // Slivers a pixel wide in front of a receding, turned floor whose levels change every
+    // few pixels: where the slivers hide the floor, its rows are broken and the pixels its
+    // footprints are taken at move.
+    static std::vector<SpecularVertex> HiddenFloor(uint32_t seed) {
+        std::mt19937 rng(seed);
+        auto real = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<SpecularVertex> v;
+        for (int t = 0; t < 120; ++t) {
+            float x = real(-3, 3), y = real(-2, 2), z = real(2, 3), height = real(0.2f, 2), lean = real(-0.3f, 0.3f);
+            const float corners[3][2] = {{0, 0}, {0.03f, 0}, {lean, height}};
+            for (const auto& corner : corners)
+                v.push_back({x + corner[0], y + corner[1], z, uint32_t(rng()), uint32_t(rng()), 0, 0, 0, 0});
+        }
+        const float turn = real(0.2f, 1.2f), c = std::cos(turn), s = std::sin(turn);
+        auto floor = [&](float x, float z) {
+            float u = (x * c - z * s) * 0.6f, w = (x * s + z * c) * 0.6f;
+            return SpecularVertex{x, -1.5f, z, 0xFFC0A080u, 0xFF000000u, u, w, u * 2.7f + 0.3f, w * -1.9f};
+        };
+        for (const SpecularVertex& corner :
+             {floor(-20, 0.6f), floor(20, 0.6f), floor(20, 45), floor(-20, 0.6f), floor(20, 45), floor(-20, 45)})
+            v.push_back(corner);
+        return v;
+    }
+
     // The picture and the depth buffer after the triangles.
     std::pair<std::vector<uint32_t>, std::vector<uint16_t>> Render(const std::vector<SpecularVertex>& v, bool general,
                                                                    float clearDepth) {
@@ -355,8 +380,8 @@ TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
             gfx::test::UseAvx2(avx2);
             Apply(c);
             float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
-            for (uint32_t seed = 1; seed <= 4; ++seed) {
-                std::vector<SpecularVertex> v = seed <= 3 ? Triangles(seed) : Piles(seed);
+            for (uint32_t seed = 1; seed <= 5; ++seed) {
+                std::vector<SpecularVertex> v = seed <= 3 ? Triangles(seed) : seed == 4 ? Piles(seed) : HiddenFloor(seed);
                 auto fast = Render(v, false, clearDepth);
                 auto general = Render(v, true, clearDepth);
                 EXPECT_GT(Drawn(fast.first, 0x80405060u), seed <= 3 ? 500 : 100);
