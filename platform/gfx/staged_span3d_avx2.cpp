@@ -276,9 +276,11 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
 }
 
 // The texels of one stage for the drawn pixels of a group, pixel j sampling the entry of
-// the stage's level table in lane j of `indices`; usually one level serves them all.
+// the stage's level table in lane j of `indices`; usually one level serves them all, and
+// usually the one the group before ended with, `guess`: sampled first, it need not wait
+// for the levels to be picked.
 [[gnu::always_inline]] KX_AVX2 inline Wide StageTexels(const SpanLevel* table, __m256i indices, const Uv8& uv,
-                                                       int drawn) {
+                                                       int drawn, int32_t guess) {
     // Lane j's entry, read from the register (not from memory just written).
     auto entry = [&](int j) KX_AVX2 {
         return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(indices, _mm256_set1_epi32(j)));
@@ -298,11 +300,9 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
                 _mm256_set_m128i(_mm_unpacklo_epi64(t[6], t[7]), _mm_unpacklo_epi64(t[2], t[3]))};
     }
     const bool upper = (drawn & 0xF0) != 0;
-    int left = drawn;
-    const int32_t firstIndex = entry(__builtin_ctz(uint32_t(left)));
-    int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(firstIndex))));
-    Wide out = Sample8(table[firstIndex], uv.u32, uv.v32, upper);
-    left &= ~lanes;
+    int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(guess))));
+    Wide out = Sample8(table[guess], uv.u32, uv.v32, upper);
+    int left = drawn & ~lanes;
     while (left) {
         const int32_t other = entry(__builtin_ctz(uint32_t(left)));
         lanes = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(indices, _mm256_set1_epi32(other)))) & left;
@@ -456,7 +456,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     // there: the levels carried in.
     const __m256i upTo = _mm256_and_si256(_mm256_set1_epi32(refresh), _mm256_setr_epi32(1, 3, 7, 15, 31, 63, 127, 255));
     const __m256i carriedIn = _mm256_cmpeq_epi32(upTo, _mm256_setzero_si256());
-    __m256i index[2] = {_mm256_set1_epi32(q.level[0]), _mm256_set1_epi32(q.level[1])};
+    const int32_t guess[2] = {q.level[0], q.level[1]};
+    __m256i index[2] = {_mm256_set1_epi32(guess[0]), _mm256_set1_epi32(guess[1])};
     if (refresh && q.paired && __builtin_popcount(uint32_t(refresh)) <= 4) {
         // Both stages at once: the refreshing pixels gathered into lanes 0 to 3 for the
         // first stage and again into 4 to 7 for the second; each pixel takes the lane of its
@@ -527,8 +528,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     const Wide diffuse = Widen(_mm256_shuffle_epi8(planar, interleave));
     // Pixels failing the depth test are sampled too (their levels are as valid), and left
     // unwritten.
-    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], queued);
-    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], queued);
+    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], queued, guess[0]);
+    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], queued, guess[1]);
     const bool secondByDiffuse = stages[1].byDiffuse;
     Wide current = {Mul8y(tex0.lo, diffuse.lo), Mul8y(tex0.hi, diffuse.hi)};
     current = {Mul8y(tex1.lo, secondByDiffuse ? diffuse.lo : current.lo),
