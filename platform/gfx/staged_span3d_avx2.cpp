@@ -604,6 +604,11 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
         const int n = rows[r].n;
         const int32_t rowAt = int32_t(y * target.pitch + x0 * 4);
         const int32_t depthRowAt = setup.depth ? int32_t(y * setup.depthPitch + x0) : 0;
+        // The row's pixels and depths are fetched while the pixels before are shaded:
+        // triangles of a draw land all over the screen, so they are seldom in the nearest
+        // cache.
+        _mm_prefetch(reinterpret_cast<const char*>(q.pixels + rowAt), _MM_HINT_T0);
+        if (setup.depth) _mm_prefetch(reinterpret_cast<const char*>(q.depth + depthRowAt), _MM_HINT_T0);
         // A pixel already waiting is shaded before it is drawn again.
         if (q.count > 0) {
             const __m256i at = q.pixelAt;
