@@ -1,6 +1,7 @@
 #include "engine/frame/timing.h"
 
 #include "engine/frame/frame_state.h"
+#include "engine/frame/step_sum.h"
 #include "platform/os/clock.h"
 #include "platform/os/test_seam.h"
 
@@ -97,11 +98,8 @@ bool SumTestClockReads(float seconds, float* accumulated) {
     if (!f.counterAvailable || f.stopped || f.counterFrequency != 1000000000) return false;
     const int64_t step = os::test::VirtualClockReadStep();
     const double elapsed = double(step) / double(f.counterFrequency);
-    int64_t reads = 0;
-    while (*accumulated < seconds) {
-        *accumulated += elapsed;
-        ++reads;
-    }
+    const int64_t reads = AddStepsUntil(accumulated, elapsed, seconds);
+    if (reads < 0) return false;
     os::test::AdvanceVirtualClock(reads * step);
     f.lastElapsedCount += reads * step;
     return true;
