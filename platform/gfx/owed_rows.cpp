@@ -26,7 +26,7 @@ namespace {
 
 void CopyOwed(SurfaceStore* s, uint32_t y, int32_t left, int32_t right) {
     const size_t bpp = size_t(BytesPerPixel(s->format));
-    SurfaceStore* from = const_cast<SurfaceStore*>(s->owed->from);
+    SurfaceStore* from = s->owed->from;
     std::memcpy(s->Row(y) + size_t(left) * bpp, from->Row(y) + size_t(left) * bpp, size_t(right - left) * bpp);
 }
 
@@ -73,7 +73,7 @@ int32_t TakeOwedPrefix(SurfaceStore* s, int32_t y, int32_t x0, int32_t x1, const
         return 0;
     }
     const int32_t end = std::min(x1, right);
-    *under = reinterpret_cast<const uint32_t*>(const_cast<SurfaceStore*>(o.from)->Row(uint32_t(y))) + x0;
+    *under = reinterpret_cast<const uint32_t*>(o.from->Row(uint32_t(y))) + x0;
     left = end;
     if (left >= right && --o.owingRows == 0) s->owed.reset();
     return end - x0;

@@ -14,7 +14,7 @@ struct SurfaceStore;
 struct Rect;
 
 struct OwedRows {
-    const SurfaceStore* from = nullptr;  // the front, which holds the owed pixels
+    SurfaceStore* from = nullptr;  // the front, which holds the owed pixels
     std::vector<int32_t> left, right;    // per row, the owed pixels [left, right)
     uint32_t owingRows = 0;              // rows with an owed pixel left
 };
