@@ -215,8 +215,10 @@ struct PixelQueue {
     int age = 4;
     int32_t level[2] = {0, 0};
     int nextSlot = 0;
-    // z, q, U, V; U1, V1 (and two unused); colour b, g, r, a.
-    __m128 zquv[8], uv1[8], colour[8];
+    // Each pixel's values side by side, so that queueing one writes at one address.
+    struct Values {
+        __m128 zquv, uv1, colour;  // z, q, U, V; U1, V1 (and two unused); colour b, g, r, a
+    } values[8];
     // Where each pixel goes (bytes into the target, pixels into the depth buffer) and its
     // triangle's slot, kept in vectors that are written whole, so that they are read back at
     // once rather than pieced together from smaller writes.
@@ -315,11 +317,12 @@ KX_AVX2 void StartQueue(PixelQueue& q, const Setup3D& setup) {
     return out;
 }
 
-// Four vectors of four values (pixels j and j + 4 side by side) turned into four vectors
-// of eight pixels each: value 0, 1, 2 and 3.
-KX_AVX2 inline void Transpose(const __m128* p, __m256* out) {
-    __m256 r0 = _mm256_set_m128(p[4], p[0]), r1 = _mm256_set_m128(p[5], p[1]);
-    __m256 r2 = _mm256_set_m128(p[6], p[2]), r3 = _mm256_set_m128(p[7], p[3]);
+// One vector of four values of each of the eight queued pixels (that of pixel j at
+// values[j].*vector) turned into four vectors of eight pixels each: value 0, 1, 2 and 3.
+KX_AVX2 inline void Transpose(const PixelQueue::Values* values, __m128 PixelQueue::Values::*vector, __m256* out) {
+    auto p = [&](int j) { return values[j].*vector; };
+    __m256 r0 = _mm256_set_m128(p(4), p(0)), r1 = _mm256_set_m128(p(5), p(1));
+    __m256 r2 = _mm256_set_m128(p(6), p(2)), r3 = _mm256_set_m128(p(7), p(3));
     __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
     __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
     out[0] = _mm256_shuffle_ps(t0, t1, 0x44);
@@ -396,7 +399,7 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     q.count = 0;
     q.rowStarts = 0;
     __m256 zquv8[4], uv18[4], colour8[4];  // z, q, U, V; U1, V1; b, g, r, a
-    Transpose(q.zquv, zquv8);
+    Transpose(q.values, &PixelQueue::Values::zquv, zquv8);
     __m256i zi = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
     const int queued = (1 << count) - 1;
@@ -446,8 +449,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
         }
     }
     q.age = age;
-    Transpose(q.uv1, uv18);
-    Transpose(q.colour, colour8);
+    Transpose(q.values, &PixelQueue::Values::uv1, uv18);
+    Transpose(q.values, &PixelQueue::Values::colour, colour8);
     const __m256 w = _mm256_div_ps(one, zquv8[1]);
     const Uv8 uv[2] = {MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w)),
                        MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
@@ -636,10 +639,11 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
             q.pixelAt = _mm256_blendv_epi8(q.pixelAt, pixelAt, fromC);
             q.depthAt = _mm256_blendv_epi8(q.depthAt, depthAt, fromC);
             q.slots = _mm256_blendv_epi8(q.slots, _mm256_set1_epi32(slot), fromC);
-            for (int k = c; k < c + take; ++k) {
-                q.zquv[k] = zquv;
-                q.uv1[k] = uv1;
-                q.colour[k] = colour;
+            PixelQueue::Values* values = &q.values[c];
+            for (int k = 0; k < take; ++k, ++values) {
+                values->zquv = zquv;
+                values->uv1 = uv1;
+                values->colour = colour;
                 zquv = _mm_add_ps(zquv, ss.zquvDx);
                 uv1 = _mm_add_ps(uv1, ss.uv1Dx);
                 colour = _mm_add_ps(colour, ss.colourDx);
