@@ -385,8 +385,9 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
     return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(j)));
 }
 
-// Shades the waiting pixels and empties the queue.
-KX_AVX2 void ShadeQueue(PixelQueue& q) {
+// Shades the waiting pixels and empties the queue. Written into the queueing loop where
+// groups fill (most of them), saving a call per group; ShadeQueue below for the rest.
+[[gnu::always_inline]] KX_AVX2 inline void ShadeGroup(PixelQueue& q) {
     const int count = q.count;
     if (count == 0) return;
     const Setup3D& setup = *q.setup;
@@ -583,6 +584,8 @@ KX_AVX2 void ShadeQueue(PixelQueue& q) {
     }
 }
 
+[[gnu::noinline]] KX_AVX2 void ShadeQueue(PixelQueue& q) { ShadeGroup(q); }
+
 // Puts the rows of one triangle into the queue, shading each group of eight as it fills.
 KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCount) {
     PixelQueue& q = tQueue;
@@ -650,7 +653,7 @@ KX_AVX2 void QueueRows(const StagedSpanSetup& ss, const SpanRow* rows, int rowCo
             }
             i += take;
             q.count = c + take;
-            if (q.count == 8) ShadeQueue(q);
+            if (q.count == 8) ShadeGroup(q);
         }
     }
 }
