@@ -130,6 +130,9 @@ for program in "$@"; do
                 sleep "$PLAY"
                 t1=$(now_ns); c1=$(cpu_ticks "$pid"); l1=$(lines "$log")
                 rss=$(awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+                # Asked to end, the program removes its temporary files; killed only if it hangs.
+                kill "$pid" 2>/dev/null || true
+                for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
                 kill -9 "$pid" 2>/dev/null || true
                 wait "$pid" 2>/dev/null || true
                 wait "$watcher" 2>/dev/null || true

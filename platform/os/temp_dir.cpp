@@ -1,8 +1,11 @@
 #include "platform/os/temp_dir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +29,32 @@ std::string TempBase() {
     return "/tmp";
 }
 
+constexpr const char* kPrefix = "kestrix-";
+
+// The process a directory "kestrix-PID-XXXXXX" was made by; 0 for other names.
+pid_t OwnerOf(const std::string& name) {
+    if (name.rfind(kPrefix, 0) != 0) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + std::char_traits<char>::length(kPrefix), &end, 10);
+    return pid > 0 && pid <= 0x7FFFFFFF && end && *end == '-' ? pid_t(pid) : 0;
+}
+
+// Removes the directories that runs of ours killed before they could clean up have left
+// in base: those of processes that no longer exist, made by this user. Links and anything
+// that is not a plain directory are left alone.
+void SweepAbandoned(const std::filesystem::path& base) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+        const pid_t owner = OwnerOf(entry.path().filename().string());
+        if (owner == 0 || owner == getpid()) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to ask
+        struct stat st;
+        if (lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 const std::string& PrivateTempDir() {
@@ -39,7 +68,8 @@ const std::string& PrivateTempDir() {
     if (ec) {
         return gTempDir;
     }
-    std::string pattern = (base / "kestrix-XXXXXX").string();
+    SweepAbandoned(base);
+    std::string pattern = (base / (kPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {  // mkdtemp makes it with mode 0700
         return gTempDir;
     }

@@ -3,9 +3,10 @@
 
 namespace os {
 
-// The run's private temporary directory (mode 0700, under $TMPDIR or /tmp), made on first
-// use and returned as an absolute path ending in '/'. "" when it cannot be made.
-// It is removed with everything in it by RemovePrivateTempDir, which also runs at exit.
+// The run's private temporary directory (mode 0700, under $TMPDIR or /tmp, named after the
+// process), made on first use and returned as an absolute path ending in '/'. "" when it
+// cannot be made. It is removed with everything in it by RemovePrivateTempDir, which also
+// runs at exit; making one also removes those that killed runs of this user have left.
 const std::string& PrivateTempDir();
 
 // Removes the private temporary directory and its contents now; a later PrivateTempDir

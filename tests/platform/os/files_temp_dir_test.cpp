@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,51 @@ TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
     std::string childDir(buffer, std::size_t(n));
     EXPECT_FALSE(std::filesystem::exists(childDir));
     EXPECT_TRUE(std::filesystem::is_empty(base_.path()));
+}
+
+// A run killed before it could clean up leaves its directory; the next run removes it, but
+// not the directory of a run still going, a link, or a name of another kind.
+TEST_F(PrivateTempDirTest, DirectoriesOfKilledRunsAreRemovedByTheNext) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        std::string dir = os::PrivateTempDir();
+        std::ofstream(dir + "left.tmp") << "x";
+        ssize_t ignored = write(fds[1], dir.data(), dir.size());
+        (void)ignored;
+        pause();  // until killed
+        std::_Exit(0);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    close(fds[0]);
+    ASSERT_GT(n, 0);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::string killedDir(buffer, std::size_t(n));
+    ASSERT_TRUE(std::filesystem::exists(killedDir + "left.tmp"));
+
+    const std::filesystem::path base = base_.path();
+    const std::string dead = std::to_string(child);
+    std::filesystem::create_directory(base / ("kestrix-" + std::to_string(getppid()) + "-alive1"));
+    kxtest::TempDir elsewhere;
+    std::ofstream(elsewhere.path() / "keep.txt") << "x";
+    std::filesystem::create_directory_symlink(elsewhere.path(), base / ("kestrix-" + dead + "-link01"));
+    std::filesystem::create_directory(base / "kestrix-other");
+
+    os::RemovePrivateTempDir();
+    std::string fresh = os::PrivateTempDir();
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_FALSE(std::filesystem::exists(killedDir));
+    EXPECT_TRUE(std::filesystem::is_directory(base / ("kestrix-" + std::to_string(getppid()) + "-alive1")));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "keep.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(base / "kestrix-other"));
+    EXPECT_TRUE(std::filesystem::is_directory(fresh));
 }
 
 TEST_F(PrivateTempDirTest, AForkedChildLeavesItsParentsDirectoryAlone) {
