@@ -75,12 +75,18 @@ TEST_F(PrivateTempDirTest, UniqueFilesAreEmptyAndStartWithKSX) {
     }
 }
 
-TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
+// A child process that makes its private directory with a file in it and sends back the
+// directory's path; then it ends as a fatal error ends the program, or waits to be killed.
+struct ChildRun {
+    pid_t pid = -1;
+    std::string dir;
+};
+ChildRun StartChild(bool exits) {
+    ChildRun run;
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (pipe(fds) != 0) return run;
+    run.pid = fork();
+    if (run.pid == 0) {
         close(fds[0]);
         std::string dir = os::PrivateTempDir();
         std::ofstream(dir + "left.tmp") << "x";
@@ -88,49 +94,41 @@ TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
         ssize_t ignored = write(fds[1], dir.data(), dir.size());
         (void)ignored;
         close(fds[1]);
-        std::exit(1);  // as a fatal error ends the program
+        if (exits) std::exit(1);
+        pause();  // until killed
+        std::_Exit(0);
     }
     close(fds[1]);
     char buffer[4096];
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    ssize_t n = run.pid > 0 ? read(fds[0], buffer, sizeof buffer) : 0;
     close(fds[0]);
+    if (n > 0) run.dir.assign(buffer, std::size_t(n));
+    return run;
+}
+
+TEST_F(PrivateTempDirTest, AProgramThatExitsLeavesNothingBehind) {
+    ChildRun child = StartChild(true);
+    ASSERT_GT(child.pid, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_GT(n, 0);
-    std::string childDir(buffer, std::size_t(n));
-    EXPECT_FALSE(std::filesystem::exists(childDir));
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    ASSERT_FALSE(child.dir.empty());
+    EXPECT_FALSE(std::filesystem::exists(child.dir));
     EXPECT_TRUE(std::filesystem::is_empty(base_.path()));
 }
 
 // A run killed before it could clean up leaves its directory; the next run removes it, but
 // not the directory of a run still going, a link, or a name of another kind.
 TEST_F(PrivateTempDirTest, DirectoriesOfKilledRunsAreRemovedByTheNext) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        std::string dir = os::PrivateTempDir();
-        std::ofstream(dir + "left.tmp") << "x";
-        ssize_t ignored = write(fds[1], dir.data(), dir.size());
-        (void)ignored;
-        pause();  // until killed
-        std::_Exit(0);
-    }
-    close(fds[1]);
-    char buffer[4096];
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
-    close(fds[0]);
-    ASSERT_GT(n, 0);
-    kill(child, SIGKILL);
+    ChildRun child = StartChild(false);
+    ASSERT_GT(child.pid, 0);
+    kill(child.pid, SIGKILL);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::string killedDir(buffer, std::size_t(n));
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    const std::string killedDir = child.dir;
     ASSERT_TRUE(std::filesystem::exists(killedDir + "left.tmp"));
 
     const std::filesystem::path base = base_.path();
-    const std::string dead = std::to_string(child);
+    const std::string dead = std::to_string(child.pid);
     std::filesystem::create_directory(base / ("kestrix-" + std::to_string(getppid()) + "-alive1"));
     kxtest::TempDir elsewhere;
     std::ofstream(elsewhere.path() / "keep.txt") << "x";
