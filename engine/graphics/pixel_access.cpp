@@ -346,17 +346,17 @@ void CopyPixelsToImage(uint32_t handle, const void* data, uint32_t frame) {
     if (gfx::Failed(texture->GetLevelDesc(0, &desc)) || gfx::Failed(texture->LockRect(0, &locked, nullptr, 0))) return;
     uint32_t w = uint32_t(std::max(image->sourceWidth, 0.0f)), h = uint32_t(std::max(image->sourceHeight, 0.0f));
     uint8_t* bits = static_cast<uint8_t*>(locked.bits);
-    if (desc.format == gfx::kFormatA8R8G8B8 || desc.format == gfx::kFormatX8R8G8B8) {
-        // Rows back to back, copied as one block but never past the locked texture.
-        size_t want = size_t(w) * h * 4;
-        size_t room = size_t(locked.pitch) * desc.height;
-        std::memcpy(bits, data, std::min(want, room));
-    } else {
-        // 16-bit textures: the same 32-bit rows, converted texel by texel, row by row.
-        const uint32_t* src = static_cast<const uint32_t*>(data);
-        uint32_t rows = std::min(h, desc.height), cols = std::min(w, desc.width);
-        for (uint32_t y = 0; y < rows; ++y)
-            gfx::RowFromArgb(desc.format, src + size_t(y) * w, bits + size_t(y) * locked.pitch, cols);
+    // The data's rows lie back to back; the texture's are `pitch` bytes apart, and the device
+    // pads them, so the copy goes row by row (and never past the locked texture).
+    const uint32_t* src = static_cast<const uint32_t*>(data);
+    const uint32_t rows = std::min(h, desc.height), cols = std::min(w, desc.width);
+    const bool direct = desc.format == gfx::kFormatA8R8G8B8 || desc.format == gfx::kFormatX8R8G8B8;
+    for (uint32_t y = 0; y < rows; ++y) {
+        uint8_t* row = bits + size_t(y) * locked.pitch;
+        if (direct)
+            std::memcpy(row, src + size_t(y) * w, size_t(cols) * 4);
+        else  // 16-bit textures: the same 32-bit rows, converted texel by texel
+            gfx::RowFromArgb(desc.format, src + size_t(y) * w, row, cols);
     }
     texture->UnlockRect(0);
 }

@@ -86,7 +86,7 @@ bool ReadHighScoresForEntry(HighScoreTable& table) {
 }
 
 bool ReadHighScoresForScreen(HighScoreTable& table) {
-    int file = OpenFileRead("hiscores.dat");
+    int file = OpenFileRead(kHighScoreFileName);
     if (!file) return false;
     // Missing bytes read as 0, like the fields of a short file.
     uint8_t bytes[kHighScoreTableSize] = {};

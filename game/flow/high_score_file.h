@@ -5,8 +5,9 @@
 
 // "HISCORES.DAT" in the current directory, and the table this run keeps in memory.
 // The file is always replaced whole (a new file beside it, renamed over it), so a crash
-// or a full disk part-way leaves the previous table. When the directory cannot be written
-// the run goes on with the table in memory: gHighScores, then the one the screens use.
+// or a full disk part-way leaves the previous table. A table the player made read-only is
+// never replaced. When the file or its directory cannot be written the run goes on with the
+// table in memory: gHighScores, then the one the screens use.
 extern const char* const kHighScoreFileName;
 // The name the new table is written under before it replaces the file.
 extern const char* const kHighScoreTempFileName;

@@ -102,7 +102,7 @@ Presenter* CreatePresenter(os::Window* window, bool vsync) {
     p->windowId = SDL_GetWindowID(sdl);
     p->gpu = gpu;
     p->surface = surface;
-    p->keepsToRefresh = !HeadlessVideo() && !GpuWaitsForRefresh(gpu);
+    p->keepsToRefresh = !GpuWaitsForRefresh(gpu);
     p->unseen = UnseenWindow();
     p->pacer.periodNs = RefreshPeriodNs(sdl);
     return p;
@@ -118,8 +118,12 @@ void DestroyPresenter(Presenter* p) {
 
 void PresentRows(Presenter* p, const PictureRows& picture) {
     if (!p || !picture.pixels || picture.width == 0 || picture.height == 0) return;
-    if (SDL_GetWindowFromID(p->windowId) != p->window || p->unseen) return;
+    if (SDL_GetWindowFromID(p->windowId) != p->window) return;
+    // Screens without a frame wait of their own (the intro, the pictures) are paced by the
+    // presents; where those do not wait for a display, the clock keeps them to its refresh,
+    // headless drivers included, so that no screen spins a core.
     if (p->keepsToRefresh) p->pacer.WaitTurn();
+    if (p->unseen) return;
     if (p->gpu)
         GpuShow(p->gpu, picture);
     else

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx/formats.h"
 
@@ -94,6 +95,29 @@ inline uint32_t Blend(uint32_t dst, uint32_t src, uint32_t a) {
     return (al << 24) | (r << 16) | (g << 8) | b;
 }
 
+// The characters a text shows once its mnemonic prefixes are taken out, and which of them
+// a prefix marked for underlining.
+struct ShownText {
+    std::string bytes;
+    std::vector<bool> marked;
+};
+
+ShownText TakeOutPrefixes(const uint8_t* text, int32_t length) {
+    ShownText shown;
+    shown.bytes.reserve(size_t(length));
+    shown.marked.reserve(size_t(length));
+    for (int32_t i = 0; i < length; ++i) {
+        bool mark = false;
+        if (text[i] == '&' && i + 1 < length) {
+            ++i;
+            mark = text[i] != '&';
+        }
+        shown.bytes.push_back(char(text[i]));
+        shown.marked.push_back(mark);
+    }
+    return shown;
+}
+
 }  // namespace
 
 uint32_t Cp1252ToUnicode(uint8_t byte) {
@@ -166,7 +190,7 @@ int32_t Font::LineWidth(const uint8_t* text, int32_t begin, int32_t end, bool ex
 }
 
 void Font::DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* text, int32_t begin, int32_t end,
-                    int32_t x, int32_t y, bool expandTabs, uint32_t argb) {
+                    int32_t underlined, int32_t x, int32_t y, bool expandTabs, uint32_t argb) {
     const int32_t baseline = y + glyphs_->Ascent();
     const int32_t tab = 8 * glyphs_->AverageWidth();
     const uint32_t alpha = argb >> 24;
@@ -175,43 +199,60 @@ void Font::DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* 
     const int bpp = gfx::BytesPerPixel(format);
     uint8_t* bits = target->Bits();
     const int32_t pitch = target->Pitch();
+    // Covers (px, py) with the text colour at coverage `cover` (0..255).
+    auto plot = [&](int32_t px, int32_t py, uint32_t cover) {
+        uint32_t a = (cover * alpha + 127) / 255;
+        if (a == 0) return;
+        uint8_t* row = bits + size_t(py) * pitch;
+        if (direct) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row) + px;
+            *p = a == 255 ? argb : Blend(*p, argb, a);
+        } else {
+            uint8_t* p = row + size_t(px) * bpp;
+            gfx::PixelFromArgb(format, Blend(gfx::PixelToArgb(format, p), argb, a), p);
+        }
+    };
     int32_t pen = 0;
     for (int32_t i = begin; i < end; ++i) {
+        const int32_t penBefore = pen;
         uint8_t c = text[i];
         if (c == '\t') {
             pen = expandTabs ? (pen / tab + 1) * tab : pen + glyphs_->Get(' ').advance;
-            continue;
-        }
-        const Glyph& g = glyphs_->Get(c);
-        int32_t gx = x + pen + g.left, gy = baseline - g.top;
-        pen += g.advance;
-        int32_t x0 = std::max(gx, clip.left), x1 = std::min(gx + g.width, clip.right);
-        int32_t y0 = std::max(gy, clip.top), y1 = std::min(gy + g.height, clip.bottom);
-        if (x0 >= x1 || y0 >= y1) continue;
-        for (int32_t py = y0; py < y1; ++py) {
-            const uint8_t* cov = g.coverage.data() + size_t(py - gy) * g.width + (x0 - gx);
-            uint8_t* row = bits + size_t(py) * pitch;
-            for (int32_t px = x0; px < x1; ++px, ++cov) {
-                uint32_t a = (*cov * alpha + 127) / 255;
-                if (a == 0) continue;
-                if (direct) {
-                    uint32_t* p = reinterpret_cast<uint32_t*>(row) + px;
-                    *p = a == 255 ? argb : Blend(*p, argb, a);
-                } else {
-                    uint8_t* p = row + size_t(px) * bpp;
-                    gfx::PixelFromArgb(format, Blend(gfx::PixelToArgb(format, p), argb, a), p);
-                }
+        } else {
+            const Glyph& g = glyphs_->Get(c);
+            int32_t gx = x + pen + g.left, gy = baseline - g.top;
+            pen += g.advance;
+            int32_t x0 = std::max(gx, clip.left), x1 = std::min(gx + g.width, clip.right);
+            int32_t y0 = std::max(gy, clip.top), y1 = std::min(gy + g.height, clip.bottom);
+            for (int32_t py = y0; py < y1 && x0 < x1; ++py) {
+                const uint8_t* cov = g.coverage.data() + size_t(py - gy) * g.width + (x0 - gx);
+                for (int32_t px = x0; px < x1; ++px, ++cov) plot(px, py, *cov);
             }
+        }
+        if (i == underlined) {
+            const int32_t top = baseline + glyphs_->UnderlineOffset();
+            int32_t x0 = std::max(x + penBefore, clip.left), x1 = std::min(x + pen, clip.right);
+            int32_t y0 = std::max(top, clip.top), y1 = std::min(top + glyphs_->UnderlineThickness(), clip.bottom);
+            for (int32_t py = y0; py < y1; ++py)
+                for (int32_t px = x0; px < x1; ++px) plot(px, py, 255);
         }
     }
 }
 
 int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_t format, uint32_t argb) {
     if (!text || !rect) return 0;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
     int32_t length = count < 0 ? int32_t(std::strlen(text)) : count;
     if (length == 0) return 0;
     const bool expandTabs = (format & kTextExpandTabs) != 0;
+    ShownText shown;
+    if (format & kTextNoPrefix) {
+        shown.bytes.assign(text, size_t(length));
+        shown.marked.assign(size_t(length), false);
+    } else {
+        shown = TakeOutPrefixes(reinterpret_cast<const uint8_t*>(text), length);
+        length = int32_t(shown.bytes.size());
+    }
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
 
     // Lines end at CR, LF or CR LF.
     Line lines[64];
@@ -264,9 +305,13 @@ int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_
     }
     gfx::LockedRect locked{};
     if (clip.left < clip.right && clip.top < clip.bottom && gfx::Succeeded(target->LockRect(&locked, nullptr, 0))) {
-        for (int32_t l = 0; l < lineCount; ++l)
-            DrawLine(target, clip, bytes, all[l].begin, all[l].end, rect->left, rect->top + l * lineHeight, expandTabs,
-                     argb);
+        for (int32_t l = 0; l < lineCount; ++l) {
+            const Line& line = all[l];
+            auto first = std::find(shown.marked.begin() + line.begin, shown.marked.begin() + line.end, true);
+            int32_t underlined = first == shown.marked.begin() + line.end ? -1 : int32_t(first - shown.marked.begin());
+            DrawLine(target, clip, bytes, line.begin, line.end, underlined, rect->left, rect->top + l * lineHeight,
+                     expandTabs, argb);
+        }
         target->UnlockRect();
     }
     target->Release();

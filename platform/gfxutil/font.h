@@ -19,6 +19,7 @@ constexpr uint32_t kTextLeft = 0x0;
 constexpr uint32_t kTextExpandTabs = 0x40;
 constexpr uint32_t kTextNoClip = 0x100;
 constexpr uint32_t kTextCalcRect = 0x400;
+constexpr uint32_t kTextNoPrefix = 0x800;
 
 // Weights: 400 regular, 700 bold (600 and up count as bold).
 constexpr uint32_t kWeightNormal = 400;
@@ -61,7 +62,9 @@ public:
     // Null when no face can be loaded at all.
     static Font* Create(gfx::Device* device, const FontDesc& desc);
 
-    // Text of `count` bytes (-1: up to the terminator), Windows-1252.
+    // Text of `count` bytes (-1: up to the terminator), Windows-1252. Unless kTextNoPrefix,
+    // "&" is a mnemonic prefix: "&&" shows one "&", a single "&" is not shown and underlines
+    // the character after it (the first such character of a line), and a final "&" shows.
     // With kTextCalcRect the rectangle is grown (right and bottom) to the text's extent and
     // nothing is drawn. Otherwise the text is drawn left and top aligned in the rectangle,
     // one line per CR, LF or CR LF, clipped to the rectangle unless kTextNoClip, in the ARGB
@@ -81,8 +84,9 @@ private:
         int32_t begin, end;  // byte range
     };
     int32_t LineWidth(const uint8_t* text, int32_t begin, int32_t end, bool expandTabs);
+    // `underlined` is the index of the character to underline, or -1.
     void DrawLine(gfx::Surface* target, const gfx::Rect& clip, const uint8_t* text, int32_t begin, int32_t end,
-                  int32_t x, int32_t y, bool expandTabs, uint32_t argb);
+                  int32_t underlined, int32_t x, int32_t y, bool expandTabs, uint32_t argb);
 
     gfx::Device* device_ = nullptr;
     std::unique_ptr<GlyphCache> glyphs_;

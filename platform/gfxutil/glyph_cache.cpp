@@ -114,6 +114,14 @@ std::unique_ptr<GlyphCache> GlyphCache::Open(const std::string& file, int index,
     cache->ascent_ = Scale(ascentUnits, em, upem);
     cache->descent_ = Scale(descentUnits, em, upem);
     cache->monospaced_ = FT_IS_FIXED_WIDTH(face);
+    // The face's own underline (its position is the middle of the stroke), kept inside the
+    // line so that it never reaches the next one.
+    int32_t thickness = std::max(1, Scale(face->underline_thickness, em, upem));
+    int32_t offset = Scale(-long(face->underline_position), em, upem) - thickness / 2;
+    if (face->underline_thickness <= 0) offset = std::max(1, em / 10);
+    thickness = std::min(thickness, std::max(1, cache->descent_));
+    cache->underlineThickness_ = thickness;
+    cache->underlineOffset_ = std::clamp(offset, 1, std::max(1, cache->descent_ - thickness));
     int32_t average = averageUnits > 0 ? Scale(averageUnits, em, upem) : cache->Get('x').advance;
     cache->averageWidth_ = std::max(1, average);
     return cache;

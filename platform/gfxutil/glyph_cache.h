@@ -38,6 +38,9 @@ public:
     int32_t Ascent() const { return ascent_; }
     int32_t LineHeight() const { return ascent_ + descent_; }
     int32_t AverageWidth() const { return averageWidth_; }
+    // The underline: its top below the baseline and its thickness, in pixels.
+    int32_t UnderlineOffset() const { return underlineOffset_; }
+    int32_t UnderlineThickness() const { return underlineThickness_; }
     bool Monospaced() const { return monospaced_; }
 
 private:
@@ -49,6 +52,7 @@ private:
     bool embolden_ = false;
     bool slant_ = false;
     int32_t ascent_ = 0, descent_ = 0, averageWidth_ = 1;
+    int32_t underlineOffset_ = 1, underlineThickness_ = 1;
     bool monospaced_ = false;
     std::array<Glyph, 256> glyphs_{};
 };

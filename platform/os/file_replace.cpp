@@ -1,6 +1,7 @@
 #include "platform/os/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +27,14 @@ std::string DirectoryOf(const std::string& path) {
     return dir.empty() ? "." : dir;
 }
 
+// A file its owner made read-only keeps its contents: a rename over it would go round that.
+// The mode bits decide as well as access(), which answers yes to anything for root.
+bool WriteProtected(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;  // nothing there yet
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& source, const std::string& destination) {
@@ -33,6 +42,10 @@ bool ReplaceFile(const std::string& source, const std::string& destination) {
     std::string to = PathForCreate(destination);
     if (from.empty() || to.empty()) {
         SetLastError(std::string("no such file: ") + (from.empty() ? source : destination));
+        return false;
+    }
+    if (WriteProtected(to)) {
+        SetLastError(to + " is write-protected");
         return false;
     }
     if (!SyncPath(from, O_RDONLY)) {

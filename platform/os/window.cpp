@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -33,6 +34,23 @@ bool WantsWindowed() {
 
 bool HasCaption(uint32_t style) { return (style & kStyleCaption) == kStyleCaption; }
 
+// Drivers that show nothing on any screen.
+bool HeadlessDriver(const char* name) {
+    return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "evdev") == 0;
+}
+
+// Whether SDL_VIDEODRIVER (a name or a comma-separated list) names the driver.
+bool DriverRequested(const char* name) {
+    const char* wanted = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!wanted) return false;
+    std::string list = std::string(",") + wanted + ",";
+    for (char& c : list) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return list.find(std::string(",") + name + ",") != std::string::npos;
+}
+
+constexpr const char* kNoDisplay =
+    "no display to show the window on: set DISPLAY or WAYLAND_DISPLAY to the display to use";
+
 }  // namespace
 
 bool EnsureVideo() {
@@ -41,9 +59,23 @@ bool EnsureVideo() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The engine tells minimising from switching away itself; a full-screen game
     // that loses focus is minimised, as the player expects.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    SetLastSdlError("cannot start the window system");
-    return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((x && *x) || (wayland && *wayland) || SDL_GetHint(SDL_HINT_VIDEODRIVER))
+            SetLastSdlError("cannot start the window system");
+        else
+            SetLastError(kNoDisplay);
+        return false;
+    }
+    // A program nobody can see would run on for ever: the headless drivers only when asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && HeadlessDriver(driver) && !DriverRequested(driver)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SetLastError(kNoDisplay);
+        return false;
+    }
+    return true;
 }
 
 bool RegisterWindowClass(const WindowClass& windowClass) {

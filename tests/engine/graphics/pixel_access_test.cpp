@@ -165,6 +165,100 @@ TEST_F(EngineTest, SaveFormatComesFromTheName) {
     EXPECT_EQ(pic.height, 120u);
 }
 
+// Widths whose rows the device pads to a longer pitch, and 256, whose rows it does not.
+constexpr uint32_t kPictureWidths[] = {3, 6, 13, 31, 255, 256};
+constexpr uint32_t kPictureHeight = 5;
+
+// Every pixel different, opaque, so a row read at the wrong pitch shows.
+uint32_t Pattern(uint32_t x, uint32_t y) { return 0xFF000000u | y << 16 | (x & 0xFF) << 8 | ((x * 7 + y * 29) & 0xFF); }
+
+// How many pixels of the image's texture differ from the pattern, and where the first one is.
+std::string PatternMismatches(uint32_t image, uint32_t w, uint32_t h) {
+    LockImage(image);
+    int wrong = 0;
+    std::string first;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (ReadLockedPixel(int32_t(x), int32_t(y), image) != Pattern(x, y) && wrong++ == 0)
+                first = " first at " + std::to_string(x) + "," + std::to_string(y);
+    UnlockImage(image);
+    return std::to_string(wrong) + first;
+}
+
+std::string FileMismatches(const std::string& path, uint32_t w, uint32_t h) {
+    std::vector<uint8_t> bytes;
+    gfxutil::Picture pic;
+    if (!os::ReadWholeFile(path, bytes) || !gfxutil::DecodeImage(bytes.data(), bytes.size(), pic))
+        return "no picture in " + path;
+    if (pic.width != w || pic.height != h)
+        return "size " + std::to_string(pic.width) + "x" + std::to_string(pic.height);
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) wrong += (pic.Row(y)[x] | 0xFF000000u) != Pattern(x, y);
+    return std::to_string(wrong);
+}
+
+TEST_F(EngineTest, PicturesOfAnyWidthKeepTheirRowsThroughEveryCopy) {
+    const uint32_t h = kPictureHeight;
+    for (uint32_t w : kPictureWidths) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        std::vector<uint32_t> rows(size_t(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) rows[size_t(y) * w + x] = Pattern(x, y);
+
+        uint32_t copied = CreateImage(w, h, 1);  // rows back to back, as a video frame comes
+        CopyPixelsToImage(copied, rows.data(), 0);
+        EXPECT_EQ(PatternMismatches(copied, w, h), "0") << "copied";
+
+        uint32_t loaded = LoadPicture(w, h, Pattern);
+        EXPECT_EQ(PatternMismatches(loaded, w, h), "0") << "loaded";
+
+        uint32_t written = CreateImage(w, h, 1);
+        LockImage(written);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) WriteLockedPixel(int32_t(x), int32_t(y), Pattern(x, y), written);
+        UnlockImage(written);
+        EXPECT_EQ(PatternMismatches(written, w, h), "0") << "written through a lock";
+        EXPECT_EQ(ReadPixel(int32_t(w - 1), int32_t(h - 1), written), Pattern(w - 1, h - 1));
+        for (const char* name : {"saved.bmp", "saved.png"}) {
+            SaveImage(written, dir.file(name).c_str(), 0);
+            EXPECT_EQ(FileMismatches(dir.file(name), w, h), "0") << name;
+        }
+        FreeImage(copied);
+        FreeImage(loaded);
+        FreeImage(written);
+    }
+}
+
+// A screen whose rows the device pads: drawing onto it, reading it back, grabbing it into an
+// image and saving it as a screenshot keep every row in place.
+class OddWidthScreen : public EngineTest {
+protected:
+    static constexpr uint32_t w = 157, h = 43;
+    void SetUp() override { StartEngine(int32_t(w), int32_t(h)); }
+};
+
+TEST_F(OddWidthScreen, IsReadGrabbedAndSavedRowByRow) {
+    uint32_t picture = LoadPicture(w, h, Pattern);
+    ClearBlack();
+    DrawImage(picture, 0, 0, 0);
+    EXPECT_EQ(ReadPixel(int32_t(w - 1), int32_t(h - 1), GetBackBufferHandle()), Pattern(w - 1, h - 1));
+    EXPECT_EQ(ReadPixel(5, 17, GetBackBufferHandle()), Pattern(5, 17));
+    uint32_t grabbed = CreateImage(w, h, 1);
+    GrabImage(grabbed, 0, 0, 0);
+    EXPECT_EQ(PatternMismatches(grabbed, w, h), "0");
+    SaveImageToFile(GetBackBufferHandle(), dir.file("screen.bmp").c_str());
+    EXPECT_EQ(FileMismatches(dir.file("screen.bmp"), w, h), "0");
+    // The screen's lock copy holds the screen row for row.
+    LockImage(GetBackBufferHandle());
+    int wrong = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            wrong += ReadLockedPixel(int32_t(x), int32_t(y), GetBackBufferHandle()) != Pattern(x, y);
+    UnlockImage(GetBackBufferHandle());
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 
 namespace {

@@ -145,6 +145,62 @@ TEST_F(FontTest, TabsAreExpandedToStopsOfEightAverageCharacters) {
     EXPECT_GT(LitBox(tabbed).right, 8 * w);
 }
 
+// "&" is a mnemonic prefix, as in the system's text drawing: "&&" shows one "&", a single
+// "&" is not shown and underlines the next character (the first such in a line), and a
+// final "&" shows. Drawing and measuring both go by the characters shown.
+TEST_F(FontTest, AmpersandsDrawAndMeasureAsMnemonicPrefixes) {
+    gfxutil::Font* font = gEngine.text.fonts.Find(1)->object;
+    ASSERT_NE(font, nullptr);
+    auto literal = [&](const std::string& text, uint32_t format) {
+        gfx::Rect r{4, 4, 4, 4};
+        font->DrawText(text.c_str(), -1, &r, format | gfxutil::kTextNoPrefix, 0xFFFFFFFFu);
+        return r.right - r.left;
+    };
+    const struct {
+        const char* text;
+        const char* shown;
+        int underlined;  // index into `shown`, -1 for none
+    } cases[] = {
+        {"[SOUND && MUSIC]", "[SOUND & MUSIC]", -1},
+        {"&&", "&", -1},
+        {"plain", "plain", -1},
+        {"A&BC", "ABC", 1},
+        {"&A&B", "AB", 0},
+        {"&&&X", "&X", 1},
+        {"AB&", "AB&", -1},
+        {"A\t&&B", "A\t&B", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GetTextWidth(c.text), literal(c.shown, gfxutil::kTextCalcRect));
+        Picture drawn = Drawn(4, 4, c.text);
+        ClearBlack();
+        literal(c.shown, gfxutil::kTextExpandTabs | gfxutil::kTextNoClip);
+        Picture expected = WholeScreen();
+        if (c.underlined < 0) {
+            EXPECT_EQ(drawn.pixels, expected.pixels);
+            continue;
+        }
+        // The same glyphs, and a line below the baseline under exactly the marked character.
+        const std::string shown = c.shown;
+        const int from = 4 + literal(shown.substr(0, size_t(c.underlined)), gfxutil::kTextCalcRect);
+        const int to = 4 + literal(shown.substr(0, size_t(c.underlined) + 1), gfxutil::kTextCalcRect);
+        const int baseline = 4 + font->Ascent();
+        int outside = 0;
+        std::vector<bool> columnLit(kW, false);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (drawn.at(x, y) == expected.at(x, y)) continue;
+                if (x < from || x >= to || y <= baseline || y >= 4 + font->LineHeight())
+                    ++outside;
+                else
+                    columnLit[size_t(x)] = true;
+            }
+        EXPECT_EQ(outside, 0);
+        for (int x = from; x < to; ++x) EXPECT_TRUE(columnLit[size_t(x)]) << "no underline at x " << x;
+    }
+}
+
 TEST_F(FontTest, TwoLineTextIsOneLineHighButDrawsBothLines) {
     EXPECT_EQ(GetTextHeight("one\ntwo"), GetFontHeight());
     EXPECT_EQ(GetTextHeight(""), GetFontHeight());

@@ -168,6 +168,36 @@ TEST_F(VideoTest, GifImageHoldsTheAnimationAsDecodedLowestRowFirst) {
     }
 }
 
+// Widths whose texture rows the device pads, and 256, whose rows it does not: the frame
+// lands row by row, lowest row first, with no row shifted.
+TEST_F(VideoTest, GifOfAnyWidthFillsItsImageRowByRow) {
+    Bytes table;
+    for (int i = 0; i < 16; ++i) table.insert(table.end(), {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 5)});
+    auto index = [](int x, int y) { return (x + 3 * y) % 16; };
+    auto colour = [&](int i) {
+        return 0xFF000000u | uint32_t(table[size_t(i) * 3]) << 16 | uint32_t(table[size_t(i) * 3 + 1]) << 8 |
+               table[size_t(i) * 3 + 2];
+    };
+    const int h = 4;
+    for (int w : {3, 6, 13, 31, 255, 256}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        std::vector<int> indices;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) indices.push_back(index(x, y));
+        Bytes file = GifWriter("89a", w, h).Screen(true, 3, 0, table).Image(0, 0, w, h, indices, 4).Finish();
+        uint32_t video = LoadVideo(Save("w" + std::to_string(w) + ".gif", file).c_str(), false);
+        ASSERT_NE(video, 0u);
+        ASSERT_TRUE(UpdateVideo(video));
+        int wrong = 0;
+        LockImage(video);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) wrong += ReadLockedPixel(x, h - 1 - y, video) != colour(index(x, y));
+        UnlockImage(video);
+        EXPECT_EQ(wrong, 0);
+        FreeVideo(video);
+    }
+}
+
 TEST_F(VideoTest, DrawVideoShowsThePictureUprightAndDrawImageUpsideDown) {
     // Rows: top row index 9 (red), the rest index 12 (blue).
     std::vector<int> indices(4 * 3, 12);

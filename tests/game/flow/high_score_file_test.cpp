@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -114,6 +115,9 @@ TEST_F(HighScoreFile, ExistingNameInOtherLetterCaseIsTheFileReplaced) {
     EXPECT_TRUE(SaveHighScores(SampleTable(70)));
     EXPECT_EQ(FileBytes(lower), AsBytes(EncodeHighScoreTable(SampleTable(70))));
     EXPECT_FALSE(std::filesystem::exists(file_));
+    HighScoreTable screenView;
+    ASSERT_TRUE(ReadHighScoresForScreen(screenView));
+    EXPECT_EQ(screenView.entries[0].score, 70u);
 }
 
 // The writer killed after each of its steps (its buffered writes lost, as in a crash):
@@ -163,6 +167,69 @@ TEST_F(HighScoreFile, FailedWriteKeepsTheOldFileAndTheNewTableInMemory) {
     EXPECT_EQ(FileBytes(file_), oldTable);
     EXPECT_TRUE(gHighScores.unsaved);
     EXPECT_EQ(gHighScores.table.entries[0].score, 555u);
+}
+
+// Made read-only with chmod a-w, in a writable folder: neither a new score nor the start-up
+// check of a damaged file may replace it, even for root, whom the permission bits do not stop.
+TEST_F(HighScoreFile, WriteProtectedTableStaysAsItIs) {
+    namespace fs = std::filesystem;
+    const Bytes good = AsBytes(EncodeHighScoreTable(SampleTable(100)));
+    Bytes damaged = good;
+    damaged[3] ^= 1;
+    const struct {
+        const char* what;
+        Bytes stored;
+        std::function<bool()> write;
+        uint32_t bestInMemory;
+    } cases[] = {
+        {"a new score", good, [] { return SaveHighScores(SampleTable(555)); }, 555},
+        {"a damaged table at start-up",
+         damaged,
+         [] {
+             CheckHighScoreFile();
+             return !gHighScores.unsaved;
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file_);
+        PutFile(file_, c.stored);
+        fs::permissions(file_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        const fs::perms before = fs::status(file_).permissions();
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.write());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("cannot write HISCORES.DAT"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(FileBytes(file_), c.stored);
+        EXPECT_EQ(fs::status(file_).permissions(), before);
+        EXPECT_FALSE(fs::exists(temp_));
+        EXPECT_TRUE(gHighScores.unsaved);
+        EXPECT_EQ(gHighScores.table.entries[0].score, c.bestInMemory);
+    }
+    // Writable again, it is replaced as usual.
+    fs::permissions(file_, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(SaveHighScores(SampleTable(900)));
+    EXPECT_EQ(FileBytes(file_), AsBytes(EncodeHighScoreTable(SampleTable(900))));
+}
+
+// A folder holding both spellings: every reader and the writer use the same one.
+TEST_F(HighScoreFile, OneFileServesStartUpEntrySavingAndTheTableScreen) {
+    const std::string other = dir_.file("hiscores.dat");
+    const Bytes otherBytes = AsBytes(EncodeHighScoreTable(SampleTable(3)));
+    PutFile(other, otherBytes);
+    PutFile(file_, AsBytes(EncodeHighScoreTable(SampleTable(100))));
+    CheckHighScoreFile();
+    EXPECT_EQ(gHighScores.table.entries[0].score, 100u);
+    ASSERT_TRUE(SaveHighScores(SampleTable(4242)));
+    HighScoreTable entryView, screenView;
+    ASSERT_TRUE(ReadHighScoresForEntry(entryView));
+    ASSERT_TRUE(ReadHighScoresForScreen(screenView));
+    EXPECT_EQ(entryView.entries[0].score, 4242u);
+    EXPECT_EQ(screenView.entries[0].score, 4242u);
+    EXPECT_EQ(FileBytes(other), otherBytes);
 }
 
 TEST_F(HighScoreFile, UnwritableDirectoryRunsOnTheTableInMemory) {

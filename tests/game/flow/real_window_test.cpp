@@ -319,6 +319,40 @@ TEST(RealWindow, PlayedFromIntroToCreditsAsAPlayerWould) {
     EXPECT_FALSE(fs::exists(run / "HISCORES.DAT.new"));
 }
 
+// Started where there is no display (an ssh session, a text console, a service), each program
+// ends through its runtime error, saying what to set, instead of running on unseen.
+TEST(RealProgram, WithoutADisplayEndsWithAnErrorThatSaysSo) {
+    kxtest::TempDir scratch;
+    const fs::path run = scratch.path() / "run", temp = scratch.path() / "tmp";
+    fs::create_directories(run);
+    fs::create_directories(temp);
+    // No DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER: whatever window system SDL finds.
+    const std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "TMPDIR=" + temp.string(),
+                                          "HOME=" + scratch.path().string(), "KESTRIX_WINDOWED=1"};
+    for (const char* name : {"zelvorin", "kestrix-demo", "kestrix-3d-demo"}) {
+        SCOPED_TRACE(name);
+        const std::string program = std::string(KX_BIN_DIR) + "/" + name;
+        ASSERT_TRUE(fs::exists(program));
+        const std::string log = scratch.file(std::string(name) + ".log");
+        const pid_t child = Start({program}, env, run.string(), log);
+        KillOnExit guard{child};
+        int status = -1;
+        // Far longer than it takes; only a program that runs on unseen misses it.
+        ASSERT_TRUE(WaitFor(
+            10, [&] { return waitpid(child, &status, WNOHANG) == child; }, 20))
+            << "still running without a display";
+        guard.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(log);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(said.find("Runtime Error: CreateDXWindow : Cannot create window"), std::string::npos) << said;
+        EXPECT_NE(said.find("no display"), std::string::npos) << said;
+        EXPECT_NE(said.find("set DISPLAY or WAYLAND_DISPLAY"), std::string::npos) << said;
+    }
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
 // Asked to end (SIGTERM, as a session ending or `kill` does), the program leaves whatever
 // screen it is on and every one after it, and exits normally, its temporary files gone.
 TEST(RealProgram, EndsAtOnceWhenAskedToTerminate) {
