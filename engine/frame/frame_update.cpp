@@ -13,10 +13,13 @@
 #include "engine/scene3d/scene_lifecycle.h"
 #include "engine/text/font_list.h"
 #include "platform/gfx/device.h"
+#include "platform/os/clock.h"
 #include "platform/os/messages.h"
 #include "platform/os/test_seam.h"
 
 namespace {
+
+constexpr uint32_t kInactivePollMs = 10;
 
 // Dispatches every waiting message; false when the quit message came or, from then on,
 // once the process has been asked to end.
@@ -61,10 +64,12 @@ int32_t UpdateFrame() {
 
     if (!DrainMessages()) return 0;
 
-    // Held here while inactive; the queue stays drained so the window keeps answering.
+    // Held here while inactive; the queue stays drained so the window keeps answering, and
+    // is looked at every few milliseconds rather than in a spin.
     while (!f.active) {
-        if (!DrainMessages()) return 0;
         f.needsRestore = 1;
+        os::Sleep(kInactivePollMs);
+        if (!DrainMessages()) return 0;
     }
 
     if (f.needsRestore) return RestoreDevice();

@@ -68,7 +68,10 @@ TEST_F(FrameLoop, MinimiseAndRestoreResetsTheDeviceWithoutPollingInput) {
 
     // A poll clears the button mask, so a mark left in it shows whether one ran.
     gEngine.input.mouseButtons = 0x80;
+    const int64_t before = os::test::VirtualNanoseconds();
     EXPECT_EQ(UpdateFrame(), 1);  // minimised, waited, restored
+    // The wait sleeps between its looks at the window rather than spinning on it.
+    EXPECT_GE(os::test::VirtualNanoseconds() - before, int64_t(10) * 1000000);
     EXPECT_EQ(gEngine.frame.active, 1);
     EXPECT_EQ(gEngine.frame.needsRestore, 0);
     EXPECT_EQ(device->TestCooperativeLevel(), gfx::kOk);
