@@ -43,6 +43,13 @@ constexpr auto kSilenceLimit = std::chrono::milliseconds(kSilenceLimitMs);
 constexpr auto kHeartbeatInterval = 100ms;
 // A service loop that itself stood still this long heard nothing, and judges nobody by it.
 constexpr auto kServiceStall = 500ms;
+// Once heartbeats judge a connection, ENet's own give-up rule (one packet unanswered six
+// times running, which a lossy link meets every few hundred packets) is pushed out of the
+// way. On every connection ENet's doubling back-off is held to about three round trips
+// within these bounds, so that a packet lost again and again is still sent once a second.
+constexpr enet_uint32 kEnetGiveUpMs = 60000;
+constexpr enet_uint32 kShortestRetryBoundMs = 250;
+constexpr enet_uint32 kLongestRetryBoundMs = 1000;
 // How often a new host tries again to take the session's first port for discovery.
 constexpr auto kDiscoveryBindRetry = 1s;
 
@@ -211,6 +218,7 @@ struct Session::Impl {
     void AnswerDiscovery(const ENetAddress& to);
     void SendHeartbeats();
     void SendHeartbeat(ENetPeer* peer);
+    void BoundRetries(ENetPeer* peer);
     void CheckSilence();
     void ServeDiscoveryPort();
     void CloseDiscoveryPort();
@@ -351,7 +359,10 @@ bool Session::Impl::OnRawDatagram(ENetHost* h) {
             link->lastHeard = Clock::now();
             // The other end's first one may have come before its connection was ours to
             // match (it connected to us); one back at once makes sure it hears ours.
-            if (!link->heartbeats) SendHeartbeat(peer);
+            if (!link->heartbeats) {
+                SendHeartbeat(peer);
+                enet_peer_timeout(peer, 0, kEnetGiveUpMs, kEnetGiveUpMs);
+            }
             link->heartbeats = true;
             return true;
         }
@@ -364,6 +375,20 @@ void Session::Impl::AnswerDiscovery(const ENetAddress& to) {
     std::vector<uint8_t> answer = discovery::Response(app, instance, sessionName);
     ENetBuffer buffer{answer.data(), answer.size()};
     enet_socket_send(host->socket, &to, &buffer, 1);
+}
+
+void Session::Impl::BoundRetries(ENetPeer* peer) {
+    ENetList* sent = &peer->sentReliableCommands;
+    if (enet_list_empty(sent)) return;
+    const enet_uint32 longest = std::clamp<enet_uint32>(3 * peer->roundTripTime, kShortestRetryBoundMs, kLongestRetryBoundMs);
+    for (ENetListIterator it = enet_list_begin(sent); it != enet_list_end(sent); it = enet_list_next(it)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+        if (command->roundTripTimeout > longest) command->roundTripTimeout = longest;
+    }
+    // ENet looks again only at its next timeout, which may lie past the shortened one.
+    auto* first = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(sent));
+    enet_uint32 due = first->sentTime + first->roundTripTimeout;
+    if (int32_t(due - peer->nextTimeout) < 0) peer->nextTimeout = due;  // wrapping millisecond clock
 }
 
 void Session::Impl::SendHeartbeats() {
@@ -382,10 +407,14 @@ void Session::Impl::SendHeartbeat(ENetPeer* peer) {
 
 void Session::Impl::CheckSilence() {
     auto now = Clock::now();
-
     std::vector<Link*> silent;
-    for (auto& link : links)
-        if (link->peer && link->heartbeats && now - link->lastHeard > kSilenceLimit) silent.push_back(link.get());
+    for (auto& link : links) {
+        if (!link->peer) continue;
+        if (link->heartbeats && now - link->lastHeard > kSilenceLimit)
+            silent.push_back(link.get());
+        else
+            BoundRetries(link->peer);
+    }
     for (Link* link : silent) {
         ENetPeer* peer = link->peer;
         if (!peer) continue;  // gone with an earlier one (a failed join drops every link)
