@@ -389,7 +389,9 @@ TEST_F(Network, AfterItsHostVanishesTheSessionIsFoundAndJoinedAtTheNewHost) {
 
     ASSERT_TRUE(WaitUntil([] { return FindSessions() == 1; }, 5000));
     ASSERT_TRUE(JoinSession("Ann", GetSessionHostName(0)));
-    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }))
+        << GetPlayerCount() << " players: " << GetPlayerName(0).Text() << ", " << GetPlayerName(1).Text() << ", "
+        << GetPlayerName(2).Text();
     EXPECT_EQ(GetPlayerName(0), "Bob");
     EXPECT_TRUE(IsPlayerHost(0));
     EXPECT_FALSE(IsPlayerHost(1));
@@ -400,8 +402,10 @@ TEST_F(Network, AfterItsHostVanishesTheSessionIsFoundAndJoinedAtTheNewHost) {
 }
 
 TEST_F(Network, NothingIsQueuedOrSentWithoutANetwork) {
+    os::ClearLastError();
     QueueText("nobody");
     QueueVector(1, 2, 3);
+    EXPECT_NE(std::string(GetNetworkError().Text()).find("no network"), std::string::npos);
     UpdateNetwork();
     EXPECT_TRUE(Net().packet.empty());
     EXPECT_EQ(GetPlayerCount(), 0);
