@@ -1,5 +1,6 @@
 // The network packet reader on arbitrary bytes: it either refuses the packet or gives back
-// items that fit within it, texts of at most 255 characters and no more than the kept caps.
+// items that fit within it (every item kept takes its full size of the packet) and texts of
+// at most 255 characters.
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (contents.texts.size() > kMaxKeptTexts || contents.vectors.size() > kMaxKeptVectors ||
-        contents.matrices.size() > kMaxKeptMatrices || contents.data.size() + kNetHeaderSize > size)
-        std::abort();
+    const std::size_t carried = kNetHeaderSize + contents.texts.size() * kNetTextSize +
+                                contents.vectors.size() * kNetVectorSize + contents.matrices.size() * kNetMatrixSize +
+                                (contents.hasData ? kNetDataHeaderSize + contents.data.size() : 0);
+    if (carried > size) std::abort();
     for (const auto& text : contents.texts)
         if (text.size() > 255 || text.find('\0') != std::string::npos) std::abort();
     return 0;

@@ -112,6 +112,7 @@ void HandleNetMessage(peer::Message& m) {
         NetSession s;
         CopyNetName(s.hostName, sizeof s.hostName, m.address.c_str());
         CopyNetName(s.sessionName, sizeof s.sessionName, m.sessionName.c_str());
+        s.port = m.port;
         std::memcpy(s.instance, m.instance.data(), sizeof s.instance);
         n.sessions.push_back(s);
         return;

@@ -98,23 +98,18 @@ bool ReadNetPacket(const uint8_t* bytes, size_t size, NetPacketContents* out) {
         const uint8_t* item = p + 4;
         switch (type) {
         case kNetItemPing: contents.ping = true; break;
-        case kNetItemText:
-            if (contents.texts.size() < kMaxKeptTexts) {
-                const char* chars = reinterpret_cast<const char*>(item);
-                contents.texts.emplace_back(chars, strnlen(chars, kNetTextChars - 1));
-            }
+        case kNetItemText: {
+            const char* chars = reinterpret_cast<const char*>(item);
+            contents.texts.emplace_back(chars, strnlen(chars, kNetTextChars - 1));
             break;
-        case kNetItemVector:
-            if (contents.vectors.size() < kMaxKeptVectors)
-                contents.vectors.push_back({ReadFloat(item), ReadFloat(item + 4), ReadFloat(item + 8)});
+        }
+        case kNetItemVector: contents.vectors.push_back({ReadFloat(item), ReadFloat(item + 4), ReadFloat(item + 8)}); break;
+        case kNetItemMatrix: {
+            NetMatrix m;
+            for (int k = 0; k < 16; ++k) m.m[k] = ReadFloat(item + 4 * k);
+            contents.matrices.push_back(m);
             break;
-        case kNetItemMatrix:
-            if (contents.matrices.size() < kMaxKeptMatrices) {
-                NetMatrix m;
-                for (int k = 0; k < 16; ++k) m.m[k] = ReadFloat(item + 4 * k);
-                contents.matrices.push_back(m);
-            }
-            break;
+        }
         case kNetItemData:
             contents.hasData = true;
             contents.data.assign(item + 4, item + 4 + (itemSize - kNetDataHeaderSize));

@@ -24,6 +24,13 @@ constexpr size_t kNetVectorSize = 16;
 constexpr size_t kNetMatrixSize = 68;
 constexpr size_t kNetDataHeaderSize = 8;
 
+// Whether an item of `itemSize` bytes still fits a packet of `packetSize` bytes (empty: no
+// header yet) within `limit` bytes in all.
+inline bool NetItemFits(size_t packetSize, size_t itemSize, size_t limit) {
+    size_t header = packetSize == 0 ? kNetHeaderSize : 0;
+    return packetSize <= limit && header + itemSize <= limit - packetSize;
+}
+
 // Items appended to a packet, which is empty (no bytes at all) until the first one.
 void AppendNetPing(std::vector<uint8_t>& packet);
 void AppendNetText(std::vector<uint8_t>& packet, const char* text);  // first 255 characters
@@ -31,7 +38,8 @@ void AppendNetVector(std::vector<uint8_t>& packet, const NetVector& v);
 void AppendNetMatrix(std::vector<uint8_t>& packet, const NetMatrix& m);
 void AppendNetData(std::vector<uint8_t>& packet, const void* bytes, uint32_t length);
 
-// What one received packet carries, up to the kept-item limits.
+// What one received packet carries: all of it, however many items (the transport bounds a
+// packet's size, and so what it can make us hold).
 struct NetPacketContents {
     bool ping = false;
     std::vector<std::string> texts;

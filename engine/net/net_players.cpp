@@ -43,6 +43,15 @@ float GetPlayerSendInterval(int32_t player) {
     return ReadPlayer(player, 0.0f, [](NetPlayer& p) { return p.sendInterval; });
 }
 
+bool IsPlayerHost(int32_t player) {
+    return ReadPlayer(player, false, [](NetPlayer& p) { return p.isHost != 0; });
+}
+
+bool IsLocalPlayerHost() {
+    std::lock_guard<std::mutex> lock(gNet.lock);
+    return gNet.local.registered && gNet.local.isHost;
+}
+
 int32_t GetPlayerTextCount(int32_t player) {
     return ReadPlayer(player, 0, [](NetPlayer& p) { return int32_t(p.texts.size()); });
 }

@@ -1,4 +1,5 @@
 #include <array>
+#include <string>
 
 #include "engine/frame/timing.h"
 #include "engine/net/net_internal.h"
@@ -18,9 +19,28 @@ uint32_t PlayerIdOf(int32_t player) {
     return p ? p->playerId : 0;
 }
 
+// False, with the reason kept for GetNetworkError, when the packet cannot go.
 bool SendPacket(uint32_t playerId, const std::vector<uint8_t>& packet, peer::SendMode mode) {
     peer::Session* session = gNet.session;
-    return session && playerId && session->SendTo(playerId, packet.data(), packet.size(), mode);
+    if (!session || !playerId) {
+        os::SetLastError(session ? "no such player" : "no network session");
+        return false;
+    }
+    return session->SendTo(playerId, packet.data(), packet.size(), mode);
+}
+
+// The frame's packet takes an item only while it stays small enough to be sent; an item
+// that would not fit is refused, with the reason kept, and the rest still goes.
+bool PacketHasRoom(size_t itemSize) {
+    if (!gNet.initialised) {
+        os::SetLastError("no network session: nothing is queued");
+        return false;
+    }
+    if (NetItemFits(gNet.packet.size(), itemSize, peer::kMaxMessageBytes)) return true;
+    os::SetLastError("no room for an item of " + std::to_string(itemSize) + " bytes in the frame's packet of " +
+                     std::to_string(gNet.packet.size()) + " bytes: a packet carries at most " +
+                     std::to_string(peer::kMaxMessageBytes));
+    return false;
 }
 
 const std::vector<uint8_t>& PingPacket() {
@@ -42,25 +62,32 @@ std::vector<uint8_t> TextPacket(const String& text) {
 
 // Queued items wait for the next UpdateNetwork; without a network nothing is kept.
 void QueueText(const String& text) {
-    if (gNet.initialised) AppendNetText(gNet.packet, text.Text());
+    if (PacketHasRoom(kNetTextSize)) AppendNetText(gNet.packet, text.Text());
 }
 
 void QueueVector(float x, float y, float z) { QueueVector(NetVector{x, y, z}); }
 
 void QueueVector(const NetVector& vector) {
-    if (gNet.initialised) AppendNetVector(gNet.packet, vector);
+    if (PacketHasRoom(kNetVectorSize)) AppendNetVector(gNet.packet, vector);
 }
 
 void QueueMatrix(const float values[16]) {
-    if (!gNet.initialised || !values) return;
+    if (!values) {
+        os::SetLastError("no matrix to queue");
+        return;
+    }
+    if (!PacketHasRoom(kNetMatrixSize)) return;
     NetMatrix m;
     for (int i = 0; i < 16; ++i) m.m[i] = values[i];
     AppendNetMatrix(gNet.packet, m);
 }
 
 void QueueData(const void* bytes, int32_t length) {
-    if (!gNet.initialised || length < 0 || (!bytes && length > 0)) return;
-    AppendNetData(gNet.packet, bytes, uint32_t(length));
+    if (length < 0 || (!bytes && length > 0)) {
+        os::SetLastError("no data block of " + std::to_string(length) + " bytes to queue");
+        return;
+    }
+    if (PacketHasRoom(kNetDataHeaderSize + size_t(length))) AppendNetData(gNet.packet, bytes, uint32_t(length));
 }
 
 bool SendText(int32_t player, const String& text) {

@@ -11,10 +11,6 @@ class Session;
 }
 
 constexpr int32_t kMaxNetPlayers = 10;
-// What one player's packet may leave behind: beyond these, items are read past and not kept.
-constexpr size_t kMaxKeptTexts = 64;
-constexpr size_t kMaxKeptVectors = 1024;
-constexpr size_t kMaxKeptMatrices = 256;
 // Sessions remembered by one search, so that a flood of answers stays bounded.
 constexpr size_t kMaxNetSessions = 64;
 
@@ -47,6 +43,7 @@ struct NetSession {
     char hostName[16] = {};
     char sessionName[30] = {};
     uint8_t instance[16] = {};
+    uint16_t port = 0;  // where its host takes newcomers (after a migration, not the net port)
 };
 
 // Peer sessions: settings, the remote players, the sessions found and the outgoing packet.

@@ -126,6 +126,16 @@ bool JoinSession(const String& playerName, const String& hostName) {
     if (!n.initialised) InitNetwork();
     uint16_t port;
     if (!SessionPort(&port)) return false;
+    {
+        // A session found on that host is joined where its host said: after a migration the
+        // host answers on the session's port but takes newcomers on its own.
+        std::lock_guard<std::mutex> lock(n.lock);
+        for (const NetSession& s : n.sessions)
+            if (s.port != 0 && std::strcmp(s.hostName, hostName.Text()) == 0) {
+                port = s.port;
+                break;
+            }
+    }
     SetLocalName(playerName);
     return n.session->Connect(NetApplicationId(), hostName.Text(), port);
 }

@@ -29,6 +29,8 @@ int32_t GetPlayerCount();
 String GetPlayerName(int32_t player);
 String GetPlayerHostName(int32_t player);
 float GetPlayerSendInterval(int32_t player);  // seconds between packets to it; 0 for none
+bool IsPlayerHost(int32_t player);            // whether it hosts the session now
+bool IsLocalPlayerHost();                     // whether this program hosts it now
 int32_t GetPlayerTextCount(int32_t player);
 String GetPlayerText(int32_t player, int32_t text);  // "" when there is none
 int32_t GetPlayerVectorCount(int32_t player);
@@ -42,7 +44,10 @@ void QueueVector(float x, float y, float z);
 void QueueVector(const NetVector& vector);
 void QueueMatrix(const float values[16]);
 void QueueData(const void* bytes, int32_t length);
+// An item that would make the frame's packet larger than one send may carry is not queued,
+// and GetNetworkError says why.
 
+// False when the packet cannot go (no such player, no session), with the reason kept.
 bool SendText(int32_t player, const String& text);
 bool SendTextToAll(const String& text);
 bool SendPing(int32_t player);

@@ -112,6 +112,7 @@ bool Enumerate(const AppId& app, const std::string& address, uint16_t port, cons
             char ip[64] = {};
             enet_address_get_host_ip(&from, ip, sizeof ip);
             answer.address = ip;
+            answer.port = from.port;
             found(answer);
         }
     }

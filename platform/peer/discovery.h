@@ -9,12 +9,14 @@
 
 // Finding sessions on the local network: a request datagram sent (broadcast by default) to
 // the session port, answered by the host of every session of the same application with its
-// session name and instance. The host answers from its session socket, so no second port
-// is needed.
+// session name and instance. The host answers from its session socket, so the answer's
+// source is where to join; a host that took over the session also listens on the port the
+// session was first hosted on.
 namespace peer::discovery {
 
 struct Answer {
     std::string address;  // dotted IPv4 the answer came from
+    uint16_t port = 0;    // and its port: where the host takes newcomers
     InstanceId instance{};
     std::string sessionName;
 };

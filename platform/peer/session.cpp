@@ -23,6 +23,7 @@
 #include "platform/os/last_error.h"
 #include "platform/peer/discovery.h"
 #include "platform/peer/enet_library.h"
+#include "platform/peer/link_conditions.h"
 #include "platform/peer/wire.h"
 
 namespace peer {
@@ -36,8 +37,21 @@ constexpr int kServiceWaitMs = 20;
 constexpr auto kHandshakeTimeout = 5s;
 constexpr auto kLeaveWait = 300ms;
 constexpr size_t kMaxConnections = 64;
-// Nothing larger is accepted from a peer, so a peer cannot make us hold more.
-constexpr size_t kMaxPacketBytes = 4u << 20;
+constexpr auto kSilenceLimit = std::chrono::milliseconds(kSilenceLimitMs);
+// Heartbeats go out this often on every connection, outside ENet, so that neither its
+// retransmission back-off nor its throttle can make a live player look silent.
+constexpr auto kHeartbeatInterval = 100ms;
+// A service loop that itself stood still this long heard nothing, and judges nobody by it.
+constexpr auto kServiceStall = 500ms;
+// Once heartbeats judge a connection, ENet's own give-up rule (one packet unanswered six
+// times running, which a lossy link meets every few hundred packets) is pushed out of the
+// way. On every connection ENet's doubling back-off is held to about three round trips
+// within these bounds, so that a packet lost again and again is still sent once a second.
+constexpr enet_uint32 kEnetGiveUpMs = 60000;
+constexpr enet_uint32 kShortestRetryBoundMs = 250;
+constexpr enet_uint32 kLongestRetryBoundMs = 1000;
+// How often a new host tries again to take the session's first port for discovery.
+constexpr auto kDiscoveryBindRetry = 1s;
 
 std::atomic<uint32_t> gRoundTripOverride{0};
 // The session whose service thread this is, for ENet's receive hook.
@@ -108,6 +122,9 @@ struct Link {
     LinkState state = LinkState::AwaitHello;
     PlayerId player = 0;  // the one player this connection speaks for, once proved
     Clock::time_point deadline;
+    // Silence is judged only on connections whose other end sends heartbeats.
+    Clock::time_point lastHeard;
+    bool heartbeats = false;
     // A mesh hello that came before the host's introduction of its player.
     PlayerId claimed = 0;
     uint64_t claimedToken = 0;
@@ -159,8 +176,16 @@ struct Session::Impl {
     AppId app{};
     InstanceId instance{};
     std::string sessionName;
-    int32_t maxPlayers = 0;
+    SessionRules rules;  // written under mu, read by the service thread without it
     PlayerId maxSeenId = 0;
+    ConditionedLink conditioned;
+    Clock::time_point nextHeartbeat;
+    Clock::time_point lastLoop;
+    // The session's first port, held by a new host to answer discovery there.
+    ENetSocket discoverySocket = ENET_SOCKET_NULL;
+    Clock::time_point nextDiscoveryBind;
+    std::atomic<uint32_t> stallMs{0};
+    std::atomic<bool> vanish{false};
     // Joining.
     bool joining = false;
     Clock::time_point joinDeadline;
@@ -189,6 +214,14 @@ struct Session::Impl {
     void CheckDeadlines();
     void SnapshotRoundTrips();
     void Leave();
+    bool OnRawDatagram(ENetHost* h);
+    void AnswerDiscovery(const ENetAddress& to);
+    void SendHeartbeats();
+    void SendHeartbeat(ENetPeer* peer);
+    void BoundRetries(ENetPeer* peer);
+    void CheckSilence();
+    void ServeDiscoveryPort();
+    void CloseDiscoveryPort();
 
     void OnHello(Link* link, wire::Reader& in);
     void OnJoined(Link* link);
@@ -198,6 +231,7 @@ struct Session::Impl {
     void OnRemoved(wire::Reader& in);
     void OnPeerInfo(Link* link, wire::Reader& in);
     void OnAccept(Link* link, wire::Reader& in);
+    void OnRules(wire::Reader& in);
     void OnMeshWelcome(Link* link, wire::Reader& in);
 
     void StartJoin(const Command& command);
@@ -234,7 +268,7 @@ bool Session::Impl::Start(uint16_t port) {
                          (errno ? std::strerror(errno) : "ENet refused"));
         return false;
     }
-    host->maximumPacketSize = kMaxPacketBytes;
+    host->maximumPacketSize = kMaxMessageBytes;
     wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0) {
         os::SetLastError(std::string("cannot make the service wake-up: ") + std::strerror(errno));
@@ -255,18 +289,25 @@ void Session::Impl::Wake() {
 
 void Session::Impl::Run() {
     tServicing = this;
-    // Discovery requests arrive on the session socket; the host answers them here.
+    // Datagrams that are not ENet's (discovery requests, heartbeats) arrive on the session
+    // socket too and are taken here; on a test network, every datagram passes its loss and
+    // delay first.
     host->intercept = [](ENetHost* h, ENetEvent*) -> int {
         Impl* self = tServicing;
-        if (!self || !discovery::IsRequest(h->receivedData, h->receivedDataLength, self->app)) return 0;
-        if (self->inSession && self->LocalIsHost()) {
-            std::vector<uint8_t> answer = discovery::Response(self->app, self->instance, self->sessionName);
-            ENetBuffer buffer{answer.data(), answer.size()};
-            enet_socket_send(h->socket, &h->receivedAddress, &buffer, 1);
+        if (!self) return 0;
+        if (self->conditioned.IsTick(h)) {
+            if (!self->conditioned.Release(h)) return 1;
+        } else if (self->conditioned.Hold(h)) {
+            return 1;
         }
-        return 1;
+        return self->OnRawDatagram(h) ? 1 : 0;
     };
+    lastLoop = Clock::now();
     while (!stopping) {
+        if (uint32_t ms = stallMs.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        auto now = Clock::now();
+        if (now - lastLoop > kServiceStall)
+            for (auto& link : links) link->lastHeard = now;
         RunCommands();
         ENetEvent event;
         for (int i = 0; i < 4096; ++i) {
@@ -274,19 +315,153 @@ void Session::Impl::Run() {
             if (result <= 0) break;
             HandleEvent(event);
         }
+        CheckSilence();
         CheckDeadlines();
         SweepLinks();
         SnapshotRoundTrips();
+        SendHeartbeats();
+        ServeDiscoveryPort();
+        conditioned.SendTicks(host);
         enet_host_flush(host);
-        pollfd fds[2] = {{host->socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        poll(fds, 2, kServiceWaitMs);
+        pollfd fds[3] = {{host->socket, POLLIN, 0}, {wakeFd, POLLIN, 0}, {discoverySocket, POLLIN, 0}};
+        poll(fds, discoverySocket != ENET_SOCKET_NULL ? 3 : 2, conditioned.WaitMs(kServiceWaitMs));
         if (fds[1].revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
         }
+        lastLoop = Clock::now();
     }
-    Leave();
+    CloseDiscoveryPort();
+    if (vanish) {
+        // As if the process were gone: the connections end with the socket, unannounced.
+        for (auto& link : links)
+            if (link->peer) link->peer->data = nullptr;
+        links.clear();
+    } else {
+        Leave();
+    }
     tServicing = nullptr;
+}
+
+bool Session::Impl::OnRawDatagram(ENetHost* h) {
+    const uint8_t* data = h->receivedData;
+    const size_t size = h->receivedDataLength;
+    if (discovery::IsRequest(data, size, app)) {
+        if (inSession && LocalIsHost()) AnswerDiscovery(h->receivedAddress);
+        return true;
+    }
+    uint32_t connectId = 0;
+    if (!wire::ReadHeartbeat(data, size, &connectId)) return false;
+    for (auto& link : links) {
+        ENetPeer* peer = link->peer;
+        if (peer && peer->connectID == connectId && peer->address.host == h->receivedAddress.host &&
+            peer->address.port == h->receivedAddress.port) {
+            link->lastHeard = Clock::now();
+            // The other end's first one may have come before its connection was ours to
+            // match (it connected to us); one back at once makes sure it hears ours.
+            if (!link->heartbeats) {
+                SendHeartbeat(peer);
+                enet_peer_timeout(peer, 0, kEnetGiveUpMs, kEnetGiveUpMs);
+            }
+            link->heartbeats = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+// The answer always leaves from the session socket, so that its source is where to join.
+void Session::Impl::AnswerDiscovery(const ENetAddress& to) {
+    std::vector<uint8_t> answer = discovery::Response(app, instance, sessionName);
+    ENetBuffer buffer{answer.data(), answer.size()};
+    enet_socket_send(host->socket, &to, &buffer, 1);
+}
+
+void Session::Impl::BoundRetries(ENetPeer* peer) {
+    ENetList* sent = &peer->sentReliableCommands;
+    if (enet_list_empty(sent)) return;
+    const enet_uint32 longest = std::clamp<enet_uint32>(3 * peer->roundTripTime, kShortestRetryBoundMs, kLongestRetryBoundMs);
+    for (ENetListIterator it = enet_list_begin(sent); it != enet_list_end(sent); it = enet_list_next(it)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(it);
+        if (command->roundTripTimeout > longest) command->roundTripTimeout = longest;
+    }
+    // ENet looks again only at its next timeout, which may lie past the shortened one.
+    auto* first = reinterpret_cast<ENetOutgoingCommand*>(enet_list_front(sent));
+    enet_uint32 due = first->sentTime + first->roundTripTimeout;
+    if (int32_t(due - peer->nextTimeout) < 0) peer->nextTimeout = due;  // wrapping millisecond clock
+}
+
+void Session::Impl::SendHeartbeats() {
+    auto now = Clock::now();
+    if (now < nextHeartbeat) return;
+    nextHeartbeat = now + kHeartbeatInterval;
+    for (auto& link : links)
+        if (link->peer && link->peer->state == ENET_PEER_STATE_CONNECTED) SendHeartbeat(link->peer);
+}
+
+void Session::Impl::SendHeartbeat(ENetPeer* peer) {
+    std::vector<uint8_t> beat = wire::Heartbeat(peer->connectID);
+    ENetBuffer buffer{beat.data(), beat.size()};
+    enet_socket_send(host->socket, &peer->address, &buffer, 1);
+}
+
+void Session::Impl::CheckSilence() {
+    auto now = Clock::now();
+    std::vector<Link*> silent;
+    for (auto& link : links) {
+        if (!link->peer) continue;
+        if (link->heartbeats && now - link->lastHeard > kSilenceLimit)
+            silent.push_back(link.get());
+        else
+            BoundRetries(link->peer);
+    }
+    for (Link* link : silent) {
+        ENetPeer* peer = link->peer;
+        if (!peer) continue;  // gone with an earlier one (a failed join drops every link)
+        peer->data = nullptr;
+        link->peer = nullptr;
+        // Should the other end still be there, it hears that it was given up on.
+        enet_peer_disconnect_now(peer, wire::kReasonSilent);
+        if (link->state != LinkState::Closing) OnLinkLost(link, wire::kReasonSilent);
+    }
+}
+
+void Session::Impl::ServeDiscoveryPort() {
+    const uint16_t port = rules.port;
+    const bool wanted = inSession && LocalIsHost() && port != 0 && port != host->address.port;
+    if (!wanted) return CloseDiscoveryPort();
+    auto now = Clock::now();
+    if (discoverySocket == ENET_SOCKET_NULL) {
+        if (now < nextDiscoveryBind) return;
+        nextDiscoveryBind = now + kDiscoveryBindRetry;
+        ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (socket == ENET_SOCKET_NULL) return;
+        ENetAddress address{};
+        address.host = ENET_HOST_ANY;
+        address.port = port;
+        if (enet_socket_bind(socket, &address) != 0) {
+            enet_socket_destroy(socket);  // still taken: the old host, or another program
+            return;
+        }
+        enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
+        enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+        discoverySocket = socket;
+    }
+    uint8_t buffer[64];
+    for (int i = 0; i < 64; ++i) {
+        ENetAddress from{};
+        ENetBuffer in{buffer, sizeof buffer};
+        int got = enet_socket_receive(discoverySocket, &from, &in, 1);
+        if (got == -2) continue;  // too long to be a request
+        if (got <= 0) break;
+        if (discovery::IsRequest(buffer, size_t(got), app)) AnswerDiscovery(from);
+    }
+}
+
+void Session::Impl::CloseDiscoveryPort() {
+    if (discoverySocket == ENET_SOCKET_NULL) return;
+    enet_socket_destroy(discoverySocket);
+    discoverySocket = ENET_SOCKET_NULL;
 }
 
 void Session::Impl::RunCommands() {
@@ -361,8 +536,12 @@ void Session::Impl::Leave() {
 
 void Session::Impl::HandleEvent(ENetEvent& event) {
     Link* link = static_cast<Link*>(event.peer->data);
+    if (link) link->lastHeard = Clock::now();
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
+        // The first heartbeat at once, so that a player lost moments after it joined is
+        // judged by its silence too.
+        if (link || (event.data == wire::kConnectMagic && !ended)) SendHeartbeat(event.peer);
         if (link) {
             // A connection we opened is up: say who we are.
             if (link->state == LinkState::ToHost) {
@@ -382,7 +561,7 @@ void Session::Impl::HandleEvent(ENetEvent& event) {
         } else if (event.data != wire::kConnectMagic || ended) {
             enet_peer_disconnect(event.peer, wire::kReasonProtocol);
         } else {
-            NewLink(event.peer, LinkState::AwaitHello, 0);
+            NewLink(event.peer, LinkState::AwaitHello, 0)->lastHeard = Clock::now();
         }
         break;
     case ENET_EVENT_TYPE_DISCONNECT:
@@ -462,6 +641,11 @@ void Session::Impl::OnControl(Link* link, const uint8_t* data, size_t size) {
     case wire::kMeshWelcome:
         if (link->state == LinkState::MeshOut && joining) return OnMeshWelcome(link, in);
         break;
+    case wire::kRules:
+        if ((link->state == LinkState::MeshReady || link->state == LinkState::Member) && link->player != 0 &&
+            link->player == hostId)
+            return OnRules(in);
+        break;
     }
     // A message out of place: a connection not yet proved is dropped; a member's is ignored.
     if (link->state == LinkState::AwaitHello) DropLink(link, wire::kReasonProtocol);
@@ -483,7 +667,7 @@ void Session::Impl::OnHello(Link* link, wire::Reader& in) {
     if (!inSession || !LocalIsHost()) return refuse(wire::kRefuseNotHost);
     if (theirs != app) return refuse(wire::kRefuseWrongApp);
     int32_t count = int32_t(players.size()) + 1;  // the newcomer too
-    if (maxPlayers > 0 && count > maxPlayers) return refuse(wire::kRefuseFull);
+    if (rules.maxPlayers > 0 && count > rules.maxPlayers) return refuse(wire::kRefuseFull);
 
     Message ask;
     ask.type = MessageType::IndicateConnect;
@@ -534,6 +718,11 @@ void Session::Impl::OnHello(Link* link, wire::Reader& in) {
     }
     accept.Str(hostName);
     SendControl(link, accept);
+    // Apart from the answer, which players of earlier versions read to its last byte.
+    wire::Writer rulesMessage(wire::kRules);
+    rulesMessage.U32(uint32_t(rules.maxPlayers));
+    rulesMessage.U16(rules.port);
+    SendControl(link, rulesMessage);
 }
 
 void Session::Impl::OnJoined(Link* link) {
@@ -638,6 +827,13 @@ void Session::Impl::StartJoin(const Command& command) {
     app = command.app;
     joining = true;
     joinDeadline = command.deadline;
+    {
+        // Until the host says otherwise (a host of an earlier version does not), the session
+        // is where it was joined, without a limit.
+        std::lock_guard<std::mutex> lock(mu);
+        rules = SessionRules{};
+        rules.port = command.address.port;
+    }
     ENetPeer* peer = enet_host_connect(host, &command.address, wire::kChannelCount, wire::kConnectMagic);
     if (!peer) return FailJoin("no free connection");
     NewLink(peer, LinkState::ToHost, 0);
@@ -704,6 +900,16 @@ void Session::Impl::OnAccept(Link* link, wire::Reader& in) {
     }
     bool all = std::none_of(links.begin(), links.end(), [](auto& l) { return l->state == LinkState::MeshOut; });
     if (all) FinishJoin();
+}
+
+void Session::Impl::OnRules(wire::Reader& in) {
+    SessionRules received;
+    received.maxPlayers = int32_t(in.U32());
+    received.port = in.U16();
+    // Later versions may say more; what is known is taken.
+    if (!in.Ok() || received.maxPlayers < 0) return;
+    std::lock_guard<std::mutex> lock(mu);
+    rules = received;
 }
 
 void Session::Impl::OnMeshWelcome(Link* link, wire::Reader& in) {
@@ -1002,6 +1208,11 @@ PlayerId Session::HostPlayer() const {
     return impl_->hostId;
 }
 
+SessionRules Session::Rules() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->rules;
+}
+
 bool Session::Host(const HostSettings& settings) {
     Impl& s = *impl_;
     if (s.host || s.ended) {
@@ -1010,7 +1221,7 @@ bool Session::Host(const HostSettings& settings) {
     }
     s.app = settings.app;
     s.sessionName = settings.sessionName.substr(0, wire::kMaxName);
-    s.maxPlayers = settings.maxPlayers;
+    s.rules.maxPlayers = settings.maxPlayers < 0 ? 0 : settings.maxPlayers;
     for (size_t i = 0; i < s.instance.size(); i += 8) {
         uint64_t word = RandomWord();
         std::memcpy(s.instance.data() + i, &word, 8);
@@ -1036,6 +1247,7 @@ bool Session::Host(const HostSettings& settings) {
     {
         std::lock_guard<std::mutex> lock(s.mu);
         s.players[me.id].port = s.host->address.port;
+        s.rules.port = s.host->address.port;
     }
     s.DeliverPlayer(MessageType::CreatePlayer, me.id);
     return true;
@@ -1080,6 +1292,7 @@ bool Session::EnumHosts(const AppId& app, const std::string& address, uint16_t p
                                     Message message;
                                     message.type = MessageType::EnumHostsResponse;
                                     message.address = answer.address;
+                                    message.port = answer.port;
                                     message.sessionName = answer.sessionName;
                                     message.instance = answer.instance;
                                     impl_->Deliver(message);
@@ -1095,8 +1308,9 @@ bool Session::SendTo(PlayerId player, const void* data, size_t size, SendMode mo
             os::SetLastError("no such player");
             return false;
         }
-        if (size > kMaxPacketBytes) {
-            os::SetLastError("packet too large");
+        if (size > kMaxMessageBytes) {
+            os::SetLastError("a message of " + std::to_string(size) + " bytes is more than the " +
+                             std::to_string(kMaxMessageBytes) + " one send may carry");
             return false;
         }
         Command command;
@@ -1143,6 +1357,16 @@ bool Session::GetRoundTrip(PlayerId player, uint32_t* milliseconds) const {
     uint32_t forced = gRoundTripOverride;
     *milliseconds = forced ? forced : it->second.roundTrip;
     return true;
+}
+
+void test::Vanish(Session& session) {
+    session.impl_->vanish = true;
+    session.Close();
+}
+
+void test::Stall(Session& session, uint32_t milliseconds) {
+    session.impl_->stallMs = milliseconds;
+    session.impl_->Wake();
 }
 
 void Session::Close() {

@@ -23,6 +23,13 @@ using InstanceId = std::array<uint8_t, 16>;
 constexpr uint32_t kPlayerLocal = 0x2;
 constexpr uint32_t kPlayerHost = 0x4;
 
+// The largest message a send may carry; nothing larger is taken from a peer either.
+constexpr size_t kMaxMessageBytes = 4u << 20;
+// A player not heard from for this long is gone, though it never said so. Every live
+// connection is heard from several times a second, so only a stall of this length (a
+// frozen process, a dead link) crosses it.
+constexpr uint32_t kSilenceLimitMs = 2000;
+
 enum class SendMode {
     Reliable,             // guaranteed, in order, on its own channel ("high priority")
     UnreliableSequenced,  // may be lost; an older packet never overtakes a newer one
@@ -47,6 +54,7 @@ struct Message {
     const uint8_t* data = nullptr;
     size_t size = 0;
     std::string address;      // dotted IPv4 of the responder or the newcomer
+    uint16_t port = 0;        // EnumHostsResponse: the port to join the session on
     std::string name;         // newcomer's name (IndicateConnect)
     std::string sessionName;  // EnumHostsResponse
     InstanceId instance{};
@@ -69,6 +77,12 @@ struct HostSettings {
     uint16_t port = 0;       // 0 lets the system choose
 };
 
+// What the host enforces, carried to every player so that a new host goes on enforcing it.
+struct SessionRules {
+    int32_t maxPlayers = 0;
+    uint16_t port = 0;  // where the session was first hosted: discovery is answered there
+};
+
 // Where and how enumeration asks. The address is the limited broadcast by default (or
 // KESTRIX_DISCOVERY_ADDRESS from the environment); tests point it at 127.0.0.1.
 struct DiscoverySettings {
@@ -78,6 +92,14 @@ struct DiscoverySettings {
 };
 void SetDiscovery(const DiscoverySettings& settings);
 DiscoverySettings GetDiscovery();
+
+class Session;
+namespace test {
+// The session ends as if its process were killed: no goodbye, its socket closed.
+void Vanish(Session& session);
+// The session's service stops for a while, as if its process were frozen.
+void Stall(Session& session, uint32_t milliseconds);
+}  // namespace test
 
 class Session {
 public:
@@ -94,6 +116,7 @@ public:
     uint16_t LocalPort() const;
     PlayerId LocalPlayer() const;
     PlayerId HostPlayer() const;
+    SessionRules Rules() const;
 
     bool Host(const HostSettings& settings);
     // Synchronous: true once the host accepted and every player of the session is linked.
@@ -111,12 +134,25 @@ public:
     struct Impl;
 
 private:
+    friend void test::Vanish(Session& session);
+    friend void test::Stall(Session& session, uint32_t milliseconds);
     std::unique_ptr<Impl> impl_;
 };
 
 namespace test {
 // Reported round-trip time for every connection, in place of the measured one (0: measured).
 void SetRoundTripOverride(uint32_t milliseconds);
+
+// A lossy, slow network for every session socket of this process: each datagram that
+// arrives is dropped with the given chance, and the rest are handed on after the delay (so
+// the delay applies once each way). Zeros turn it off.
+struct LinkConditions {
+    uint32_t lossPercent = 0;
+    uint32_t delayMs = 0;
+    uint32_t seed = 1;
+};
+void SetLinkConditions(const LinkConditions& conditions);
+
 }  // namespace test
 
 }  // namespace peer

@@ -25,6 +25,7 @@ constexpr uint32_t kReasonLeaving = 1;
 constexpr uint32_t kReasonRemoved = 2;
 constexpr uint32_t kReasonRefused = 3;
 constexpr uint32_t kReasonProtocol = 4;
+constexpr uint32_t kReasonSilent = 5;  // not heard from for too long
 
 enum Kind : uint8_t {
     kHello = 1,         // newcomer -> host: app, name
@@ -37,6 +38,7 @@ enum Kind : uint8_t {
     kPlayerJoined = 8,  // host -> member: id
     kRemoved = 9,       // host -> member: id
     kPeerInfo = 10,     // any player -> the others: its new name
+    kRules = 11,        // host -> newcomer, after kAccept: max players, the session's first port
 };
 
 enum RefuseReason : uint8_t {
@@ -45,6 +47,23 @@ enum RefuseReason : uint8_t {
     kRefuseNotHost = 3,
     kRefuseByApplication = 4,
 };
+
+// A heartbeat: a bare datagram beside ENet's, naming the connection it belongs to by the
+// connect id both ends share. Its first bytes make ENet (and earlier versions) ignore it.
+constexpr uint8_t kHeartbeatMagic[4] = {'K', 'X', 'H', 'B'};
+constexpr size_t kHeartbeatSize = 4 + 4;
+
+inline std::vector<uint8_t> Heartbeat(uint32_t connectId) {
+    std::vector<uint8_t> bytes(kHeartbeatMagic, kHeartbeatMagic + 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(connectId >> (8 * i)));
+    return bytes;
+}
+
+inline bool ReadHeartbeat(const uint8_t* data, size_t size, uint32_t* connectId) {
+    if (size != kHeartbeatSize || std::memcmp(data, kHeartbeatMagic, 4) != 0) return false;
+    *connectId = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 | uint32_t(data[7]) << 24;
+    return true;
+}
 
 class Writer {
 public:

@@ -4,7 +4,8 @@
 //   kestrix-netchat join NAME HOST [PORT]  join the session on HOST as NAME
 //   kestrix-netchat find [PORT]            list the sessions on the local network
 //
-// Typed lines go to every player; received texts, players coming and going, and each
+// Typed lines go to every player; received texts, players coming and going (a player that
+// went silent is given up on within seconds, as if it had left), a new host, and each
 // player's send interval (set from its round trip by the pings) are printed. "/players"
 // lists the players, "/quit" or end of input leaves. KESTRIX_DISCOVERY_ADDRESS, when set,
 // is where "find" asks instead of the local network's broadcast address.
@@ -49,6 +50,7 @@ bool ParsePort(const char* text) {
 struct Seen {
     std::vector<std::string> texts;
     float interval = 0.0f;
+    bool host = false;
 };
 
 std::vector<std::string> TextsOf(int32_t player) {
@@ -57,7 +59,7 @@ std::vector<std::string> TextsOf(int32_t player) {
     return texts;
 }
 
-void ShowChanges(std::map<std::string, Seen>& seen) {
+void ShowChanges(std::map<std::string, Seen>& seen, bool& wasHost) {
     std::map<std::string, Seen> now;
     for (int32_t i = 0; i < GetPlayerCount(); ++i) {
         std::string who = std::string(GetPlayerName(i).Text()) + "@" + GetPlayerHostName(i).Text();
@@ -65,14 +67,20 @@ void ShowChanges(std::map<std::string, Seen>& seen) {
         Seen& s = now[who];
         s.texts = TextsOf(i);
         s.interval = GetPlayerSendInterval(i);
-        if (before == seen.end()) std::printf("* %s joined\n", who.c_str());
+        s.host = IsPlayerHost(i);
+        if (before == seen.end()) std::printf("* %s joined%s\n", who.c_str(), s.host ? " (the host)" : "");
+        if (before != seen.end() && s.host && !before->second.host)
+            std::printf("* %s is now the host\n", who.c_str());
         if (!s.texts.empty() && (before == seen.end() || before->second.texts != s.texts))
             for (const std::string& text : s.texts) std::printf("<%s> %s\n", GetPlayerName(i).Text(), text.c_str());
         if (before != seen.end() && before->second.interval != s.interval)
             std::printf("* %s: sending every %.2f s\n", who.c_str(), double(s.interval));
     }
     for (const auto& [who, s] : seen)
-        if (!now.count(who)) std::printf("* %s left\n", who.c_str());
+        if (!now.count(who)) std::printf("* %s left%s\n", who.c_str(), s.host ? " (the host)" : "");
+    bool host = IsLocalPlayerHost();
+    if (host && !wasHost) std::printf("* you are now the host\n");
+    wasHost = host;
     seen.swap(now);
     std::fflush(stdout);
 }
@@ -80,8 +88,8 @@ void ShowChanges(std::map<std::string, Seen>& seen) {
 void ListPlayers() {
     std::printf("* %d player(s)\n", GetPlayerCount());
     for (int32_t i = 0; i < GetPlayerCount(); ++i)
-        std::printf("*   %s at %s, sending every %.2f s\n", GetPlayerName(i).Text(), GetPlayerHostName(i).Text(),
-                    double(GetPlayerSendInterval(i)));
+        std::printf("*   %s at %s%s, sending every %.2f s\n", GetPlayerName(i).Text(), GetPlayerHostName(i).Text(),
+                    IsPlayerHost(i) ? " (the host)" : "", double(GetPlayerSendInterval(i)));
     std::fflush(stdout);
 }
 
@@ -121,6 +129,7 @@ private:
 
 int Chat() {
     std::map<std::string, Seen> seen;
+    bool wasHost = IsLocalPlayerHost();
     Keyboard keyboard;
     for (;;) {
         std::string line;
@@ -129,13 +138,13 @@ int Chat() {
             if (line == "/quit") break;
             if (line == "/players")
                 ListPlayers();
-            else if (!line.empty())
-                SendTextToAll(String(line.c_str()));
+            else if (!line.empty() && !SendTextToAll(String(line.c_str())))
+                std::printf("* not sent to everyone: %s\n", GetNetworkError().Text());
         } else if (ended) {
             break;
         }
         UpdateNetwork();
-        ShowChanges(seen);
+        ShowChanges(seen, wasHost);
         std::this_thread::sleep_for(kFrame);
     }
     LeaveNetwork();

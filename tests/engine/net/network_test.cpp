@@ -9,6 +9,7 @@
 
 #include "engine/net/net_packet.h"
 #include "engine/net/net_state.h"
+#include "platform/os/last_error.h"
 #include "platform/os/test_seam.h"
 #include "tests/platform/peer/peer_harness.h"
 
@@ -256,10 +257,8 @@ TEST_F(Network, WhenTheHostLeavesTheEarliestPlayerTakesOver) {
 
     ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 1; }));
     EXPECT_EQ(GetPlayerName(0), "Cid");
-    {
-        std::lock_guard<std::mutex> lock(Net().lock);
-        EXPECT_EQ(Net().local.isHost, 1);
-    }
+    EXPECT_TRUE(IsLocalPlayerHost());
+    EXPECT_FALSE(IsPlayerHost(0));
     EXPECT_TRUE(WaitUntil([&] { return cid.Session().HostPlayer() == EngineId(); }));
 
     // The session goes on, and the engine now takes newcomers.
@@ -328,9 +327,85 @@ TEST_F(Network, HostilePacketsChangeNothing) {
     EXPECT_FALSE(GetPlayerData(0, none));
 }
 
+TEST_F(Network, EveryItemOfTheLargestPacketIsKept) {
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    // Texts to the brim, then a data block that makes it exactly as large as a send may be.
+    const size_t texts = (peer::kMaxMessageBytes - kNetHeaderSize - kNetDataHeaderSize) / kNetTextSize;
+    std::vector<uint8_t> packet;
+    for (size_t i = 0; i < texts; ++i) AppendNetText(packet, std::to_string(i).c_str());
+    std::vector<uint8_t> block(peer::kMaxMessageBytes - packet.size() - kNetDataHeaderSize, 7);
+    AppendNetData(packet, block.data(), uint32_t(block.size()));
+    ASSERT_EQ(packet.size(), peer::kMaxMessageBytes);
+    SendToEngine(bob, packet);
+    ASSERT_TRUE(WaitUntil([&] { return GetPlayerTextCount(0) == int32_t(texts); }, 10000));
+    EXPECT_EQ(GetPlayerText(0, int32_t(texts) - 1), String(std::to_string(texts - 1).c_str()));
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(GetPlayerData(0, data));
+    EXPECT_EQ(data, block);
+}
+
+TEST_F(Network, WhatCannotBeSentIsRefusedAndSaysSo) {
+    os::test::UseVirtualClock(true);
+    TestPeer bob("Bob");
+    ASSERT_TRUE(HostWith({&bob}));
+    UpdateNetwork();
+
+    QueueVector(1, 2, 3);
+    const size_t before = Net().packet.size();
+    std::vector<uint8_t> block(peer::kMaxMessageBytes, 1);
+    QueueData(block.data(), int32_t(block.size()));  // can never fit
+    EXPECT_EQ(Net().packet.size(), before);
+    EXPECT_NE(std::string(GetNetworkError().Text()).find("no room"), std::string::npos) << GetNetworkError().Text();
+    // What exactly fills the packet is taken; nothing more after it.
+    const int32_t fill = int32_t(peer::kMaxMessageBytes - before - kNetDataHeaderSize);
+    QueueData(block.data(), fill);
+    EXPECT_EQ(Net().packet.size(), peer::kMaxMessageBytes);
+    QueueText("one too many");
+    EXPECT_EQ(Net().packet.size(), peer::kMaxMessageBytes);
+
+    os::test::AdvanceVirtualClock(int64_t(1e9));
+    UpdateNetwork();
+    ASSERT_TRUE(WaitUntil([&] { return PacketsAt(bob).size() == 1; }, 10000));
+    NetPacketContents got = PacketsAt(bob)[0];
+    EXPECT_EQ(got.vectors.size(), 1u);
+    EXPECT_TRUE(got.texts.empty());
+    EXPECT_EQ(got.data.size(), size_t(fill));
+
+    EXPECT_FALSE(SendText(3, "nobody"));
+    EXPECT_EQ(GetNetworkError(), "no such player");
+    block.push_back(0);
+    EXPECT_FALSE(bob.Session().SendTo(EngineId(), block.data(), block.size(), peer::SendMode::Reliable));
+    EXPECT_NE(os::LastError().find(std::to_string(block.size())), std::string::npos) << os::LastError();
+}
+
+TEST_F(Network, AfterItsHostVanishesTheSessionIsFoundAndJoinedAtTheNewHost) {
+    TestPeer hal("Hal"), bob("Bob"), cid("Cid");
+    ASSERT_TRUE(hal.Host(port, 3, "Friday game"));
+    ASSERT_TRUE(bob.Join(port));
+    ASSERT_TRUE(cid.Join(port));
+    peer::test::Vanish(hal.Session());
+    ASSERT_TRUE(WaitUntil([&] { return cid.Session().HostPlayer() == bob.Id(); }, 8000));
+
+    ASSERT_TRUE(WaitUntil([] { return FindSessions() == 1; }, 5000));
+    ASSERT_TRUE(JoinSession("Ann", GetSessionHostName(0)));
+    ASSERT_TRUE(WaitUntil([] { return GetPlayerCount() == 2; }))
+        << GetPlayerCount() << " players: " << GetPlayerName(0).Text() << ", " << GetPlayerName(1).Text() << ", "
+        << GetPlayerName(2).Text();
+    EXPECT_EQ(GetPlayerName(0), "Bob");
+    EXPECT_TRUE(IsPlayerHost(0));
+    EXPECT_FALSE(IsPlayerHost(1));
+    EXPECT_FALSE(IsLocalPlayerHost());
+    // The session was made for three, and it has three.
+    TestPeer dee("Dee");
+    EXPECT_FALSE(dee.Join(bob.Session().LocalPort()));
+}
+
 TEST_F(Network, NothingIsQueuedOrSentWithoutANetwork) {
+    os::ClearLastError();
     QueueText("nobody");
     QueueVector(1, 2, 3);
+    EXPECT_NE(std::string(GetNetworkError().Text()).find("no network"), std::string::npos);
     UpdateNetwork();
     EXPECT_TRUE(Net().packet.empty());
     EXPECT_EQ(GetPlayerCount(), 0);

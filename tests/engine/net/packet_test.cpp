@@ -86,15 +86,26 @@ TEST(NetPacket, TextsKeepAtMost255Characters) {
     EXPECT_EQ(c.texts.at(0), std::string(255, 'y'));
 }
 
-TEST(NetPacket, KeptItemsAreCappedButTheRestIsStillChecked) {
+TEST(NetPacket, EveryItemIsKeptHoweverManyAndTheWholeIsStillChecked) {
     std::vector<uint8_t> p;
-    for (size_t i = 0; i < kMaxKeptVectors + 10; ++i) AppendNetVector(p, {float(i), 0, 0});
-    for (size_t i = 0; i < kMaxKeptTexts + 3; ++i) AppendNetText(p, "t");
+    for (size_t i = 0; i < 5000; ++i) AppendNetVector(p, {float(i), 0, 0});
+    for (size_t i = 0; i < 1000; ++i) AppendNetMatrix(p, NetMatrix{{float(i)}});
+    for (size_t i = 0; i < 300; ++i) AppendNetText(p, std::to_string(i).c_str());
     NetPacketContents c;
     ASSERT_TRUE(ReadNetPacket(p.data(), p.size(), &c));
-    EXPECT_EQ(c.vectors.size(), kMaxKeptVectors);
-    EXPECT_EQ(c.texts.size(), kMaxKeptTexts);
-    EXPECT_EQ(c.vectors.back().x, float(kMaxKeptVectors - 1));
+    ASSERT_EQ(c.vectors.size(), 5000u);
+    ASSERT_EQ(c.matrices.size(), 1000u);
+    ASSERT_EQ(c.texts.size(), 300u);
+    EXPECT_EQ(c.vectors.back().x, 4999.0f);
+    EXPECT_EQ(c.matrices.back().m[0], 999.0f);
+    EXPECT_EQ(c.texts.back(), "299");
+
+    // The fit check that the queue uses: the header counts once, the limit exactly.
+    EXPECT_TRUE(NetItemFits(0, 100 - kNetHeaderSize, 100));
+    EXPECT_FALSE(NetItemFits(0, 101 - kNetHeaderSize, 100));
+    EXPECT_TRUE(NetItemFits(60, 40, 100));
+    EXPECT_FALSE(NetItemFits(60, 41, 100));
+    EXPECT_FALSE(NetItemFits(120, 0, 100));
 
     p.back() = 1;  // still sound
     ASSERT_TRUE(ReadNetPacket(p.data(), p.size(), &c));

@@ -50,6 +50,14 @@ bool WaitUntil(F done, int milliseconds = 3000) {
     return true;
 }
 
+// Seconds until `done` holds, or a negative number when it did not within the limit.
+template <class F>
+double SecondsUntil(F done, int milliseconds) {
+    auto start = std::chrono::steady_clock::now();
+    if (!WaitUntil(done, milliseconds)) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 struct Received {
     peer::PlayerId from = 0;
     std::vector<uint8_t> bytes;
@@ -75,7 +83,9 @@ public:
         settings.port = port;
         return session_.Host(settings);
     }
-    bool Join(uint16_t port) { return session_.Connect(TestApp(), "127.0.0.1", port, 3000); }
+    bool Join(uint16_t port, uint32_t timeoutMs = 3000) {
+        return session_.Connect(TestApp(), "127.0.0.1", port, timeoutMs);
+    }
 
     std::set<peer::PlayerId> Players() const {
         std::lock_guard<std::mutex> lock(mu_);
