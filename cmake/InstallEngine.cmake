@@ -105,7 +105,9 @@ set_target_properties(kestrix_installed PROPERTIES
   EXPORT_NAME kestrix
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/installed-engine
   LINKER_LANGUAGE CXX)
-target_link_libraries(kestrix_installed INTERFACE ${KX_SYSTEM_TARGETS})
+# Private to a static library: users link them (exported as $<LINK_ONLY:...>) but do not
+# compile with their headers, which the public face does not reach.
+target_link_libraries(kestrix_installed PRIVATE ${KX_SYSTEM_TARGETS})
 target_include_directories(kestrix_installed INTERFACE
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kestrix>)
 target_compile_features(kestrix_installed INTERFACE cxx_std_20)
