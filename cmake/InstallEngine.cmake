@@ -4,6 +4,7 @@
 #   <libdir>/cmake/Kestrix/           KestrixConfig.cmake with the target Kestrix::kestrix
 #   <libdir>/pkgconfig/kestrix.pc     the same for pkg-config (link with --static)
 #   libexec/kestrix/                  the AVI decoder program the engine starts
+#   share/doc/kestrix-dev/examples/   the starter game
 #
 # A static archive rather than a shared library: the engine is one global state record with
 # a C++ interface (String, std::function, classes with virtual functions) that makes no ABI
@@ -166,6 +167,16 @@ string(REGEX REPLACE "/$" "" KX_PC_PREFIX_FROM_PCDIR "${KX_PC_PREFIX_FROM_PCDIR}
 configure_file(${CMAKE_SOURCE_DIR}/cmake/kestrix.pc.in ${CMAKE_BINARY_DIR}/installed-engine/kestrix.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/installed-engine/kestrix.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# --- the starter example ----------------------------------------------------------------
+# Shipped with the development files, where Debian keeps a package's examples, so that an
+# installed engine comes with a game to start from.
+install(FILES
+  ${CMAKE_SOURCE_DIR}/examples/starter/CMakeLists.txt
+  ${CMAKE_SOURCE_DIR}/examples/starter/Makefile
+  ${CMAKE_SOURCE_DIR}/examples/starter/starter.cpp
+  ${CMAKE_SOURCE_DIR}/examples/starter/make_assets.cpp
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kestrix-dev/examples/starter COMPONENT dev)
 
 # --- the AVI decoder program ----------------------------------------------------------
 # The engine looks for it beside the game and then here (platform/avi), since a game built

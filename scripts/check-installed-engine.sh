@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The engine as its users meet it. Installs the development files (install component "dev")
 # of an already built tree into a temporary prefix, then, against that copy only:
-#   - builds examples/starter with CMake (find_package(Kestrix)) and once more through
-#     pkg-config (its Makefile), and runs each build headless for a few frames;
+#   - builds the starter example installed with it (examples/starter) with CMake
+#     (find_package(Kestrix)) and once more through pkg-config (its Makefile), and runs each
+#     build headless for a few frames;
 #   - builds and runs a program with a main of its own (no KestrixMain) through pkg-config.
 # Usage: scripts/check-installed-engine.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
@@ -26,11 +27,12 @@ cmake --install "$build" --component dev --prefix "$prefix" >/dev/null
 # What the install holds: the public face under include/kestrix and nothing of platform/.
 for f in include/kestrix/engine/kestrix.h lib*/libkestrix.a lib*/cmake/Kestrix/KestrixConfig.cmake \
     lib*/cmake/Kestrix/KestrixConfigVersion.cmake lib*/pkgconfig/kestrix.pc libexec/kestrix/kestrix-avi-decoder \
-    bin/kxpack; do
+    bin/kxpack share/doc/kestrix-dev/examples/starter/CMakeLists.txt; do
     compgen -G "$prefix/$f" >/dev/null || fail "the install lacks $f"
 done
 [ -e "$prefix/include/kestrix/platform" ] && fail "the install holds platform headers"
 pcdir=$(dirname "$(compgen -G "$prefix/lib*/pkgconfig/kestrix.pc")")
+example=$prefix/share/doc/kestrix-dev/examples/starter
 
 # A bounded headless run of the starter: it must run every frame and move the ship by the
 # Right key it holds for the first half of them.
@@ -44,13 +46,13 @@ run_starter() {  # $1: the starter program
 }
 
 echo "check-installed-engine: starter through find_package(Kestrix)"
-cmake -S examples/starter -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$example" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake" -j 2 >/dev/null
 run_starter "$work/cmake/starter"
 
 echo "check-installed-engine: starter through pkg-config"
 mkdir "$work/pc"
-PKG_CONFIG_PATH=$pcdir make -s -C examples/starter OUT="$work/pc" >/dev/null
+PKG_CONFIG_PATH=$pcdir make -s -C "$example" OUT="$work/pc" >/dev/null
 run_starter "$work/pc/starter"
 
 echo "check-installed-engine: a program with its own main, through pkg-config"
