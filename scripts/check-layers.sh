@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The layering rules, checked on the source tree:
-#   - game code and the demos include only "engine/kestrix.h" of the engine (nothing else
-#     under engine/, nothing under platform/);
+#   - game code, the demos and the examples include only "engine/kestrix.h" of the engine
+#     (nothing else under engine/, nothing under platform/);
 #   - nothing outside platform/ that ships with the engine or the game (engine/, game/,
-#     the demos) includes a system library other than the C++ standard library, zlib in
-#     engine/pack and engine/util, and vorbisfile in engine/audio;
+#     the demos, the examples) includes a system library other than the C++ standard
+#     library, zlib in engine/pack and engine/util, and vorbisfile in engine/audio;
 #   - platform/ never includes engine/ or game/.
 # Tests, benchmarks, fuzz targets and the asset and pack tools (a demo's assets/ makers
 # included) are not held to these rules, nor is the first rule held for the device-level
@@ -61,8 +61,8 @@ demo_sources() { sources tools/demo tools/demo3d tools/netchat | grep -v '^tools
 # The 3D demo's first part shows the device's own fixed-function pipeline (vertex and index
 # buffers, lights, depth) beneath the engine, so it reaches the device as the engine does.
 device_demo=tools/demo3d/main.cpp
-mapfile -t engine_users < <(sources game; demo_sources | grep -vx "$device_demo")
-mapfile -t above_platform < <(sources engine game; demo_sources)
+mapfile -t engine_users < <(sources game examples; demo_sources | grep -vx "$device_demo")
+mapfile -t above_platform < <(sources engine game examples; demo_sources)
 mapfile -t platform_files < <(sources platform)
 
 # 1. Game code and demos: the engine only through kestrix.h.

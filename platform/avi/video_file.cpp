@@ -23,10 +23,18 @@ std::string gDecoderProgram;  // "" = beside the running program
 int gOpenTimeoutMs = 5000;
 int gFrameTimeoutMs = 2000;
 
+// Beside the running program, else where the engine was installed (a game built against
+// an installed engine may live anywhere); the first one, for the error text, when neither is.
 std::string DecoderProgram() {
     if (!gDecoderProgram.empty()) return gDecoderProgram;
     std::string dir = os::ProgramDirectory();
-    return dir.empty() ? "" : dir + kDecoderProgram;
+    std::string beside = dir.empty() ? "" : dir + kDecoderProgram;
+#ifdef KX_INSTALLED_DECODER_DIR
+    std::string installed = std::string(KX_INSTALLED_DECODER_DIR "/") + kDecoderProgram;
+    if ((beside.empty() || access(beside.c_str(), X_OK) != 0) && access(installed.c_str(), X_OK) == 0)
+        return installed;
+#endif
+    return beside;
 }
 
 // A memory file for the frame buffer that the decoder can write but neither shrink nor
