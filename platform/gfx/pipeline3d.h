@@ -8,6 +8,7 @@
 
 #include "platform/gfx/device_impl.h"
 #include "platform/gfx/pixel_ops.h"
+#include "platform/gfx/workers3d.h"
 
 namespace gfx {
 
@@ -184,12 +185,15 @@ inline ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     return r;
 }
 
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// Each draws only the pixels of rows that `rows` owns.
+void RasteriseTriangle3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                         const ScreenVertex& c);
 // The rasteriser may hold a triangle's pixels back to shade them with the next triangles'
-// (staged_span3d_avx2.cpp); a draw ends by shading what it holds.
+// (staged_span3d_avx2.cpp); a draw ends by shading what it holds, on each thread that drew.
 void FinishTriangles3D();
-void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
-void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
+void RasteriseLine3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                     bool lastPixel);
+void RasterisePoint3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& v);
 namespace test {
 // Off: triangles are drawn by the general row bounds and span only, so the faster ones can
 // be compared with them. On by default.
