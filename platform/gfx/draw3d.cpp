@@ -26,6 +26,8 @@ thread_local std::vector<uint8_t> tDone;
 // sharing them saves.
 constexpr uint32_t kMinSharedPrimitives = 16;
 
+test::DrawObserver3D gDrawObserver;
+
 uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
     switch (type) {
     case kPointList: return count;
@@ -194,6 +196,7 @@ struct Assembler {
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& vsrc,
             const IndexSource& isrc) {
+    if (gDrawObserver) gDrawObserver(d, layout, type, count, vsrc, isrc);
     Setup3D s;
     if (!MakeSetup3D(d, &s)) return;
     VertexSetup vs;
@@ -347,5 +350,9 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     ++d.renderTarget->Store()->version;
     if (s.depthWrite) ++d.depthTarget->Store()->version;
 }
+
+namespace test {
+void ObserveDraws3D(DrawObserver3D observer) { gDrawObserver = std::move(observer); }
+}  // namespace test
 
 }  // namespace gfx

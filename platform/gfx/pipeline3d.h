@@ -4,6 +4,7 @@
 // rasteriser. Pre-transformed vertices of format 0x144 never come here (rasterise.cpp).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gfx/device_impl.h"
@@ -226,5 +227,13 @@ struct IndexSource {
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t primitiveCount,
             const VertexSource& vertices, const IndexSource& indices);
+
+namespace test {
+// Shown every 3D draw before it is drawn, so that a benchmark can record the draws of a
+// frame and give another renderer the same work. Empty: none.
+using DrawObserver3D = std::function<void(const Device::Impl&, const VertexLayout&, uint32_t type,
+                                          uint32_t primitiveCount, const VertexSource&, const IndexSource&)>;
+void ObserveDraws3D(DrawObserver3D observer);
+}  // namespace test
 
 }  // namespace gfx
