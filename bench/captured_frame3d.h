@@ -119,7 +119,8 @@ inline void Record(CapturedFrame& out, const std::function<void()>& frame) {
                     ct.heights.push_back(store->height);
                     std::vector<uint32_t> level;
                     for (uint32_t y = 0; y < store->height; ++y)
-                        level.insert(level.end(), texels + size_t(y) * stride, texels + size_t(y) * stride + store->width);
+                        level.insert(level.end(), texels + size_t(y) * stride,
+                                     texels + size_t(y) * stride + store->width);
                     ct.levels.push_back(std::move(level));
                 }
                 it = known.emplace(t, int32_t(out.textures.size())).first;
@@ -322,11 +323,12 @@ private:
             glDisable(GL_DEPTH_TEST);
         }
         glDepthMask(d.zWrite ? GL_TRUE : GL_FALSE);
-        // The device's screen runs down, OpenGL's window up: its clockwise is OpenGL's
-        // counter-clockwise, the front face here.
+        // The same matrices give OpenGL's window the device's screen picture upside down in
+        // memory but the right way up on the screen, windings included: the device's
+        // clockwise is OpenGL's clockwise, the back face here.
         if (d.cull == gfx::kCullCcw || d.cull == gfx::kCullCw) {
             glEnable(GL_CULL_FACE);
-            glCullFace(d.cull == gfx::kCullCcw ? GL_BACK : GL_FRONT);
+            glCullFace(d.cull == gfx::kCullCcw ? GL_FRONT : GL_BACK);
         } else {
             glDisable(GL_CULL_FACE);
         }

@@ -281,7 +281,8 @@ double Coverage(const std::vector<uint32_t>& px) {
 
 void LitTexturedMesh(benchmark::State& state, int threads, benchsupport::LlvmpipePeer& peer) {
     SoftwareScene scene;
-    benchsupport::RunSideBySide(state, threads, [&] { scene.Frame(); }, peer);
+    benchsupport::RunSideBySide(
+        state, threads, [&] { scene.Frame(); }, peer);
     state.counters["coverage"] = scene.Coverage();
     state.counters["triangles"] = scene.triangleCount;
     std::vector<uint32_t> mesa = peer.LastPicture();

@@ -34,7 +34,8 @@ class MesaContext {
 public:
     MesaContext(uint32_t width, uint32_t height) : width_(width), height_(height), pixels_(size_t(width) * height) {
         context_ = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
-        if (context_ && !OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, GLsizei(width), GLsizei(height))) {
+        if (context_ &&
+            !OSMesaMakeCurrent(context_, pixels_.data(), GL_UNSIGNED_BYTE, GLsizei(width), GLsizei(height))) {
             OSMesaDestroyContext(context_);
             context_ = nullptr;
         }

@@ -18,6 +18,7 @@
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
+#include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/scene.h"
 #include "engine/kestrix.h"
 #include "platform/gfxutil/image_codecs.h"
@@ -135,19 +136,26 @@ void TerrainFrame800x600(benchmark::State& state, int threads, benchsupport::Llv
         state.SkipWithError("the terrain frame cannot be given to llvmpipe");
         return;
     }
-    benchsupport::RunSideBySide(state, threads, [&] { t.Frame(); }, peer);
+    benchsupport::RunSideBySide(
+        state, threads, [&] { t.Frame(); }, peer);
     state.counters["patches"] = LastTerrainPatchCount();
     state.counters["draws"] = double(frame.draws.size());
-    if (const char* path = std::getenv("KX_BENCH_DUMP_TERRAIN_LLVMPIPE")) {
-        std::vector<uint32_t> px = peer.LastPicture();
+    // Both pictures as BMP files when the environment names them, to be compared by eye.
+    auto dump = [](const char* variable, const std::vector<uint32_t>& px) {
+        const char* path = std::getenv(variable);
+        if (!path || px.size() != size_t(kScreenW) * kScreenH) return;
         gfxutil::Picture pic;
         pic.Allocate(kScreenW, kScreenH);
-        for (uint32_t y = 0; y < kScreenH && px.size() == size_t(kScreenW) * kScreenH; ++y)
+        for (uint32_t y = 0; y < kScreenH; ++y)
             for (uint32_t x = 0; x < kScreenW; ++x) pic.Row(y)[x] = px[size_t(y) * kScreenW + x];
         std::vector<uint8_t> bytes;
         gfxutil::EncodeBmp(pic, false, bytes);
         gfxutil::WriteWholeFile(path, bytes);
-    }
+    };
+    dump("KX_BENCH_DUMP_TERRAIN_LLVMPIPE", peer.LastPicture());
+    std::vector<uint32_t> device(size_t(kScreenW) * kScreenH);
+    if (gfx::test::ReadBackBuffer(EngineDevice(), device.data(), kScreenW, kScreenH))
+        dump("KX_BENCH_DUMP_TERRAIN_SOFTWARE", device);
 }
 
 }  // namespace

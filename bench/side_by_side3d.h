@@ -31,7 +31,8 @@ inline std::vector<int> SideBySideThreadCounts() {
 inline std::map<int, std::unique_ptr<LlvmpipePeer>> ForkPeers(const LlvmpipePeer::MakeScene& make,
                                                               const LlvmpipePeer::Picture& picture) {
     std::map<int, std::unique_ptr<LlvmpipePeer>> peers;
-    for (int threads : SideBySideThreadCounts()) peers[threads] = std::make_unique<LlvmpipePeer>(threads, make, picture);
+    for (int threads : SideBySideThreadCounts())
+        peers[threads] = std::make_unique<LlvmpipePeer>(threads, make, picture);
     return peers;
 }
 

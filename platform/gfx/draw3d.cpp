@@ -25,6 +25,7 @@ thread_local std::vector<uint8_t> tDone;
 // Fewer primitives are drawn on the calling thread alone: handing them out costs more than
 // sharing them saves.
 constexpr uint32_t kMinSharedPrimitives = 16;
+constexpr size_t kMinSharedVertices = 2048;
 
 test::DrawObserver3D gDrawObserver;
 
@@ -337,12 +338,15 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
 
     if (shared) {
         if (!d.workers3D || d.workers3D->Threads() != threads) d.workers3D.reset(new Workers3D(threads));
-        d.workers3D->Run(2, [&](int share, int phase) {
-            if (phase == 0)
-                processRange(span * size_t(share) / size_t(threads), span * size_t(share + 1) / size_t(threads));
-            else
-                assemble(RowShare{share, threads});
-        });
+        Workers3D& workers = *d.workers3D;
+        // Many vertices are processed in parts first; a few, by the caller alone.
+        if (span >= kMinSharedVertices)
+            workers.Share(threads, [&](int part) {
+                processRange(span * size_t(part) / size_t(threads), span * size_t(part + 1) / size_t(threads));
+            });
+        else
+            processRange(0, span);
+        workers.Share(threads, [&](int share) { assemble(RowShare{share, threads}); });
     } else {
         if (upFront) processRange(0, span);
         assemble(RowShare{});

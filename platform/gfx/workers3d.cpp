@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -74,60 +75,60 @@ int Threads3D() {
     return override > 0 ? override : fromEnvironment;
 }
 
-Workers3D::Workers3D(int threads) : threads_(std::max(1, threads)) {
+Workers3D::Workers3D(int threads) : threads_(std::clamp(threads, 1, kMaxThreads3D)) {
     workers_.reserve(size_t(threads_ - 1));
-    for (int share = 1; share < threads_; ++share) workers_.emplace_back([this, share] { Work(share); });
+    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 Workers3D::~Workers3D() {
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_relaxed);
     started_.fetch_add(1, std::memory_order_release);
     started_.notify_all();
     for (std::thread& t : workers_) t.join();
 }
 
-void Workers3D::RunCall(int phases, const Call& call) {
-    if (threads_ == 1) {
-        for (int phase = 0; phase < phases; ++phase) call.fn(call.job, 0, phase);
+void Workers3D::ShareCall(int units, const Call& call) {
+    if (threads_ == 1 || units <= 1) {
+        for (int unit = 0; unit < units; ++unit) call.fn(call.job, unit);
         return;
     }
+    // The job before is done: nobody reads these until the new ticket is out.
     call_ = &call;
-    phases_ = phases;
-    running_.store(threads_ - 1, std::memory_order_relaxed);
-    started_.fetch_add(1, std::memory_order_release);
+    units_.store(units, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    const uint32_t generation = started_.load(std::memory_order_relaxed) + 1;
+    ticket_.store(uint64_t(generation) << 32, std::memory_order_release);
+    started_.store(generation, std::memory_order_release);
     started_.notify_all();
-    RunShare(0);
-    Await(running_, SpinBudget(threads_), [&] { return running_.load(std::memory_order_acquire) == 0; });
-    call_ = nullptr;
+    RunUnits(generation);
+    Await(done_, SpinBudget(threads_), [&] { return done_.load(std::memory_order_acquire) == units; });
 }
 
-void Workers3D::Work(int share) {
+void Workers3D::RunUnits(uint32_t generation) {
+    uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+        // Another job's ticket, or none left of this one: nothing to claim.
+        if (uint32_t(ticket >> 32) != generation) return;
+        const uint64_t unit = ticket & 0xFFFFFFFFu;
+        if (unit >= uint64_t(units_.load(std::memory_order_relaxed))) return;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        // Holding an unfinished unit of the job, the job and its call stay as they are.
+        call_->fn(call_->job, int(unit));
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == units_.load(std::memory_order_relaxed))
+            done_.notify_all();
+        ticket = ticket_.load(std::memory_order_acquire);
+    }
+}
+
+void Workers3D::Work() {
     uint32_t seen = 0;
     for (;;) {
         Await(started_, SpinBudget(threads_), [&] { return started_.load(std::memory_order_acquire) != seen; });
         seen = started_.load(std::memory_order_acquire);
-        if (stopping_) return;
-        RunShare(share);
-        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_all();
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        RunUnits(seen);
     }
-}
-
-void Workers3D::RunShare(int share) {
-    for (int phase = 0; phase < phases_; ++phase) {
-        if (phase > 0) Barrier();
-        call_->fn(call_->job, share, phase);
-    }
-}
-
-void Workers3D::Barrier() {
-    const uint32_t generation = passed_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads_) {
-        arrived_.store(0, std::memory_order_relaxed);
-        passed_.fetch_add(1, std::memory_order_release);
-        passed_.notify_all();
-        return;
-    }
-    Await(passed_, SpinBudget(threads_), [&] { return passed_.load(std::memory_order_acquire) != generation; });
 }
 
 void Workers3DDeleter::operator()(Workers3D* w) const { delete w; }

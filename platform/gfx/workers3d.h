@@ -39,7 +39,7 @@ int Threads3D();
 
 class Workers3D {
 public:
-    // threads - 1 worker threads; the caller of Run is the last one.
+    // threads - 1 worker threads; the caller of Share is the last one.
     explicit Workers3D(int threads);
     ~Workers3D();
     Workers3D(const Workers3D&) = delete;
@@ -47,33 +47,34 @@ public:
 
     int Threads() const { return threads_; }
 
-    // Runs job(share, phase) for every share and each phase in turn; no share starts a
-    // phase before every share has finished the one before. Returns when all are done.
+    // Runs job(unit) once for each unit from 0 to units - 1, on whichever threads claim
+    // them first, the caller among them: a worker the system has not yet woken leaves its
+    // part to the others instead of holding the draw up. Returns when all are done.
     template <class Job>
-    void Run(int phases, Job&& job) {
-        Call call{[](void* j, int share, int phase) { (*static_cast<Job*>(j))(share, phase); }, &job};
-        RunCall(phases, call);
+    void Share(int units, Job&& job) {
+        Call call{[](void* j, int unit) { (*static_cast<Job*>(j))(unit); }, &job};
+        ShareCall(units, call);
     }
 
 private:
     struct Call {
-        void (*fn)(void*, int, int);
+        void (*fn)(void*, int);
         void* job;
     };
-    void RunCall(int phases, const Call& call);
-    void Work(int share);
-    void RunShare(int share);
-    void Barrier();
+    void ShareCall(int units, const Call& call);
+    void Work();
+    // Claims and runs units of job `generation` while there are any.
+    void RunUnits(uint32_t generation);
 
     int threads_;
     std::vector<std::thread> workers_;
     const Call* call_ = nullptr;
-    int phases_ = 0;
-    bool stopping_ = false;
-    std::atomic<uint32_t> started_{0};  // bumped for each job handed out
-    std::atomic<int32_t> running_{0};   // workers still on the job
-    std::atomic<int32_t> arrived_{0};   // shares at the barrier
-    std::atomic<uint32_t> passed_{0};   // bumped as each barrier opens
+    std::atomic<int32_t> units_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<uint32_t> started_{0};  // the job's generation, bumped for each job
+    // The job's generation (high half) and its next unclaimed unit (low half).
+    std::atomic<uint64_t> ticket_{0};
+    std::atomic<int32_t> done_{0};  // units of the job finished
 };
 
 namespace test {
