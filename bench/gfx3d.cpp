@@ -1,9 +1,8 @@
 // A lit, textured, depth-tested mesh of 20,000 triangles filling about half of an
-// 800 x 600 frame: on the software device, and on Mesa's llvmpipe through OSMesa with
-// one rasteriser thread, with the same triangles, states and output size.
+// 800 x 600 frame, drawn frame for frame by the software device and by Mesa's llvmpipe
+// through OSMesa with the same triangles, states and output size, at one thread and at
+// the device's default number of threads (the counter `ratio`: device / llvmpipe).
 
-#include <GL/gl.h>
-#include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/side_by_side3d.h"
 #include "bench/software_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfxutil/matrix.h"
@@ -190,31 +190,15 @@ struct SoftwareScene {
     }
 };
 
-void BM_SoftwareLitTexturedMesh(benchmark::State& state) {
-    SoftwareScene scene;
-    for (auto _ : state) scene.Frame();
-    state.counters["coverage"] = scene.Coverage();
-    state.counters["triangles"] = scene.triangleCount;
-}
-BENCHMARK(BM_SoftwareLitTexturedMesh)->Unit(benchmark::kMillisecond);
-
-struct MesaScene {
-    OSMesaContext context = nullptr;
-    std::vector<uint32_t> buffer;
+// The same mesh in the llvmpipe peer.
+struct MesaScene : benchsupport::PeerScene {
+    benchsupport::MesaContext context{kW, kH};
     Mesh mesh;
     std::vector<float> positions, normals, uvs;
     GLuint texture = 0;
 
     MesaScene() {
-        // One rasteriser thread, the llvmpipe driver.
-        setenv("LP_NUM_THREADS", "0", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
-        buffer.resize(size_t(kW) * kH);
-        if (!context || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, kW, kH)) {
-            context = nullptr;
-            return;
-        }
+        if (!context.Ok()) return;
         mesh = MakeMesh();
         // The same points seen through a right-handed camera: z turned round.
         for (const auto& v : mesh.vertices) {
@@ -282,39 +266,44 @@ struct MesaScene {
         glClearColor(0, 0, 0, 1);
     }
 
-    void Frame() {
+    void Frame() override {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDrawElements(GL_TRIANGLES, GLsizei(mesh.indices.size()), GL_UNSIGNED_SHORT, mesh.indices.data());
         glFinish();
     }
-
-    double Coverage() {
-        size_t n = 0;
-        for (uint32_t c : buffer) n += (c & 0xFFFFFF) != 0;
-        return double(n) / buffer.size();
-    }
-
-    ~MesaScene() {
-        if (context) OSMesaDestroyContext(context);
-    }
 };
 
-void BM_LlvmpipeLitTexturedMesh(benchmark::State& state) {
-    MesaScene scene;
-    if (!scene.context) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
-    for (auto _ : state) scene.Frame();
-    state.counters["coverage"] = scene.Coverage();
-    // OpenGL rows run bottom up.
-    std::vector<uint32_t> flipped(scene.buffer.size());
-    for (uint32_t y = 0; y < kH; ++y)
-        std::memcpy(&flipped[size_t(y) * kW], &scene.buffer[size_t(kH - 1 - y) * kW], kW * 4);
-    DumpPicture("KX_BENCH_DUMP_LLVMPIPE", flipped);
+double Coverage(const std::vector<uint32_t>& px) {
+    size_t n = 0;
+    for (uint32_t c : px) n += (c & 0xFFFFFF) != 0;
+    return px.empty() ? 0.0 : double(n) / double(px.size());
 }
-BENCHMARK(BM_LlvmpipeLitTexturedMesh)->Unit(benchmark::kMillisecond);
+
+void LitTexturedMesh(benchmark::State& state, int threads, benchsupport::LlvmpipePeer& peer) {
+    SoftwareScene scene;
+    benchsupport::RunSideBySide(
+        state, threads, [&] { scene.Frame(); }, peer);
+    state.counters["coverage"] = scene.Coverage();
+    state.counters["triangles"] = scene.triangleCount;
+    std::vector<uint32_t> mesa = peer.LastPicture();
+    state.counters["llvmpipe_coverage"] = Coverage(mesa);
+    DumpPicture("KX_BENCH_DUMP_LLVMPIPE", mesa);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    auto peers = benchsupport::ForkPeers(
+        [](const std::vector<uint8_t>&) -> std::unique_ptr<benchsupport::PeerScene> {
+            auto scene = std::make_unique<MesaScene>();
+            if (!scene->context.Ok()) return nullptr;
+            return scene;
+        },
+        [](benchsupport::PeerScene& scene) { return static_cast<MesaScene&>(scene).context.Picture(); });
+    for (auto& [threads, peer] : peers) peer->Start({});
+    benchsupport::RegisterSideBySide("BM_LitTexturedMesh", peers, LitTexturedMesh);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

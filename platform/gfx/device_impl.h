@@ -32,7 +32,7 @@ struct SurfaceStore {
     std::unique_ptr<uint8_t[], PixelRelease> memory;
     uint8_t* pixels = nullptr;  // 16-byte aligned start inside memory
     bool locked = false;
-    uint64_t version = 0;  // bumped whenever the pixels may have changed
+    uint64_t version = 0;            // bumped whenever the pixels may have changed
     std::unique_ptr<OwedRows> owed;  // pixels still to be copied in (a back buffer after present)
     // ARGB copy for sampling formats that are not plain A8R8G8B8.
     std::vector<uint32_t> argb;
@@ -118,6 +118,10 @@ struct LightSlot {
 };
 
 struct Presenter;
+class Workers3D;
+struct Workers3DDeleter {
+    void operator()(Workers3D* w) const;
+};
 
 struct Device::Impl {
     Device* self = nullptr;
@@ -154,6 +158,8 @@ struct Device::Impl {
     uint32_t minimiseCount = 0;  // the window's count when the device was last usable
     std::shared_ptr<DeviceTracker> tracker;
     Presenter* presenter = nullptr;
+    // Started by the first 3D draw that shares its rows; joined when the device goes.
+    std::unique_ptr<Workers3D, Workers3DDeleter> workers3D;
 
     void SetDefaultStates();
     void UnbindBuffers();  // streams, indices and declaration

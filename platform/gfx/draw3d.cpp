@@ -22,6 +22,12 @@ struct CachedVertex {
 thread_local std::vector<CachedVertex> tVertices;
 constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
+// Fewer primitives are drawn on the calling thread alone: handing them out costs more than
+// sharing them saves.
+constexpr uint32_t kMinSharedPrimitives = 16;
+constexpr size_t kMinSharedVertices = 2048;
+
+test::DrawObserver3D gDrawObserver;
 
 uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
     switch (type) {
@@ -107,6 +113,7 @@ namespace {
 
 struct Assembler {
     const Setup3D& s;
+    RowShare rows;
     bool wireframe, points;
 
     [[gnu::always_inline]] void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
@@ -115,7 +122,7 @@ struct Assembler {
         if ((va.outCode | vb.outCode | vc.outCode) == 0 && !wireframe && !points) {
             // Culled ones (a good part of a hilly terrain) go no further.
             if (!CulledTriangle(s, va.screen, vb.screen, vc.screen))
-                RasteriseTriangle3D(s, va.screen, vb.screen, vc.screen);
+                RasteriseTriangle3D(s, rows, va.screen, vb.screen, vc.screen);
             return;
         }
         Clipped(va, vb, vc);
@@ -139,15 +146,15 @@ struct Assembler {
         if (culled) return;
         if (points) {
             for (int i = 0; i < n; ++i)
-                if (edge[i] || edge[(i + n - 1) % n]) RasterisePoint3D(s, sv[i]);
+                if (edge[i] || edge[(i + n - 1) % n]) RasterisePoint3D(s, rows, sv[i]);
             return;
         }
         if (wireframe) {
             for (int i = 0; i < n; ++i)
-                if (edge[i]) RasteriseLine3D(s, sv[i], sv[(i + 1) % n], false);
+                if (edge[i]) RasteriseLine3D(s, rows, sv[i], sv[(i + 1) % n], false);
             return;
         }
-        for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, sv[0], sv[i], sv[i + 1]);
+        for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, rows, sv[0], sv[i], sv[i + 1]);
     }
 
     void Line(const CachedVertex& va, const CachedVertex& vb, bool lastPixel) {
@@ -177,12 +184,12 @@ struct Assembler {
             a = poly[i0];
             b = poly[i1];
         }
-        RasteriseLine3D(s, ToScreen(s, a), ToScreen(s, b), lastPixel);
+        RasteriseLine3D(s, rows, ToScreen(s, a), ToScreen(s, b), lastPixel);
     }
 
     void Point(const CachedVertex& v) {
         if (!v.clip.ok || v.outCode) return;
-        RasterisePoint3D(s, v.screen);
+        RasterisePoint3D(s, rows, v.screen);
     }
 };
 
@@ -190,6 +197,7 @@ struct Assembler {
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& vsrc,
             const IndexSource& isrc) {
+    if (gDrawObserver) gDrawObserver(d, layout, type, count, vsrc, isrc);
     Setup3D s;
     if (!MakeSetup3D(d, &s)) return;
     VertexSetup vs;
@@ -222,20 +230,29 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     // Indices scattered over a huge range are processed at each use instead of cached, so
     // a few wild indices cannot claim gigabytes.
     bool cached = span <= kMaxCachedVertices;
-    // Simple vertices whose indices use their range well (strips, meshes) are processed
-    // all at once, up front; the assembly below then only looks them up.
-    const bool upFront = cached && vs.simple && span <= size_t(available);
+    // Draws of some size whose indices use their range well are shared among threads, their
+    // vertices processed all at once, up front, in parts.
+    const int threads = Threads3D();
+    const bool shared = threads > 1 && cached && span <= size_t(available) && count >= kMinSharedPrimitives;
+    // So are simple vertices on one thread (strips, meshes): the assembly below then only
+    // looks them up.
+    const bool upFront = shared || (cached && vs.simple && span <= size_t(available));
     if (cached) {
         if (tVertices.size() < span) tVertices.resize(span);
         if (!upFront) tDone.assign(span, 0);
     }
-    if (upFront)
-        for (size_t k = 0; k < span; ++k) {
-            CachedVertex& cv = tVertices[k];
-            ProcessVertex(vs, vsrc.data[0] + (size_t(lo) + k) * vsrc.stride[0], nullptr, &cv.clip);
+    // The caller's cache: other threads reach it through this, not through their own.
+    CachedVertex* const cache = tVertices.data();
+    auto processRange = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const size_t v = size_t(lo) + k;
+            const uint8_t* p1 = layout.tweened ? vsrc.data[1] + v * vsrc.stride[1] : nullptr;
+            CachedVertex& cv = cache[k];
+            ProcessVertex(vs, vsrc.data[0] + v * vsrc.stride[0], p1, &cv.clip);
             cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
             if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
         }
+    };
     CachedVertex ring[4];
     uint32_t ringNext = 0;
     static const CachedVertex kMissing = [] {
@@ -249,74 +266,97 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         int64_t v = indexAt(i);
         if (v < lo || v > hi) return kMissing;
         size_t k = size_t(v - lo);
-        if (upFront) return tVertices[k];
+        if (upFront) return cache[k];
         if (!cached || !tDone[k]) {
             const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
             const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
-            CachedVertex& cv = cached ? tVertices[k] : ring[ringNext++ & 3];
+            CachedVertex& cv = cached ? cache[k] : ring[ringNext++ & 3];
             ProcessVertex(vs, p0, p1, &cv.clip);
             cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
             if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
             if (!cached) return cv;
             tDone[k] = 1;
         }
-        return tVertices[k];
+        return cache[k];
     };
 
-    Assembler as{s, s.fill == kFillWireframe, s.fill == kFillPoint};
-    switch (type) {
-    case kTriangleList:
-        for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
-        break;
-    case kTriangleStrip: {
-        // Each triangle shares two vertices with the one before: only the third is fetched.
-        // (A reference stays good for the whole draw: cached vertices are not moved, and
-        // the ring of uncached ones holds the last four.)
-        auto strip = [&](auto&& fetch) {
-            const CachedVertex* first = count > 0 ? &fetch(0) : nullptr;
-            const CachedVertex* second = count > 0 ? &fetch(1) : nullptr;
-            for (uint32_t i = 0; i < count; ++i) {
-                const CachedVertex* third = &fetch(i + 2);
-                // Odd triangles are turned round so that the whole strip keeps one winding.
-                if (i & 1)
-                    as.Triangle(*second, *first, *third);
-                else
-                    as.Triangle(*first, *second, *third);
-                first = second;
-                second = third;
+    // Every primitive of the draw in order, each drawing the pixels of the rows given.
+    auto assemble = [&](const RowShare& rows) {
+        Assembler as{s, rows, s.fill == kFillWireframe, s.fill == kFillPoint};
+        switch (type) {
+        case kTriangleList:
+            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
+            break;
+        case kTriangleStrip: {
+            // Each triangle shares two vertices with the one before: only the third is fetched.
+            // (A reference stays good for the whole draw: cached vertices are not moved, and
+            // the ring of uncached ones holds the last four.)
+            auto strip = [&](auto&& fetch) {
+                const CachedVertex* first = count > 0 ? &fetch(0) : nullptr;
+                const CachedVertex* second = count > 0 ? &fetch(1) : nullptr;
+                for (uint32_t i = 0; i < count; ++i) {
+                    const CachedVertex* third = &fetch(i + 2);
+                    // Odd triangles are turned round so that the whole strip keeps one winding.
+                    if (i & 1)
+                        as.Triangle(*second, *first, *third);
+                    else
+                        as.Triangle(*first, *second, *third);
+                    first = second;
+                    second = third;
+                }
+            };
+            if (upFront && isrc.data && !isrc.wide) {
+                // Processed up front and named by 16-bit indices (terrain patches): a look-up.
+                strip([&](uint32_t i) -> const CachedVertex& {
+                    if (i >= available) return kMissing;
+                    uint16_t raw;
+                    std::memcpy(&raw, isrc.data + size_t(i) * 2, 2);
+                    int64_t v = isrc.base + raw;
+                    return v < lo || v > hi ? kMissing : cache[size_t(v - lo)];
+                });
+            } else {
+                strip(vertex);
             }
-        };
-        if (upFront && isrc.data && !isrc.wide) {
-            // Processed up front and named by 16-bit indices (terrain patches): a look-up.
-            strip([&](uint32_t i) -> const CachedVertex& {
-                if (i >= available) return kMissing;
-                uint16_t raw;
-                std::memcpy(&raw, isrc.data + size_t(i) * 2, 2);
-                int64_t v = isrc.base + raw;
-                return v < lo || v > hi ? kMissing : tVertices[size_t(v - lo)];
-            });
-        } else {
-            strip(vertex);
+            break;
         }
-        break;
+        case kTriangleFan:
+            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
+            break;
+        case kLineList:
+            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
+            break;
+        case kLineStrip:
+            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
+            break;
+        case kPointList:
+            for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
+            break;
+        default: break;
+        }
+        FinishTriangles3D();
+    };
+
+    if (shared) {
+        if (!d.workers3D || d.workers3D->Threads() != threads) d.workers3D.reset(new Workers3D(threads));
+        Workers3D& workers = *d.workers3D;
+        // Many vertices are processed in parts first; a few, by the caller alone.
+        if (span >= kMinSharedVertices)
+            workers.Share(threads, [&](int part) {
+                processRange(span * size_t(part) / size_t(threads), span * size_t(part + 1) / size_t(threads));
+            });
+        else
+            processRange(0, span);
+        workers.Share(threads, [&](int share) { assemble(RowShare{share, threads}); });
+    } else {
+        if (upFront) processRange(0, span);
+        assemble(RowShare{});
     }
-    case kTriangleFan:
-        for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
-        break;
-    case kLineList:
-        for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
-        break;
-    case kLineStrip:
-        for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
-        break;
-    case kPointList:
-        for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
-        break;
-    default: break;
-    }
-    FinishTriangles3D();
     ++d.renderTarget->Store()->version;
     if (s.depthWrite) ++d.depthTarget->Store()->version;
 }
+
+namespace test {
+void ObserveDraws3D(DrawObserver3D observer) { gDrawObserver = std::move(observer); }
+}  // namespace test
 
 }  // namespace gfx

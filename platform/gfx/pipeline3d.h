@@ -4,10 +4,12 @@
 // rasteriser. Pre-transformed vertices of format 0x144 never come here (rasterise.cpp).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gfx/device_impl.h"
 #include "platform/gfx/pixel_ops.h"
+#include "platform/gfx/workers3d.h"
 
 namespace gfx {
 
@@ -184,12 +186,15 @@ inline ScreenVertex ToScreen(const Setup3D& s, const ClipVertex& v) {
     return r;
 }
 
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// Each draws only the pixels of rows that `rows` owns.
+void RasteriseTriangle3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                         const ScreenVertex& c);
 // The rasteriser may hold a triangle's pixels back to shade them with the next triangles'
-// (staged_span3d_avx2.cpp); a draw ends by shading what it holds.
+// (staged_span3d_avx2.cpp); a draw ends by shading what it holds, on each thread that drew.
 void FinishTriangles3D();
-void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
-void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v);
+void RasteriseLine3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                     bool lastPixel);
+void RasterisePoint3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& v);
 namespace test {
 // Off: triangles are drawn by the general row bounds and span only, so the faster ones can
 // be compared with them. On by default.
@@ -222,5 +227,13 @@ struct IndexSource {
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t primitiveCount,
             const VertexSource& vertices, const IndexSource& indices);
+
+namespace test {
+// Shown every 3D draw before it is drawn, so that a benchmark can record the draws of a
+// frame and give another renderer the same work. Empty: none.
+using DrawObserver3D = std::function<void(const Device::Impl&, const VertexLayout&, uint32_t type,
+                                          uint32_t primitiveCount, const VertexSource&, const IndexSource&)>;
+void ObserveDraws3D(DrawObserver3D observer);
+}  // namespace test
 
 }  // namespace gfx

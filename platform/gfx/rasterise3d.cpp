@@ -486,7 +486,8 @@ namespace test {
 void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
 }  // namespace test
 
-void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+void RasteriseTriangle3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                         const ScreenVertex& c) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -508,6 +509,8 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     int64_t bx0 = std::max<int64_t>(t.left, CeilPixel(minX));
     int64_t bx1 = std::min<int64_t>(t.right - 1, FloorPixel(maxX));
     if (y0 > y1 || bx0 > bx1) return;
+    int64_t y = rows.NextOwned(y0);
+    if (y > y1) return;
 
     // Each edge's function at the current row, C, stepped row by row (exactly: integers),
     // with where it crosses the row, near `estimate` pixels (stepped too: only a guess).
@@ -517,19 +520,26 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     } edges[3];
     const bool narrow = gSpecialisedSpans && NarrowRows::Applies(minX, maxX, minY, maxY);
     NarrowRows narrowRows;
-    if (narrow) narrowRows.Start(X, Y, bx0, bx1, y0);
-    for (int i = 0; i < 3 && !narrow; ++i) {
-        int j = (i + 1) % 3;
-        Edge& e = edges[i];
-        e.dx = X[j] - X[i];
-        e.dy = Y[j] - Y[i];
-        e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
-        e.C = e.dx * (y0 * kSub3 - Y[i]) + e.dy * X[i];
-        e.step = e.dx * kSub3;
-        e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
-        // base + slope * y0, base being where the edge's line meets row 0.
-        e.estimate = (double(X[i]) - e.slope * double(Y[i])) * (1.0 / double(kSub3)) + e.slope * double(y0);
-    }
+    // Both start at any row with the values stepping would give them there (but for the
+    // estimates, which only guess).
+    auto startRows = [&](int64_t first) {
+        if (narrow) {
+            narrowRows.Start(X, Y, bx0, bx1, first);
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            int j = (i + 1) % 3;
+            Edge& e = edges[i];
+            e.dx = X[j] - X[i];
+            e.dy = Y[j] - Y[i];
+            e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 0 : 1;
+            e.C = e.dx * (first * kSub3 - Y[i]) + e.dy * X[i];
+            e.step = e.dx * kSub3;
+            e.slope = e.dy != 0 ? double(e.dx) / double(e.dy) : 0.0;
+            // base + slope * first, base being where the edge's line meets row 0.
+            e.estimate = (double(X[i]) - e.slope * double(Y[i])) * (1.0 / double(kSub3)) + e.slope * double(first);
+        }
+    };
 
     // What the pixels need is worked out at the first row with pixels: most far-away
     // triangles have none.
@@ -570,58 +580,63 @@ void RasteriseTriangle3D(const Setup3D& s, const ScreenVertex& a, const ScreenVe
     float val[4 + kAttrCount];
     // The staged span takes its rows in batches, so that what it works out per call is
     // worked out once for many rows.
-    SpanRow rows[kSpanRowBatch];
+    SpanRow spanRows[kSpanRowBatch];
     int rowCount = 0;
-    for (int64_t y = y0; y <= y1; ++y) {
-        int64_t xl = bx0, xr = bx1;
-        bool empty = false;
-        if (narrow) {
-            const int inside = narrowRows.Next();
-            if (inside == 0) continue;
-            xl = bx0 + __builtin_ctz(uint32_t(inside));
-            xr = bx0 + 31 - __builtin_clz(uint32_t(inside));
-        } else {
-            for (Edge& e : edges) {
-                if (e.dy == 0) {
-                    if (e.C < e.bias) empty = true;
-                } else if (e.dy < 0) {
-                    xl = std::max(xl, LeftBound(e.C, e.dy, e.bias, e.estimate));
-                } else {
-                    xr = std::min(xr, RightBound(e.C, e.dy, e.bias, e.estimate));
+    // A band of the share's rows at a time; one band of all the rows on a single thread.
+    for (int64_t bandEnd = y1; y <= y1; y = rows.NextOwned(y)) {
+        if (!rows.All()) bandEnd = std::min(y1, y | (RowShare::kBandRows - 1));
+        startRows(y);
+        for (; y <= bandEnd; ++y) {
+            int64_t xl = bx0, xr = bx1;
+            bool empty = false;
+            if (narrow) {
+                const int inside = narrowRows.Next();
+                if (inside == 0) continue;
+                xl = bx0 + __builtin_ctz(uint32_t(inside));
+                xr = bx0 + 31 - __builtin_clz(uint32_t(inside));
+            } else {
+                for (Edge& e : edges) {
+                    if (e.dy == 0) {
+                        if (e.C < e.bias) empty = true;
+                    } else if (e.dy < 0) {
+                        xl = std::max(xl, LeftBound(e.C, e.dy, e.bias, e.estimate));
+                    } else {
+                        xr = std::min(xr, RightBound(e.C, e.dy, e.bias, e.estimate));
+                    }
+                    e.C += e.step;
+                    e.estimate += e.slope;
                 }
-                e.C += e.step;
-                e.estimate += e.slope;
             }
-        }
-        if (empty || xl > xr) continue;
-        if (!prepared) prepare();
-        if (fast) {
-            DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
-            continue;
-        }
-        if (staged) {
-            rows[rowCount++] = {int32_t(y), int32_t(xl), int32_t(xr - xl + 1)};
-            if (rowCount == kSpanRowBatch) {
-                DrawStagedSpans(stagedSetup, rows, rowCount);
-                rowCount = 0;
+            if (empty || xl > xr) continue;
+            if (!prepared) prepare();
+            if (fast) {
+                DrawModulatedSpan(direct, y, xl, int(xr - xl + 1));
+                continue;
             }
-            continue;
+            if (staged) {
+                spanRows[rowCount++] = {int32_t(y), int32_t(xl), int32_t(xr - xl + 1)};
+                if (rowCount == kSpanRowBatch) {
+                    DrawStagedSpans(stagedSetup, spanRows, rowCount);
+                    rowCount = 0;
+                }
+                continue;
+            }
+            float fx = float(xl) - p.x0, fy = float(y) - p.y0;
+            for (int j = 0; j < activeCount; ++j) {
+                int k = active[j];
+                val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
+            }
+            DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
         }
-        float fx = float(xl) - p.x0, fy = float(y) - p.y0;
-        for (int j = 0; j < activeCount; ++j) {
-            int k = active[j];
-            val[k] = p.v[k] + p.dx[k] * fx + p.dy[k] * fy;
-        }
-        DrawSpan(s, need, p, active, activeCount, y, xl, int(xr - xl + 1), val);
     }
-    if (rowCount > 0) DrawStagedSpans(stagedSetup, rows, rowCount);
+    if (rowCount > 0) DrawStagedSpans(stagedSetup, spanRows, rowCount);
 }
 
 namespace {
 
-void PlotFragment(const Setup3D& s, const Needs& need, int64_t x, int64_t y, const float* val) {
+void PlotFragment(const Setup3D& s, const RowShare& rows, const Needs& need, int64_t x, int64_t y, const float* val) {
     const Target& t = s.draw.target;
-    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return;
+    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom || !rows.Owns(y)) return;
     Planes p{};
     float copy[4 + kAttrCount];
     std::memcpy(copy, val, sizeof copy);
@@ -630,7 +645,8 @@ void PlotFragment(const Setup3D& s, const Needs& need, int64_t x, int64_t y, con
 
 }  // namespace
 
-void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex& b, bool lastPixel) {
+void RasteriseLine3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,
+                     bool lastPixel) {
     Needs need = NeedsOf(s);
     need.footprint = false;
     float dx = b.x - a.x, dy = b.y - a.y;
@@ -638,7 +654,7 @@ void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex
     float am = xMajor ? a.x : a.y, bm = xMajor ? b.x : b.y;
     float len = bm - am;
     if (len == 0.0f) {
-        if (lastPixel) RasterisePoint3D(s, a);
+        if (lastPixel) RasterisePoint3D(s, rows, a);
         return;
     }
     // Pixel centres along the major axis from a's to b's (b's only as the last pixel).
@@ -670,13 +686,13 @@ void RasteriseLine3D(const Setup3D& s, const ScreenVertex& a, const ScreenVertex
             val[kZ] = a.z + (b.z - a.z) * f;
             val[kQ] = a.rhw + (b.rhw - a.rhw) * f;
             for (int k = 0; k < kAttrCount; ++k) val[kA + k] = a.a[k] + (b.a[k] - a.a[k]) * f;
-            PlotFragment(s, need, xMajor ? m : n, xMajor ? n : m, val);
+            PlotFragment(s, rows, need, xMajor ? m : n, xMajor ? n : m, val);
         }
         if (m == last) break;
     }
 }
 
-void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v) {
+void RasterisePoint3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& v) {
     Needs need = NeedsOf(s);
     need.footprint = false;
     need.gouraud = false;
@@ -686,7 +702,7 @@ void RasterisePoint3D(const Setup3D& s, const ScreenVertex& v) {
     val[kZ] = v.z;
     val[kQ] = v.rhw;
     for (int k = 0; k < kAttrCount; ++k) val[kA + k] = v.a[k];
-    PlotFragment(s, need, int64_t(std::ceil(v.x - 0.5f)), int64_t(std::ceil(v.y - 0.5f)), val);
+    PlotFragment(s, rows, need, int64_t(std::ceil(v.x - 0.5f)), int64_t(std::ceil(v.y - 0.5f)), val);
 }
 
 }  // namespace gfx

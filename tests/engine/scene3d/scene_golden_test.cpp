@@ -4,10 +4,13 @@
 // KX_UPDATE_GOLDENS=1 rewrites the pictures (look at them before committing). The scene is
 // compared with a small allowance (1% of the pixels), so that a change of the
 // rasteriser's edge rules does not read as a scene fault; a missing or misplaced object
-// changes far more.
+// changes far more. Drawn on more threads, the scene must not change by a bit.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
+#include "platform/gfx/workers3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {
@@ -108,15 +111,28 @@ protected:
     return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
 }
 
+// The frame on one thread against the golden picture, and on more threads against the
+// frame on one, to the bit.
+void ExpectFrameAtEveryThreadCount(const std::function<Picture()>& frame, const std::string& golden) {
+    gfx::test::SetThreads3D(1);
+    const Picture single = frame();
+    EXPECT_TRUE(LooksLike(single, golden));
+    for (int threads : {2, 3, 8}) {
+        gfx::test::SetThreads3D(threads);
+        EXPECT_EQ(frame().pixels, single.pixels) << golden << " on " << threads << " threads";
+    }
+    gfx::test::SetThreads3D(0);
+}
+
 TEST_F(SceneGoldenTest, FromTheFrontAndFromAbove) {
     BuildScene();
     SetEntityPosition(camera, 0, ground + 8, -12);
     PointEntity(camera, 0, ground + 2, 12);
-    EXPECT_TRUE(LooksLike(Frame(), "scene3d/scene_front.png"));
+    ExpectFrameAtEveryThreadCount([&] { return Frame(); }, "scene3d/scene_front.png");
     // From high up and to the side, the glass cube now lies in front of the sphere.
     SetEntityPosition(camera, 30, ground + 30, -10);
     PointEntity(camera, 0, ground, 12);
-    EXPECT_TRUE(LooksLike(Frame(), "scene3d/scene_above.png"));
+    ExpectFrameAtEveryThreadCount([&] { return Frame(); }, "scene3d/scene_above.png");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gfx/workers3d.h"
 #include "tests/platform/gfx/gfx_fixture.h"
 
 namespace gfxtest {
@@ -23,6 +24,10 @@ inline gfx::Matrix Identity() {
     return m;
 }
 
+// Thread counts every 3D picture is the same at: none but the caller, one and two
+// workers, and more threads than bands of a small target.
+constexpr int kThreadCounts[] = {1, 2, 3, 8};
+
 class Device3DTest : public DeviceTest {
 protected:
     void SetUp() override {
@@ -36,6 +41,11 @@ protected:
         device->SetFVF(gfx::kFvfColourVertex);
         device->SetTextureStageState(0, gfx::kTssColorArg2, gfx::kTaDiffuse);
         Clear();
+    }
+
+    void TearDown() override {
+        gfx::test::SetThreads3D(0);
+        DeviceTest::TearDown();
     }
 
     void Clear(uint32_t colour = 0xFF000000u) {

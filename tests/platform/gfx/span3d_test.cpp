@@ -1,7 +1,8 @@
 // The faster 3D spans work four pixels at a time: the direct span for opaque modulated
 // textures and the staged span for every other stage set-up. Whatever the depth function,
-// the stage operations, the filter, the addressing or where a span ends, their pictures
-// and depth must agree to the bit with the general span's.
+// the stage operations, the filter, the addressing, where a span ends or how many threads
+// share the rows, their pictures and depth must agree to the bit with the general span's
+// on one thread.
 
 #include <algorithm>
 #include <cmath>
@@ -105,10 +106,14 @@ TEST_F(DirectSpanTest, AgreesWithTheGeneralSpanToTheBit) {
                         UseTexture(tex, filter, address);
                         device->SetSamplerState(0, gfx::kSampMipFilter, mip);
                         device->SetTextureStageState(0, gfx::kTssAlphaOp, alphaOp);
-                        std::vector<uint32_t> direct = Render(false, depth.func, depth.clear);
+                        gfx::test::SetThreads3D(1);
                         std::vector<uint32_t> general = Render(true, depth.func, depth.clear);
-                        EXPECT_GT(Drawn(direct), 500);
-                        ASSERT_EQ(direct, general);
+                        for (int threads : kThreadCounts) {
+                            gfx::test::SetThreads3D(threads);
+                            std::vector<uint32_t> direct = Render(false, depth.func, depth.clear);
+                            EXPECT_GT(Drawn(direct), 500);
+                            ASSERT_EQ(direct, general) << threads << " threads";
+                        }
                     }
 }
 
@@ -381,12 +386,18 @@ TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
             Apply(c);
             float clearDepth = c.zFunc == gfx::kCmpGreaterEqual ? 0.0f : 1.0f;
             for (uint32_t seed = 1; seed <= 5; ++seed) {
-                std::vector<SpecularVertex> v = seed <= 3 ? Triangles(seed) : seed == 4 ? Piles(seed) : HiddenFloor(seed);
-                auto fast = Render(v, false, clearDepth);
+                std::vector<SpecularVertex> v = seed <= 3   ? Triangles(seed)
+                                                : seed == 4 ? Piles(seed)
+                                                            : HiddenFloor(seed);
+                gfx::test::SetThreads3D(1);
                 auto general = Render(v, true, clearDepth);
-                EXPECT_GT(Drawn(fast.first, 0x80405060u), seed <= 3 ? 500 : 100);
-                ASSERT_EQ(fast.first, general.first) << "seed " << seed;
-                ASSERT_EQ(fast.second, general.second) << "seed " << seed;
+                for (int threads : kThreadCounts) {
+                    gfx::test::SetThreads3D(threads);
+                    auto fast = Render(v, false, clearDepth);
+                    EXPECT_GT(Drawn(fast.first, 0x80405060u), seed <= 3 ? 500 : 100);
+                    ASSERT_EQ(fast.first, general.first) << "seed " << seed << ", " << threads << " threads";
+                    ASSERT_EQ(fast.second, general.second) << "seed " << seed << ", " << threads << " threads";
+                }
             }
         }
 }
