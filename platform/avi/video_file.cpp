@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/avi/decoder_location.h"
 #include "platform/avi/decoder_protocol.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
@@ -17,7 +18,7 @@ namespace avi {
 
 namespace {
 
-std::string gDecoderProgram;  // "" = beside the running program
+std::string gDecoderProgram;  // "" = found where an install or a build puts it
 // Opening reads the container and probes the codec; a frame is one decode and scale. Far
 // longer than either takes, short enough that a stuck decoder costs one pause, not the game.
 int gOpenTimeoutMs = 5000;
@@ -25,8 +26,7 @@ int gFrameTimeoutMs = 2000;
 
 std::string DecoderProgram() {
     if (!gDecoderProgram.empty()) return gDecoderProgram;
-    std::string dir = os::ProgramDirectory();
-    return dir.empty() ? "" : dir + kDecoderProgram;
+    return FindDecoderProgram(os::ProgramDirectory());
 }
 
 // A memory file for the frame buffer that the decoder can write but neither shrink nor
