@@ -12,6 +12,7 @@
 #include "engine/kestrix.h"
 #include "game/flow/game_main.h"
 #include "game/flow/high_score_file.h"
+#include "game/flow/high_scores.h"
 #include "game/flow/pack_location.h"
 #include "tests/game/flow/flow_fixture.h"
 #include "tests/support/temp_dir.h"
