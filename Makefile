@@ -3,8 +3,9 @@
 BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run demo test bench fuzz clean
+.PHONY: all deps configure build run demo test bench fuzz install package clean
 
 all: build
 
@@ -27,6 +28,15 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The game, its pack, desktop entry, icons and manual pages (and the engine's files) under
+# PREFIX; the game then starts from any directory.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Debian packages in $(BUILD)/: zelvorin_<version>_<arch>.deb (and the engine's -dev one).
+package: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	@set -e; for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done

@@ -18,6 +18,8 @@ PACKAGES=(
   # tools used by tests to make reference files and drive a real window
   sox libsox-fmt-all vorbis-tools lame imagemagick libpng-tools libjpeg-turbo-progs
   xvfb xdotool x11-utils ffmpeg
+  # packaging: dpkg-shlibdeps and file for CPack, and the checks of what it makes
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -11,7 +11,10 @@
 
 String NextScreenshotName(const String& base) {
     std::string text = base.Text();
-    size_t dot = text.find('.');
+    // The extension starts at the first dot of the file's own name: a folder in front of it
+    // (a player's folder under ~/.local) may hold dots of its own.
+    size_t nameStart = text.rfind('/');
+    size_t dot = text.find('.', nameStart == std::string::npos ? 0 : nameStart + 1);
     std::string stem = dot == std::string::npos ? text : text.substr(0, dot);
     std::string extension = dot == std::string::npos ? ".bmp" : text.substr(dot);
     for (int64_t n = 0;; ++n) {

@@ -4,8 +4,9 @@
 #include "engine/text/kx_string.h"
 
 // Saves the back buffer as stem + the first free number ("%04d") + extension in the current
-// directory. The extension is everything from the first '.' of the base name (".bmp" when
-// there is none) and chooses the file format; a file or directory of a name takes it.
+// directory, or in the folder the base name starts with. The extension is everything from
+// the first '.' of the file's name (".bmp" when there is none) and chooses the file format;
+// a file or directory of a name takes it.
 void SaveScreenshot(const String& base);
 // The same, scaled to width by height through a render-target image.
 void SaveScaledScreenshot(const String& base, uint32_t width, uint32_t height);

@@ -1,13 +1,14 @@
 #include "engine/kestrix.h"
 #include "game/flow/high_score_file.h"
 #include "game/flow/high_scores.h"
+#include "game/flow/player_folder.h"
 
 namespace {
 
 // The file's table when it is whole: exactly 172 bytes whose last 4 are the CRC-32 of the
 // others. Anything else counts as damaged.
 bool ReadValidTable(HighScoreTable& table) {
-    int file = OpenFileRead(kHighScoreFileName);
+    int file = OpenFileRead(PlayerFilePath(kHighScoreFileName));
     if (!file) return false;
     bool whole = GetOpenFileSize(file) == kHighScoreFileSize;
     uint32_t stored = 0;

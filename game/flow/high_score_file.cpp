@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "game/flow/player_folder.h"
+
 const char* const kHighScoreFileName = "HISCORES.DAT";
 const char* const kHighScoreTempFileName = "HISCORES.DAT.new";
 
@@ -54,16 +56,16 @@ bool HoldsExactly(const String& path, const HighScoreFileBytes& expected) {
 bool ReplaceTableFile(const HighScoreTable& table, const HighScoreFileBytes& expected,
                       const std::function<void(int file)>& writeTable) {
     gHighScores.table = table;
-    const String temp = kHighScoreTempFileName;
-    bool saved =
-        WriteTableFile(temp, writeTable) && HoldsExactly(temp, expected) && ReplaceFile(temp, kHighScoreFileName);
+    const String temp = PlayerFilePath(kHighScoreTempFileName);
+    bool saved = WriteTableFile(temp, writeTable) && HoldsExactly(temp, expected) &&
+                 ReplaceFile(temp, PlayerFilePath(kHighScoreFileName));
     if (saved)
         StepDone(6);
     else
         RemoveFile(temp);
     gHighScores.unsaved = !saved;
     if (!saved) {
-        String dir = GetCurrentDir();
+        String dir = GetPlayerFolder().empty() ? GetCurrentDir() : String(GetPlayerFolder().c_str());
         std::fprintf(stderr, "zelvorin: cannot write %s in %s; the high scores of this run are kept in memory only\n",
                      kHighScoreFileName, dir.Length() ? dir.Text() : "the current directory");
     }
@@ -73,8 +75,9 @@ bool ReplaceTableFile(const HighScoreTable& table, const HighScoreFileBytes& exp
 }  // namespace
 
 bool ReadHighScoresForEntry(HighScoreTable& table) {
-    int file = OpenFileUpdate(kHighScoreFileName);
-    if (!file) file = OpenFileRead(kHighScoreFileName);
+    const String path = PlayerFilePath(kHighScoreFileName);
+    int file = OpenFileUpdate(path);
+    if (!file) file = OpenFileRead(path);
     if (!file) return false;
     for (HighScoreEntry& entry : table.entries) {
         entry.name = ReadString(file);
@@ -86,7 +89,7 @@ bool ReadHighScoresForEntry(HighScoreTable& table) {
 }
 
 bool ReadHighScoresForScreen(HighScoreTable& table) {
-    int file = OpenFileRead(kHighScoreFileName);
+    int file = OpenFileRead(PlayerFilePath(kHighScoreFileName));
     if (!file) return false;
     // Missing bytes read as 0, like the fields of a short file.
     uint8_t bytes[kHighScoreTableSize] = {};

@@ -3,7 +3,7 @@
 
 #include "game/flow/high_score_table.h"
 
-// "HISCORES.DAT" in the current directory, and the table this run keeps in memory.
+// "HISCORES.DAT" in the player's folder (game/flow/player_folder.h), and the table this run keeps in memory.
 // The file is always replaced whole (a new file beside it, renamed over it), so a crash
 // or a full disk part-way leaves the previous table. A table the player made read-only is
 // never replaced. When the file or its directory cannot be written the run goes on with the

@@ -2,6 +2,7 @@
 #include "game/flow/high_score_file.h"
 #include "game/flow/high_scores.h"
 #include "game/flow/key_codes.h"
+#include "game/flow/player_folder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void ShowHighScores() {
         if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0)) {
             break;
         }
-        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         ClearScreen();
         DrawImage(picture, 0, 0, 0);
         DrawTable(table);

@@ -4,6 +4,7 @@
 #include "game/flow/high_scores.h"
 #include "game/flow/key_codes.h"
 #include "game/flow/picture_screen.h"
+#include "game/flow/player_folder.h"
 #include "game/play/background.h"
 #include "game/play/frame_pacing.h"
 #include "game/play/game_loop.h"
@@ -170,7 +171,7 @@ void RunMainMenu() {
         activate = IsJoystickButtonReleased(1, 0) || activate;
         if (activate && hovered >= 0 && !Activate(hovered)) running = false;
         EndFrame();
-        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         WaitFrameTime();
     }
     FreeMenu(assets);

@@ -4,6 +4,7 @@
 
 #include "game/flow/credit_lines.h"
 #include "game/flow/key_codes.h"
+#include "game/flow/player_folder.h"
 #include "game/play/fire_effect.h"
 #include "game/play/frame_pacing.h"
 #include "game/play/music.h"
@@ -67,7 +68,7 @@ void RunOutro() {
     CreditRoll roll = StartCreditRoll(height);
     while (UpdateFrame() && !OutroInterrupted()) {
         ToggleMusicOnKey();
-        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         DrawFire();
         SetTextureFilter(1);
         DrawImage(picture, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "engine/kestrix.h"
 #include "game/flow/high_scores.h"
+#include "game/flow/player_folder.h"
 #include "game/play/background.h"
 #include "game/play/enemies.h"
 #include "game/play/frame_pacing.h"
@@ -167,7 +168,7 @@ void RunGame() {
             EnterHighScore();
         }
         EndFrame();
-        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         gGame.attackClock += 1;
         WaitFrameTime();
     }

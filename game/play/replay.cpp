@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kMaxReplayBytes = 64u << 20;
 
 std::FILE* gRecording = nullptr;
+RunFiles gRunFiles;
+Replay gPreparedReplay;
 
 struct Verb {
     const char* word;
@@ -76,11 +78,6 @@ void Record(const InputEvent& event) {
     std::fputs(FormatReplayEvent(event).c_str(), gRecording);
     std::fputc('\n', gRecording);
     std::fflush(gRecording);
-}
-
-const char* Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
 }
 
 }  // namespace
@@ -157,19 +154,23 @@ std::string FormatReplayEvent(const InputEvent& e) {
     return frame + "close";
 }
 
+bool PrepareRunFiles(const RunFiles& files, std::string& error) {
+    gRunFiles = files;
+    gPreparedReplay = Replay{};
+    if (files.replay.empty()) return true;
+    if (ReadReplayFile(files.replay, gPreparedReplay, error)) return true;
+    error = files.replay + ": " + error;
+    gRunFiles.replay.clear();
+    return false;
+}
+
 uint32_t BeginReplayOrRecording(uint32_t timeSeed) {
     uint32_t seed = timeSeed;
-    if (const char* path = Env("ZELVORIN_REPLAY")) {
-        Replay replay;
-        std::string error;
-        if (ReadReplayFile(path, replay, error)) {
-            seed = replay.seed;
-            ScheduleInputEvents(replay.events);
-        } else {
-            std::fprintf(stderr, "zelvorin: replay \"%s\" refused (%s); starting normally\n", path, error.c_str());
-        }
+    if (!gRunFiles.replay.empty()) {
+        seed = gPreparedReplay.seed;
+        ScheduleInputEvents(gPreparedReplay.events);
     }
-    if (const char* path = Env("ZELVORIN_RECORD")) {
+    if (const char* path = gRunFiles.record.empty() ? nullptr : gRunFiles.record.c_str()) {
         gRecording = std::fopen(path, "w");
         if (gRecording) {
             std::fprintf(gRecording, "seed %u\n", seed);
@@ -179,7 +180,7 @@ uint32_t BeginReplayOrRecording(uint32_t timeSeed) {
             std::fprintf(stderr, "zelvorin: cannot record to \"%s\": %s\n", path, std::strerror(errno));
         }
     }
-    if (const char* path = Env("ZELVORIN_TRACE")) {
+    if (const char* path = gRunFiles.trace.empty() ? nullptr : gRunFiles.trace.c_str()) {
         if (std::FILE* trace = std::fopen(path, "w"))
             StartFrameTrace(trace, seed);
         else

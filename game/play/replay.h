@@ -5,8 +5,18 @@
 
 #include "engine/kestrix.h"
 
-// Recorded play (ZELVORIN_RECORD=FILE), its replay (ZELVORIN_REPLAY=FILE) and the frame
-// trace (ZELVORIN_TRACE=FILE).
+// Recorded play (--record or ZELVORIN_RECORD=FILE), its replay (--replay or
+// ZELVORIN_REPLAY=FILE) and the frame trace (--trace or ZELVORIN_TRACE=FILE).
+
+// The files of a run, "" for none.
+struct RunFiles {
+    std::string record, replay, trace;
+};
+// Takes the files for the next BeginReplayOrRecording and reads the replay now, so that a
+// bad one stops the program before its window opens: false with the reason, naming the
+// file and the line, in `error`.
+bool PrepareRunFiles(const RunFiles& files, std::string& error);
+
 // Called once at start-up in place of choosing the seed: returns the seed the run uses
 // (the replay's own when replaying, else timeSeed, which is then recorded).
 uint32_t BeginReplayOrRecording(uint32_t timeSeed);

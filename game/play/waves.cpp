@@ -1,6 +1,7 @@
 #include "game/play/waves.h"
 
 #include "engine/kestrix.h"
+#include "game/flow/player_folder.h"
 #include "game/play/background.h"
 #include "game/play/enemies.h"
 #include "game/play/formations.h"
@@ -99,7 +100,7 @@ void PlayWaveIntro() {
     for (int32_t k = 0; k < kIntroFrames; ++k) {
         if (!UpdateFrame()) break;
         ToggleMusicOnKey();
-        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         DrawIntroFrame(newBackground, 4 * k, overlayTimer);
         EndFrame();
         WaitFrameTime();

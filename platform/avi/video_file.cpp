@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/avi/decoder_location.h"
 #include "platform/avi/decoder_protocol.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
@@ -17,24 +18,15 @@ namespace avi {
 
 namespace {
 
-std::string gDecoderProgram;  // "" = beside the running program
+std::string gDecoderProgram;  // "" = found where an install or a build puts it
 // Opening reads the container and probes the codec; a frame is one decode and scale. Far
 // longer than either takes, short enough that a stuck decoder costs one pause, not the game.
 int gOpenTimeoutMs = 5000;
 int gFrameTimeoutMs = 2000;
 
-// Beside the running program, else where the engine was installed (a game built against
-// an installed engine may live anywhere); the first one, for the error text, when neither is.
 std::string DecoderProgram() {
     if (!gDecoderProgram.empty()) return gDecoderProgram;
-    std::string dir = os::ProgramDirectory();
-    std::string beside = dir.empty() ? "" : dir + kDecoderProgram;
-#ifdef KX_INSTALLED_DECODER_DIR
-    std::string installed = std::string(KX_INSTALLED_DECODER_DIR "/") + kDecoderProgram;
-    if ((beside.empty() || access(beside.c_str(), X_OK) != 0) && access(installed.c_str(), X_OK) == 0)
-        return installed;
-#endif
-    return beside;
+    return FindDecoderProgram(os::ProgramDirectory());
 }
 
 // A memory file for the frame buffer that the decoder can write but neither shrink nor

@@ -11,9 +11,9 @@
 
 // The video-file service under the engine's AVI player: the first video stream of an AVI
 // file, its size and timing, and frame n scaled into the 256 x 256 frame buffer. The
-// decoding runs in the decoder program beside the game's executable (FFmpeg stays out of
-// the game's memory, and a damaged file can only end that program); the frame buffer is
-// shared memory both map. Failures leave their reason in os::LastError.
+// decoding runs in the decoder program, beside the game's executable or under libexec/
+// (FFmpeg stays out of the game's memory, and a damaged file can only end that program);
+// the frame buffer is shared memory both map. Failures leave their reason in os::LastError.
 namespace avi {
 
 class VideoFile;
@@ -58,7 +58,7 @@ private:
 };
 
 namespace test {
-// The decoder program to start; "" for the one beside the running program.
+// The decoder program to start; "" for the one FindDecoderProgram finds.
 void SetDecoderProgram(const std::string& path);
 // How long opening a video and decoding one frame may take before the decoder is stopped.
 void SetDecoderTimeouts(int openMs, int frameMs);

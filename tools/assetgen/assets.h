@@ -119,6 +119,9 @@ void makeSounds(Output& out);
 void makeMusic(Output& out);
 void makeVideo(Output& out);
 
+// The program's icon, size by size pixels.
+Picture drawGameIcon(int size);
+
 // Shared art so the intro video, title picture and menus match.
 // glow scales the halos and crosses of the bright stars (1 for title pictures).
 void drawStarfield(cairo_t* cr, int w, int h, std::uint64_t seed, int count, bool wrapY, double glow = 1.0);

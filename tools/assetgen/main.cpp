@@ -24,9 +24,15 @@ namespace {
 
 const char* Usage =
     "usage: zv-assetgen OUTDIR [--sheet FILE.png] [--pack KXPACK PACKFILE]\n"
+    "       zv-assetgen --icons DIR\n"
     "  Writes every asset of the game into OUTDIR.\n"
     "  --sheet FILE.png      also write a contact sheet of every picture and sprite frame\n"
-    "  --pack KXPACK FILE    then run the kxpack tool KXPACK to pack them into FILE\n";
+    "  --pack KXPACK FILE    then run the kxpack tool KXPACK to pack them into FILE\n"
+    "  --icons DIR           write the program's icon as DIR/NxN/apps/zelvorin.png in the\n"
+    "                        sizes of the desktop's icon theme, 16 to 512\n";
+
+// The sizes of the hicolor icon theme's folders.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
 // Written beside the target and renamed over it, so a failed run never leaves a
 // half-written asset that a later build would take for a finished one.
@@ -80,10 +86,24 @@ int runPack(const std::string& kxpack, const std::string& pack, const fs::path& 
     return 0;
 }
 
+int writeIcons(const fs::path& dir) {
+    for (int size : kIconSizes) {
+        const std::string edge = std::to_string(size);
+        const fs::path folder = dir / (edge + "x" + edge) / "apps";
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec || !writeFile(folder / "zelvorin.png", encodePng(drawGameIcon(size), true))) {
+            std::fprintf(stderr, "zv-assetgen: cannot write %s\n", (folder / "zelvorin.png").c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string outDir, sheet, kxpack, pack;
+    std::string outDir, sheet, kxpack, pack, icons;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -91,6 +111,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--sheet" && i + 1 < argc) {
             sheet = argv[++i];
+        } else if (a == "--icons" && i + 1 < argc) {
+            icons = argv[++i];
         } else if (a == "--pack" && i + 2 < argc) {
             kxpack = argv[++i];
             pack = argv[++i];
@@ -101,7 +123,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (outDir.empty()) {
+    if (!icons.empty() && outDir.empty()) return writeIcons(icons);
+    if (outDir.empty() || !icons.empty()) {
         std::fputs(Usage, stderr);
         return 2;
     }

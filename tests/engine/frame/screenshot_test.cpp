@@ -61,6 +61,13 @@ TEST_F(ScreenshotTest, ExtensionStartsAtTheFirstDot) {
     EXPECT_EQ(NextScreenshotName("pic.gif"), "pic0000.gif");
 }
 
+TEST_F(ScreenshotTest, FolderInFrontKeepsItsDots) {
+    std::filesystem::create_directories(".local/share.d");
+    SaveScreenshot(".local/share.d/sshot");
+    Load(".local/share.d/sshot0000.bmp", gfxutil::ImageFileFormat::Bmp);
+    EXPECT_EQ(NextScreenshotName(".local/share.d/shot.png"), ".local/share.d/shot0000.png");
+}
+
 TEST_F(ScreenshotTest, ScaledScreenshotHasTheAskedSize) {
     SaveScaledScreenshot("small.png", 16, 12);
     gfxutil::Picture pic = Load("small0000.png", gfxutil::ImageFileFormat::Png);

@@ -353,6 +353,85 @@ TEST(RealProgram, WithoutADisplayEndsWithAnErrorThatSaysSo) {
     EXPECT_TRUE(fs::is_empty(temp));
 }
 
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Installed into a prefix of its own, the game is started as a player starts it: from
+// another directory, under a real display, through the menu to F12 and out again. Its
+// files land in the data folder under $HOME, nothing in the current directory; it also
+// starts from the root directory.
+TEST(InstalledGame, StartsAnywhereAndKeepsThePlayersFilesInTheDataFolder) {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+    kxtest::TempDir scratch;
+    const fs::path prefix = scratch.path() / "prefix", home = scratch.path() / "home", run = scratch.path() / "run",
+                   temp = scratch.path() / "tmp";
+    for (const fs::path& d : {home, run, temp}) fs::create_directories(d);
+    const std::string install = "cmake --install '" KX_BUILD_DIR "' --prefix '" + prefix.string() +
+                                "' --component game >'" + scratch.file("install.log") + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << FileText(scratch.file("install.log"));
+    const std::string program = (prefix / "bin" / "zelvorin").string();
+    ASSERT_TRUE(fs::exists(program));
+    ASSERT_TRUE(fs::exists(prefix / "libexec/zelvorin/kestrix-avi-decoder"));
+    ASSERT_FALSE(fs::exists(prefix / "bin/kestrix-avi-decoder")) << "the decoder must be found in libexec";
+
+    VirtualDisplay display(scratch.file("xvfb.log"));
+    ASSERT_TRUE(display.Up()) << "Xvfb did not start";
+    const std::string log = scratch.file("zelvorin.log");
+    const pid_t game = Start(
+        {program, "--window"},
+        {"DISPLAY=" + display.Name(), "SDL_AUDIODRIVER=dummy", "TMPDIR=" + temp.string(), "HOME=" + home.string()},
+        run.string(), log);
+    KillOnExit gameGuard{game};
+    std::string window;
+    ASSERT_TRUE(WaitFor(20,
+                        [&] {
+                            window = Output("DISPLAY=" + display.Name() +
+                                            " xdotool search --name '^Zelvorin!$' 2>/dev/null");
+                            window = window.substr(0, window.find('\n'));
+                            return !window.empty();
+                        }))
+        << "no game window: " << FileText(log);
+    Player player(display.Name(), window);
+    Sleep(1500);           // into the intro video, which the decoder from libexec/ plays
+    player.Hold("space");  // the intro video
+    player.Hold("space");  // the title picture
+    Sleep(500);
+    player.Hold("F12");  // in the menu
+    Sleep(300);
+    player.Hold("Escape");  // the closing credits
+    Sleep(800);
+    player.Hold("space");
+    int status = -1;
+    ASSERT_TRUE(WaitFor(10, [&] { return waitpid(game, &status, WNOHANG) == game; })) << "the program did not end";
+    gameGuard.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(log);
+
+    const fs::path data = home / ".local/share/zelvorin";
+    EXPECT_EQ(FileText(data / "HISCORES.DAT").size(), 172u);
+    EXPECT_GT(fs::file_size(data / "sshot0000.bmp"), 800u * 600u);
+    EXPECT_TRUE(fs::is_empty(run)) << "nothing is written to the current directory";
+    EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_EQ(FileText(log).find("cannot play"), std::string::npos) << FileText(log);
+
+    // From the root directory, headless: it finds its pack and runs until asked to end.
+    const pid_t fromRoot =
+        Start({program},
+              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TMPDIR=" + temp.string(), "HOME=" + home.string()},
+              "/", log);
+    KillOnExit rootGuard{fromRoot};
+    Sleep(2500);
+    ASSERT_EQ(waitpid(fromRoot, nullptr, WNOHANG), 0) << "ended by itself: " << FileText(log);
+    kill(fromRoot, SIGTERM);
+    ASSERT_TRUE(WaitFor(
+        5, [&] { return waitpid(fromRoot, &status, WNOHANG) == fromRoot; }, 50));
+    rootGuard.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << FileText(log);
+}
+
 // Asked to end (SIGTERM, as a session ending or `kill` does), the program leaves whatever
 // screen it is on and every one after it, and exits normally, its temporary files gone.
 TEST(RealProgram, EndsAtOnceWhenAskedToTerminate) {

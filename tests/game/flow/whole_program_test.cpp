@@ -78,8 +78,8 @@ TEST(WholeProgram, PackIsFoundInTheCurrentDirectoryThenBesideTheProgram) {
     EXPECT_EQ(std::string(FindGamePack().Text()), "ZV.ZPK") << "found without regard to letter case";
 }
 
-// The real program copied where no pack lies ends with a message naming the file and both
-// places it looked.
+// The real program copied where no pack lies ends with a message naming the file and the
+// three places it looked.
 TEST(WholeProgram, WithoutAPackTheProgramSaysWhereItLooked) {
     kxtest::TempDir dir;
     const std::filesystem::path program = dir.path() / "bin" / "zelvorin";
@@ -98,6 +98,7 @@ TEST(WholeProgram, WithoutAPackTheProgramSaysWhereItLooked) {
     EXPECT_NE(output.find("ZV.ZPK"), std::string::npos) << output;
     EXPECT_NE(output.find(dir.path().string() + " "), std::string::npos) << output;
     EXPECT_NE(output.find(program.parent_path().string() + "/"), std::string::npos) << output;
+    EXPECT_NE(output.find((dir.path() / "share" / "zelvorin").string()), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "HISCORES.DAT"));
 }
 

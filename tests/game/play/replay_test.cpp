@@ -249,19 +249,14 @@ TEST(ReplayFormat, UnreadableAndBinaryFilesAreRefused) {
     EXPECT_NE(error.find("not a text file"), std::string::npos);
 }
 
-TEST(ReplayStart, ADamagedReplayGivesOneLineAndANormalStart) {
+TEST(ReplayStart, ADamagedReplayIsRefusedAndLeavesANormalStart) {
     kxtest::TempDir dir;
     WriteText(dir.file("bad.zvr"), "seed 5\n10 fly 3\n");
-    setenv("ZELVORIN_REPLAY", dir.file("bad.zvr").c_str(), 1);
-    testing::internal::CaptureStderr();
-    const uint32_t seed = BeginReplayOrRecording(777);
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string error;
+    EXPECT_FALSE(PrepareRunFiles({"", dir.file("bad.zvr"), ""}, error));
+    EXPECT_NE(error.find(dir.file("bad.zvr") + ": line 2"), std::string::npos) << error;
+    EXPECT_EQ(BeginReplayOrRecording(777), 777u);
     EndReplayOrRecording();
-    unsetenv("ZELVORIN_REPLAY");
-    EXPECT_EQ(seed, 777u);
-    EXPECT_NE(err.find("bad.zvr"), std::string::npos);
-    EXPECT_NE(err.find("line 2"), std::string::npos);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(os::test::PendingScriptEvents(), 0u);
 }
 
@@ -296,8 +291,8 @@ TEST_F(Replays, ARecordedGamePlaysBackToTheSameGameAndTheSameTrace) {
     const std::string recording = dir.file("game.zvr"), trace1 = dir.file("one.trace"), trace2 = dir.file("two.trace");
     const uint64_t startFrame = GetEngineFrame();
 
-    setenv("ZELVORIN_RECORD", recording.c_str(), 1);
-    setenv("ZELVORIN_TRACE", trace1.c_str(), 1);
+    std::string error;
+    ASSERT_TRUE(PrepareRunFiles({recording, "", trace1}, error));
     SeedRandom(BeginReplayOrRecording(4242));
     Bot bot(-1, true);
     uint32_t passes = 0;
@@ -309,22 +304,18 @@ TEST_F(Replays, ARecordedGamePlaysBackToTheSameGameAndTheSameTrace) {
         600);
     const Outcome recorded = OutcomeNow(passes);
     EndReplayOrRecording();
-    unsetenv("ZELVORIN_RECORD");
-    unsetenv("ZELVORIN_TRACE");
     EXPECT_GT(recorded.score, 0u);
 
     // A second engine run from the same frame number, fed from the file.
     TearDown();
     SetUp();
     ASSERT_EQ(GetEngineFrame(), startFrame);
-    setenv("ZELVORIN_REPLAY", recording.c_str(), 1);
-    setenv("ZELVORIN_TRACE", trace2.c_str(), 1);
+    ASSERT_TRUE(PrepareRunFiles({"", recording, trace2}, error)) << error;
     SeedRandom(BeginReplayOrRecording(1));
     passes = 0;
     PlayGame([&](uint32_t pass) { passes = pass; }, 600);
     EndReplayOrRecording();
-    unsetenv("ZELVORIN_REPLAY");
-    unsetenv("ZELVORIN_TRACE");
+    ASSERT_TRUE(PrepareRunFiles({}, error));
     EXPECT_EQ(OutcomeNow(passes), recorded);
     const std::string one = ReadText(trace1), two = ReadText(trace2);
     EXPECT_EQ(one.substr(0, one.find('\n')), "4242");
@@ -367,7 +358,8 @@ TEST_F(Replays, DISABLED_RecordKeptGames) {
     } jobs[] = {{"game_over.zvr", 2026, -1, false}, {"wave4.zvr", 1313, 3, true}};
     for (const Job& job : jobs) {
         const std::string path = std::string(KX_TEST_DATA_DIR) + "/game/" + job.file;
-        setenv("ZELVORIN_RECORD", path.c_str(), 1);
+        std::string error;
+        PrepareRunFiles({path, "", ""}, error);
         SeedRandom(BeginReplayOrRecording(job.seed));
         Bot bot(job.quitAtWave, job.dodging);
         uint32_t passes = 0;
@@ -376,7 +368,7 @@ TEST_F(Replays, DISABLED_RecordKeptGames) {
             passes = pass;
         });
         EndReplayOrRecording();
-        unsetenv("ZELVORIN_RECORD");
+        PrepareRunFiles({}, error);
         std::printf("%s: %s\n", job.file, (std::ostringstream() << OutcomeNow(passes)).str().c_str());
         TearDown();
         SetUp();
