@@ -4,7 +4,7 @@ BUILD      ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run demo test bench fuzz clean
+.PHONY: all deps configure build run demo test bench docs fuzz clean
 
 all: build
 
@@ -30,6 +30,10 @@ test: build
 
 bench: build
 	@set -e; for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The engine's HTML reference from its public headers, into $(BUILD)/docs.
+docs: deps
+	bash scripts/make-docs.sh $(BUILD)/docs
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

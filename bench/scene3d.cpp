@@ -15,6 +15,8 @@
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/scene.h"
 #include "engine/kestrix.h"
+#include "engine/scene3d/camera_internal.h"
+#include "engine/scene3d/terrain_internal.h"
 #include "platform/gfxutil/image_codecs.h"
 
 namespace {

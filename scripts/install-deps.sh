@@ -18,6 +18,8 @@ PACKAGES=(
   # tools used by tests to make reference files and drive a real window
   sox libsox-fmt-all vorbis-tools lame imagemagick libpng-tools libjpeg-turbo-progs
   xvfb xdotool x11-utils ffmpeg
+  # the engine's reference
+  doxygen
 )
 
 missing=()
