@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-.PHONY: all deps configure build run demo test bench fuzz install package clean
+.PHONY: all deps configure build run demo test bench docs fuzz install package clean
 
 all: build
 
@@ -40,6 +40,10 @@ package: build
 
 bench: build
 	@set -e; for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# The engine's HTML reference from its public headers, into $(BUILD)/docs.
+docs: deps
+	bash scripts/make-docs.sh $(BUILD)/docs
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

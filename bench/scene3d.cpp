@@ -21,6 +21,8 @@
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/scene.h"
 #include "engine/kestrix.h"
+#include "engine/scene3d/camera_internal.h"
+#include "engine/scene3d/terrain_internal.h"
 #include "platform/gfxutil/image_codecs.h"
 
 namespace {

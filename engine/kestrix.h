@@ -1,9 +1,10 @@
 #pragma once
 
-// Kestrix: the engine's public, flat API, and the whole of it the game sees. Game code and
-// the demos include this header only. Subsystems in their usual order; each banner lists
-// the headers of that subsystem's public operations. Nothing here reaches the engine's
-// state record or the platform layer.
+/// @file
+/// Kestrix: the engine's public, flat API, and the whole of it a game sees. A game includes
+/// this header only. Subsystems in their usual order; each banner lists the headers of
+/// that subsystem's public operations. The headers named here include only one another
+/// and the C++ standard library: nothing reaches the engine's state or the platform layer.
 
 // --- frame: entry, window, frame update, timing, errors, log, folders, screenshots ---
 #include "engine/frame/debug_log.h"
@@ -29,7 +30,8 @@
 #include "engine/graphics/scaling.h"
 #include "engine/graphics/scene.h"
 
-// --- input: keyboard, mouse, joysticks ---
+// --- input: key, mouse-button and joystick-button codes; keyboard, mouse, joysticks ---
+#include "engine/input/input_codes.h"
 #include "engine/input/joystick.h"
 #include "engine/input/keyboard.h"
 #include "engine/input/mouse.h"
@@ -61,7 +63,7 @@
 #include "engine/util/random.h"
 #include "engine/util/state_machines.h"
 
-// --- 3D scene: entities, meshes, cameras, lights, terrain ---
+// --- 3D scene: entities, meshes, cameras, lights, terrain, the vector they report ---
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/entity_functions.h"
 #include "engine/scene3d/lights.h"
@@ -70,6 +72,8 @@
 #include "engine/scene3d/render_switches.h"
 #include "engine/scene3d/render_world.h"
 #include "engine/scene3d/terrain.h"
+#include "engine/scene3d/vector3.h"
 
-// --- networking: peer sessions ---
+// --- networking: peer sessions and the values packets carry ---
+#include "engine/net/net_types.h"
 #include "engine/net/network.h"

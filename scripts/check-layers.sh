@@ -5,7 +5,10 @@
 #   - nothing outside platform/ that ships with the engine or the game (engine/, game/,
 #     the demos, the examples) includes a system library other than the C++ standard
 #     library, zlib in engine/pack and engine/util, and vorbisfile in engine/audio;
-#   - platform/ never includes engine/ or game/.
+#   - platform/ never includes engine/ or game/;
+#   - the public face is closed: every header engine/kestrix.h names exists and includes
+#     only other headers kestrix.h names (spelt "engine/<sub>/<file>.h") and the C++
+#     standard library, and none of them declares a test hook (namespace test).
 # Tests, benchmarks, fuzz targets and the asset and pack tools (a demo's assets/ makers
 # included) are not held to these rules, nor is the first rule held for the device-level
 # 3D demo.
@@ -88,6 +91,38 @@ while IFS=: read -r file line header; do
         engine/* | game/*) fail "$file:$line includes \"$header\"; platform/ must not include engine/ or game/" ;;
     esac
 done < <(includes '"' "${platform_files[@]}")
+
+# 4. The public face reaches nothing else.
+public_face=engine/kestrix.h
+mapfile -t public_headers < <(includes '"' "$public_face" | cut -d: -f3)
+is_public() {
+    local h
+    for h in "${public_headers[@]}"; do [ "$h" = "$1" ] && return 0; done
+    return 1
+}
+existing_public=()
+for h in "${public_headers[@]}"; do
+    case "$h" in
+        engine/*/*.h) ;;
+        *) fail "$public_face names \"$h\"; public headers are spelt \"engine/<sub>/<file>.h\"" ;;
+    esac
+    if [ -f "$h" ]; then existing_public+=("$h"); else fail "$public_face names \"$h\", which does not exist"; fi
+done
+while IFS=: read -r file line header; do
+    [ -z "$file" ] && continue
+    is_public "$header" ||
+        fail "$file:$line includes \"$header\"; a public header includes only headers $public_face names"
+done < <(includes '"' "${existing_public[@]}")
+while IFS=: read -r file line header; do
+    [ -z "$file" ] && continue
+    case " $std_headers " in
+        *" $header "*) ;;
+        *) fail "$file:$line includes <$header>; a public header includes only the C++ standard library" ;;
+    esac
+done < <(includes '<' "${existing_public[@]}")
+[ ${#existing_public[@]} -gt 0 ] && while IFS=: read -r file line _; do
+    fail "$file:$line declares a test hook; test hooks stay out of the public face"
+done < <(grep -HnE '^[[:space:]]*namespace[[:space:]]+test\b' "${existing_public[@]}")
 
 if [ "$failures" -ne 0 ]; then
     echo "check-layers: $failures layering violation(s)" >&2

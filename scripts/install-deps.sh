@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xdotool x11-utils ffmpeg
   # packaging: dpkg-shlibdeps and file for CPack, and the checks of what it makes
   dpkg-dev file lintian desktop-file-utils appstream
+  # the engine's reference
+  doxygen
 )
 
 missing=()

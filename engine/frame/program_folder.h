@@ -2,6 +2,9 @@
 
 #include "engine/text/kx_string.h"
 
-// The folder the running program was started from, ending in '/', where the files that
-// ship with it lie; "" when it cannot be found.
+/// @file
+/// Where the running program lies.
+
+/// The folder the running program was started from, ending in '/', where the files that
+/// ship with it lie; "" when it cannot be found.
 String GetProgramFolder();

@@ -6,22 +6,24 @@
 
 #include "engine/text/kx_string.h"
 
-// Whole-file gzip coding with zlib's gz functions, through files in the private
-// temporary directory. Buffers come back owned by the caller; null means failure.
+/// @file
+/// Whole-file gzip coding with zlib's gz functions, through files in the private
+/// temporary directory. Buffers come back owned by the caller; null means failure.
 
-// Decodes one gzip file held in memory. With outputLimit set, output beyond that many
-// bytes fails the call (a pack entry knows how long it must decode).
+/// Decodes one gzip file held in memory into a new buffer (its size in producedLength);
+/// null on failure. With outputLimit set, output beyond that many bytes fails the call.
 std::unique_ptr<uint8_t[]> GunzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength,
                                         size_t outputLimit = std::numeric_limits<size_t>::max());
 
-// Encodes bytes as a gzip file at maximum compression.
+/// Encodes bytes as a gzip file at maximum compression into a new buffer (its size in
+/// producedLength); null on failure.
 std::unique_ptr<uint8_t[]> GzipMemory(const uint8_t* bytes, size_t length, size_t& producedLength);
 
-// "name.gz" is decoded into "name" (path may be either), and the ".gz" file is deleted.
-// 1 on success, 0 on failure, which leaves the input and no partial output.
+/// Decodes "name.gz" into "name" (path may be either) and deletes the ".gz" file.
+/// 1 on success, 0 on failure, which leaves the input and no partial output.
 int GunzipFile(const String& path);
 
-// path is encoded into path + ".gz" with a zlib writing mode such as "wb9" (an "a" mode
-// appends), and path is deleted. 1 on success, 0 on failure, which leaves the input and,
-// for a "w" mode, no partial output; reading modes are refused.
+/// Encodes path into path + ".gz" with a zlib writing mode such as "wb9" (an "a" mode
+/// appends) and deletes path. 1 on success, 0 on failure, which leaves the input and,
+/// for a "w" mode, no partial output; reading modes are refused.
 int GzipFile(const String& path, const String& mode);

@@ -1,5 +1,8 @@
 #pragma once
 
-// Whether OpenPack found a pack it could read, so that a program can refuse to go on
-// without its assets (OpenPack has said why on standard error).
+/// @file
+/// Whether the pack could be read.
+
+/// Whether OpenPack found a pack it could read, so that a program can refuse to go on
+/// without its assets (OpenPack has said why on standard error).
 bool IsPackMounted();

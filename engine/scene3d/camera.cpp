@@ -1,11 +1,11 @@
-#include "engine/scene3d/camera.h"
+#include "engine/scene3d/camera_internal.h"
 
 #include <algorithm>
 
 #include "engine/graphics/graphics_internal.h"
 #include "engine/scene3d/entity_registry.h"
-#include "engine/scene3d/mesh.h"
-#include "engine/scene3d/render_switches.h"
+#include "engine/scene3d/mesh_internal.h"
+#include "engine/scene3d/render_switches_internal.h"
 #include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/matrix.h"
 

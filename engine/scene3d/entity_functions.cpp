@@ -16,8 +16,8 @@ float Distance(const gfx::Vector3& a, float x, float y, float z) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void Put(gfx::Vector3* out, const gfx::Vector3& v) {
-    if (out) *out = v;
+void Put(Vector3* out, const gfx::Vector3& v) {
+    if (out) *out = {v.x, v.y, v.z};
 }
 
 // A screen coordinate as an integer, truncated; values no integer holds give 0.
@@ -86,7 +86,7 @@ float GetEntityZ(int32_t handle, int32_t global) {
     return !e ? 0.0f : (global ? e->matrix.m[3][2] : e->position.z);
 }
 
-void GetEntityPosition(int32_t handle, gfx::Vector3* out, int32_t global) {
+void GetEntityPosition(int32_t handle, Vector3* out, int32_t global) {
     Put(out, {GetEntityX(handle, global), GetEntityY(handle, global), GetEntityZ(handle, global)});
 }
 
@@ -113,15 +113,15 @@ float GetEntityRoll(int32_t handle) {
     return roll < 0.0f ? roll + kTwoPi : roll;
 }
 
-void GetEntityAxisX(int32_t handle, gfx::Vector3* out) {
+void GetEntityAxisX(int32_t handle, Vector3* out) {
     if (Entity* e = FindEntity(handle)) Put(out, e->GetAxisX());
 }
 
-void GetEntityAxisY(int32_t handle, gfx::Vector3* out) {
+void GetEntityAxisY(int32_t handle, Vector3* out) {
     if (Entity* e = FindEntity(handle)) Put(out, e->GetAxisY());
 }
 
-void GetEntityAxisZ(int32_t handle, gfx::Vector3* out) {
+void GetEntityAxisZ(int32_t handle, Vector3* out) {
     if (Entity* e = FindEntity(handle)) Put(out, e->GetAxisZ());
 }
 
@@ -158,7 +158,7 @@ float GetEntityRadius(int32_t handle) {
     return e ? e->radius : 0.0f;
 }
 
-void GetEntityMotion(int32_t handle, gfx::Vector3* out) {
+void GetEntityMotion(int32_t handle, Vector3* out) {
     if (Entity* e = FindEntity(handle)) Put(out, e->motion);
 }
 

@@ -1,4 +1,4 @@
-#include "engine/scene3d/lights.h"
+#include "engine/scene3d/lights_internal.h"
 
 #include <memory>
 

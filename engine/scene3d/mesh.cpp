@@ -1,4 +1,4 @@
-#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -249,6 +249,18 @@ void SetMeshTexture(Mesh& mesh, const String& fileName, int32_t stage, int32_t m
 
 void SetEntityTexture(int32_t handle, const String& fileName, int32_t stage, int32_t mode) {
     if (Mesh* mesh = FindMesh(handle)) SetMeshTexture(*mesh, fileName, stage, mode);
+}
+
+void SetMeshColor(int32_t handle, float r, float g, float b) {
+    if (Mesh* mesh = FindMesh(handle)) mesh->SetColor(r, g, b);
+}
+
+void SetMeshAlpha(int32_t handle, float alpha) {
+    if (Mesh* mesh = FindMesh(handle)) mesh->SetAlpha(alpha);
+}
+
+void SetMeshPower(int32_t handle, float power) {
+    if (Mesh* mesh = FindMesh(handle)) mesh->SetPower(power);
 }
 
 void DrawUserPrimitives(float x, float y, float z, const float* positions, const float* normals,

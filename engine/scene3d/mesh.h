@@ -1,56 +1,43 @@
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-#include "engine/scene3d/entity.h"
-#include "engine/scene3d/surface.h"
 #include "engine/text/kx_string.h"
 
-// The entity kind with geometry: surfaces drawn one by one, culled as a whole by the
-// scene pass.
-class Mesh : public Entity {
-public:
-    Mesh() : Entity(kEntityMesh) {}
-    ~Mesh() override;
+/// @file
+/// Meshes: the 3D entities with geometry, made of surfaces each with a material and up to
+/// two textures. Operations on a handle that names no mesh do nothing.
 
-    int32_t InView() const override { return inView; }
-    float Depth() const override { return depth; }
-
-    // Every surface: diffuse, ambient and specular (r, g, b, 1), no emission, power 0.
-    void SetColor(float r, float g, float b);
-    // Every surface's diffuse alpha.
-    void SetAlpha(float alpha);
-    // Every surface's specular power.
-    void SetPower(float power);
-    // The largest vertex distance from the model origin over every surface.
-    float LargestVertexDistance() const;
-
-    uint8_t inView = 1;
-    float depth = 0;
-    std::vector<Surface*> surfaces;
-};
-
-// The mesh behind a handle; null when the handle names none or another kind.
-Mesh* FindMesh(int32_t handle);
-// A mesh not in the registry (a camera's sky) built like CreateSphere.
-std::unique_ptr<Mesh> MakeSphereMesh(int32_t segments);
-
+/// A new unit sphere of `segments` rings and segments, white, as a child of parent (0 for
+/// none); returns its entity handle (a sphere of fewer than one segment draws nothing).
 int32_t CreateSphere(int32_t segments, int32_t parent);
+/// A new white unit cube centred on its position, as a child of parent (0 for none);
+/// returns its entity handle.
 int32_t CreateCube(int32_t parent);
-// .x files (text or binary) and .3ds and .md2 files; a file that cannot be read gives a
-// mesh without surfaces and a standard-error line.
+/// A new mesh from a .x file (text or binary); .3ds and .md2 files and files that cannot
+/// be read give a mesh without surfaces (and, for the latter, a standard-error line).
+/// Returns its entity handle.
 int32_t LoadMesh(const String& fileName, int32_t parent);
+/// A new mesh with a copy of the mesh's geometry, materials and textures; returns its
+/// handle, or 0 for a handle that names no mesh.
 int32_t CopyEntity(int32_t handle);
+/// Scales every vertex of the mesh by (x, y, z) and fits its radius to the result.
 void ScaleMesh(int32_t handle, float x, float y, float z);
-// stage 0 or 1; mode 0 plain, 1 environment-mapped, 2 or more removes the stage's texture.
+/// Gives every surface the texture file (through the texture path) at stage 0 or 1; mode 0
+/// plain, 1 environment-mapped, 2 or more removes the stage's texture. A file that cannot
+/// be read leaves the stage untextured.
 void SetEntityTexture(int32_t handle, const String& fileName, int32_t stage, int32_t mode);
-// Put before texture file names from now on ("" for none).
+/// Put before texture file names from now on ("" for none).
 void SetTexturePath(const String& path);
-void ScaleMeshOf(Mesh& mesh, float x, float y, float z);
-void SetMeshTexture(Mesh& mesh, const String& fileName, int32_t stage, int32_t mode);
-// Caller geometry drawn once at (x, y, z): vertexCount positions and normals (three reals
-// each) and texture coordinates (two each), with the image's frame as texture.
+/// Gives every surface the material colour (r, g, b, 1) as diffuse, ambient and specular,
+/// with no emission and power 0; components 0 to 1.
+void SetMeshColor(int32_t handle, float r, float g, float b);
+/// Sets every surface's diffuse alpha, 0 transparent to 1 opaque.
+void SetMeshAlpha(int32_t handle, float alpha);
+/// Sets every surface's specular power (the highlight's sharpness).
+void SetMeshPower(int32_t handle, float power);
+/// Draws caller geometry once at (x, y, z): vertexCount positions and normals (three reals
+/// each) and texture coordinates (two each), as primitiveCount primitives of the Direct3D
+/// primitiveType, with the image's frame as texture. Bad counts or null arrays draw nothing.
 void DrawUserPrimitives(float x, float y, float z, const float* positions, const float* normals,
                         const float* textureCoordinates, int32_t primitiveType, int32_t vertexCount,
                         int32_t primitiveCount, uint32_t image, int32_t frame);

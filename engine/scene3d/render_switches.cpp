@@ -1,4 +1,4 @@
-#include "engine/scene3d/render_switches.h"
+#include "engine/scene3d/render_switches_internal.h"
 
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"

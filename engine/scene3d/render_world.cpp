@@ -5,10 +5,10 @@
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "engine/scene3d/alpha_list.h"
-#include "engine/scene3d/camera.h"
+#include "engine/scene3d/camera_internal.h"
 #include "engine/scene3d/entity_registry.h"
-#include "engine/scene3d/lights.h"
-#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/lights_internal.h"
+#include "engine/scene3d/mesh_internal.h"
 #include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/terrain_quadtree.h"
 

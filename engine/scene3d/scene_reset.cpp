@@ -2,12 +2,12 @@
 // alpha list cleared with the default states, and the view put back after a reset.
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
-#include "engine/scene3d/camera.h"
-#include "engine/scene3d/lights.h"
-#include "engine/scene3d/render_switches.h"
+#include "engine/scene3d/camera_internal.h"
+#include "engine/scene3d/lights_internal.h"
+#include "engine/scene3d/render_switches_internal.h"
 #include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/scene_lifecycle.h"
-#include "engine/scene3d/terrain.h"
+#include "engine/scene3d/terrain_internal.h"
 #include "engine/scene3d/texture_cache.h"
 
 void ResetScene3D() {

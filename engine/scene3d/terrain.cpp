@@ -1,4 +1,4 @@
-#include "engine/scene3d/terrain.h"
+#include "engine/scene3d/terrain_internal.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include "engine/graphics/graphics_internal.h"
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
-#include "engine/scene3d/camera.h"
+#include "engine/scene3d/camera_internal.h"
 #include "engine/scene3d/scene3d_state.h"
 #include "engine/scene3d/terrain_map.h"
 #include "engine/scene3d/terrain_record.h"

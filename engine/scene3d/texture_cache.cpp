@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/graphics/graphics_internal.h"
-#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_internal.h"
 #include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"

@@ -1,7 +1,7 @@
 #include "engine/text/font_list.h"
 
 #include "engine/text/font_objects.h"
-#include "engine/text/fonts.h"
+#include "engine/text/fonts_internal.h"
 #include "engine/text/text_state.h"
 
 void FontDeleter::operator()(Font* font) const {

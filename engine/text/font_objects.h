@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/text/fonts.h"
+#include "engine/text/fonts_internal.h"
 
 // Making and dropping a font's device object, for the registry's own passes.
 void CreateFontObject(Font& font);  // from the stored face, size and style; stays null on failure

@@ -1,4 +1,4 @@
-#include "engine/util/bank_list.h"
+#include "engine/util/bank_list_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "engine/kestrix.h"
 #include "game/flow/high_score_file.h"
 #include "game/flow/high_scores.h"
-#include "game/flow/key_codes.h"
 #include "game/flow/player_folder.h"
 
 namespace {

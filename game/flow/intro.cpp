@@ -5,7 +5,9 @@
 namespace {
 
 // A typed key (one queue entry per test), a click or the first joystick button.
-bool SkipRequested() { return GetKeyChar() != 0 || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0); }
+bool SkipRequested() {
+    return GetKeyChar() != 0 || IsMouseButtonReleased(kMouseLeft) || IsJoystickButtonReleased(kJoystickButton1, 0);
+}
 
 }  // namespace
 

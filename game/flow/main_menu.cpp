@@ -2,7 +2,6 @@
 
 #include "engine/kestrix.h"
 #include "game/flow/high_scores.h"
-#include "game/flow/key_codes.h"
 #include "game/flow/picture_screen.h"
 #include "game/flow/player_folder.h"
 #include "game/play/background.h"
@@ -165,10 +164,10 @@ void RunMainMenu() {
         ApplyArrowKeys(hovered, x, y);
         DrawMenu(assets, hovered, x, y);
         UpdateVolumeOverlay(volumeTimer);
-        bool activate = IsMouseButtonReleased(1);
+        bool activate = IsMouseButtonReleased(kMouseLeft);
         activate = IsKeyHit(kKeySpace) || activate;
         activate = IsKeyHit(kKeyEnter) || activate;
-        activate = IsJoystickButtonReleased(1, 0) || activate;
+        activate = IsJoystickButtonReleased(kJoystickButton1, 0) || activate;
         if (activate && hovered >= 0 && !Activate(hovered)) running = false;
         EndFrame();
         if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "game/flow/credit_lines.h"
-#include "game/flow/key_codes.h"
 #include "game/flow/player_folder.h"
 #include "game/play/fire_effect.h"
 #include "game/play/frame_pacing.h"
@@ -14,8 +13,8 @@ namespace {
 constexpr float kScrollPerFrame = 2.0f;
 
 bool OutroInterrupted() {
-    return IsKeyHit(kKeySpace) || IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonDown(1) ||
-           IsJoystickButtonDown(1, 0);
+    return IsKeyHit(kKeySpace) || IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonDown(kMouseLeft) ||
+           IsJoystickButtonDown(kJoystickButton1, 0);
 }
 
 void DrawCreditLines(CreditRoll& roll, float height, float centreX) {

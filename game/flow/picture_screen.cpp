@@ -1,12 +1,11 @@
 #include "game/flow/picture_screen.h"
 
-#include "game/flow/key_codes.h"
-
 void ShowPicture(const String& name) {
     uint32_t picture = LoadPackImage(name);
     SetImageSize(picture, GetScreenWidth(), GetScreenHeight());
     while (UpdateFrame()) {
-        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(1) || IsJoystickButtonReleased(1, 0)) {
+        if (IsKeyHit(kKeyEscape) || IsKeyHit(kKeyEnter) || IsMouseButtonReleased(kMouseLeft) ||
+            IsJoystickButtonReleased(kJoystickButton1, 0)) {
             break;
         }
         SetTextureFilter(1);

@@ -1,7 +1,5 @@
 #include "game/flow/text_editor.h"
 
-#include "game/flow/key_codes.h"
-
 namespace {
 
 int32_t gCursor = 0;

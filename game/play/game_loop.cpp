@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyEscape = 27;
-constexpr uint32_t kKeyP = 80;
-constexpr uint32_t kKeyF12 = 123;
-
 GameFrameObserver gObserver = nullptr;
 
 void LoadGameAssets() {
@@ -97,7 +93,8 @@ void ShowGameOver() {
     FlushKeys();
     FlushMouseButtons();
     const int32_t w = ScreenW(), h = ScreenH();
-    while (UpdateFrame() && GetKeyChar() == 0 && !IsMouseButtonReleased(1) && !IsJoystickButtonReleased(1, 0)) {
+    while (UpdateFrame() && GetKeyChar() == 0 && !IsMouseButtonReleased(kMouseLeft) &&
+           !IsJoystickButtonReleased(kJoystickButton1, 0)) {
         SetDrawColor(255, 255, 255, 255);
         DrawText(w / 2, h / 2 - ScaleY(50), "G A M E  O V E R", 1, 1);
         DrawText(w / 2, h / 2, String("FINAL SCORE: ") + UIntToStr(gGame.score), 1, 1);

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyRight = 39;
 constexpr int32_t kVolleyCost = 15;
 constexpr int32_t kMinCharge = -100;
 constexpr int32_t kMaxCharge = 100;
@@ -16,8 +13,8 @@ constexpr int32_t kMaxCharge = 100;
 bool FireRequested() {
     // All three are read every frame: each also keeps its own release edge current.
     bool key = IsKeyHit(kKeySpace) != 0;
-    bool mouse = IsMouseButtonReleased(1);
-    bool joystick = IsJoystickButtonReleased(1, 0);
+    bool mouse = IsMouseButtonReleased(kMouseLeft);
+    bool joystick = IsJoystickButtonReleased(kJoystickButton1, 0);
     return key || mouse || joystick;
 }
 

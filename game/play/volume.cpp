@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kKeyPadPlus = 107;
-constexpr uint32_t kKeyPadMinus = 109;
 constexpr float kVolumeStep = 0.01f;
 constexpr float kShotVolumeOffset = -0.3f;
 constexpr int32_t kOverlayFrames = 20;

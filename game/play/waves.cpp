@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kIntroFrames = 64;
 constexpr int32_t kFirstRandomWave = 15;  // from here on formations are drawn at random
-constexpr uint32_t kKeyF12 = 123;
 
 int32_t ChooseFormation() {
     if (gGame.waveNumber < kFirstRandomWave) return gGame.waveNumber;

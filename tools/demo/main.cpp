@@ -15,11 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kEscape = 27;
-constexpr uint32_t kReturn = 13;
-constexpr uint32_t kSpace = 32;
-constexpr uint32_t kMusicKey = 77;             // M
-constexpr uint32_t kScreenshotKey = 123;       // F12
 constexpr float kFrameSeconds = 1.0f / 30.0f;  // the game's frame time
 
 int32_t Wave(uint32_t frame, double period, int32_t amplitude) {
@@ -184,7 +179,7 @@ uint32_t LoadIntro() {
 // skipped it, and the video is freed then.
 bool PlayIntro(uint32_t& intro) {
     if (intro == 0) return false;
-    if (IsKeyHit(kReturn) || !UpdateVideo(intro)) {
+    if (IsKeyHit(kKeyEnter) || !UpdateVideo(intro)) {
         FreeVideo(intro);
         intro = 0;
         return false;
@@ -206,18 +201,18 @@ void DemoMain() {
     uint32_t frame = 0;
     ResetTimer();
     while (UpdateFrame()) {
-        if (IsKeyHit(kEscape)) break;
-        if (IsKeyHit(kSpace)) {
+        if (IsKeyHit(kKeyEscape)) break;
+        if (IsKeyHit(kKeySpace)) {
             StopSound(assets.blip);
             PlaySound(assets.blip);
         }
-        if (IsKeyHit(kMusicKey)) {
+        if (IsKeyHit(kKeyM)) {
             if (IsSoundPlaying(assets.hum))
                 PauseSound(assets.hum);
             else
                 ResumeSound(assets.hum);
         }
-        if (IsKeyHit(kScreenshotKey)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
         if (!PlayIntro(intro)) DrawFrame(assets, frame++);
         EndFrame();
         WaitFrameTime(kFrameSeconds);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kTab = 9, kEscape = 27, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kF12 = 123;
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 constexpr float kTerrainScale = 2048;  // 8 units a cell
 constexpr float kHeightScale = 0.9f;
@@ -62,8 +61,8 @@ Scene Build() {
     for (int i = 0; i < 8; ++i) {
         int32_t h = (i & 1) ? CreateCube(0) : CreateSphere(16, 0);
         ScaleMesh(h, 7, 7, 7);
-        FindMesh(h)->SetColor(colours[i % 4][0], colours[i % 4][1], colours[i % 4][2]);
-        FindMesh(h)->SetPower(20);
+        SetMeshColor(h, colours[i % 4][0], colours[i % 4][1], colours[i % 4][2]);
+        SetMeshPower(h, 20);
         s.shapes.push_back(h);
     }
     s.glass = CreateCube(0);
@@ -88,11 +87,11 @@ void Animate(Scene& s, float t) {
 // Arrows and mouse steer; the camera never goes below the ground.
 void Fly(Scene& s) {
     float forward = 1.5f;  // a slow drift when nothing is pressed
-    if (IsKeyDown(kUp)) forward = 6;
-    if (IsKeyDown(kDown)) forward = -4;
+    if (IsKeyDown(kKeyUp)) forward = 6;
+    if (IsKeyDown(kKeyDown)) forward = -4;
     float yaw = float(GetMouseXSpeed()) * 0.2f, pitch = float(GetMouseYSpeed()) * 0.2f;
-    if (IsKeyDown(kLeft)) yaw -= 2;
-    if (IsKeyDown(kRight)) yaw += 2;
+    if (IsKeyDown(kKeyLeft)) yaw -= 2;
+    if (IsKeyDown(kKeyRight)) yaw += 2;
     TurnEntity(s.camera, 0, yaw, 0, 0);
     if (pitch != 0) TurnEntity(s.camera, pitch, 0, 0, 0);
     MoveEntity(s.camera, 0, 0, forward);
@@ -128,12 +127,12 @@ bool RunFlyover() {
     bool next = false;
     float t = 0;
     while (UpdateFrame()) {
-        if (IsKeyHit(kEscape)) break;
-        if (IsKeyHit(kTab)) {
+        if (IsKeyHit(kKeyEscape)) break;
+        if (IsKeyHit(kKeyTab)) {
             next = true;
             break;
         }
-        if (IsKeyHit(kF12)) SaveScreenshot("sshot");
+        if (IsKeyHit(kKeyF12)) SaveScreenshot("sshot");
         t += kFrameSeconds;
         Fly(scene);
         Animate(scene, t);

@@ -91,6 +91,22 @@ TEST_F(VirtualJoysticks, ReleaseLatchIsSharedAndFiresOnce) {
     }
 }
 
+TEST_F(VirtualJoysticks, NamedButtonsAreTheButtonsPressed) {
+    SDL_Joystick* pad = Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, "Pad");
+    SetupInput();
+    const int named[] = {kJoystickButton1,  kJoystickButton2,  kJoystickButton3,  kJoystickButton4,
+                         kJoystickButton5,  kJoystickButton6,  kJoystickButton7,  kJoystickButton8,
+                         kJoystickButton9,  kJoystickButton10, kJoystickButton11, kJoystickButton12,
+                         kJoystickButton13, kJoystickButton14, kJoystickButton15, kJoystickButton16};
+    for (int i = 0; i < 16; ++i) {
+        SDL_JoystickSetVirtualButton(pad, i, 1);
+        PollInputDevices();
+        EXPECT_EQ(GetJoystickButton(0), named[i]) << "button " << i;
+        EXPECT_TRUE(IsJoystickButtonDown(named[i], 0)) << "button " << i;
+        SDL_JoystickSetVirtualButton(pad, i, 0);
+    }
+}
+
 TEST_F(VirtualJoysticks, ControllersPluggedInLaterAreAppended) {
     Attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, "First");
     SetupInput();

@@ -80,6 +80,23 @@ TEST_P(ScriptedInput, MouseButtonsAndReleaseLatchFrameByFrame) {
     EXPECT_EQ(GetMouseButtons(), 2u) << "the next poll refills the mask";
 }
 
+TEST_P(ScriptedInput, NamedMouseButtonsAreTheButtonsPressed) {
+    uint64_t f = Now();
+    // The script numbers buttons 1 left, 2 middle, 3 right.
+    os::test::SetScript({{f + 1, EventKind::MouseDown, 1},
+                         {f + 2, EventKind::MouseDown, 2},
+                         {f + 3, EventKind::MouseDown, 3},
+                         {f + 4, EventKind::MouseUp, 1}});
+    const uint32_t down[] = {kMouseLeft, kMouseLeft | kMouseMiddle, kMouseLeft | kMouseMiddle | kMouseRight,
+                             kMouseMiddle | kMouseRight};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(UpdateFrame(), 1);
+        EXPECT_EQ(GetMouseButtons(), down[i]) << "frame " << i;
+    }
+    EXPECT_TRUE(IsMouseButtonDown(kMouseMiddle | kMouseRight));
+    EXPECT_FALSE(IsMouseButtonDown(kMouseLeft));
+}
+
 TEST_P(ScriptedInput, WaitMouseButtonReturnsTheMask) {
     uint64_t f = Now();
     // Every wait here has a close request behind it, so a fault ends the test, not the run.

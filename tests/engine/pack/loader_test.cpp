@@ -17,7 +17,7 @@
 #include "engine/pack/pack_mount.h"
 #include "engine/pack/pack_writer.h"
 #include "engine/pack/resource_pack.h"
-#include "engine/text/fonts.h"
+#include "engine/text/fonts_internal.h"
 #include "engine/util/bank_list.h"
 #include "platform/os/temp_dir.h"
 #include "tests/engine/audio/audio_files.h"

@@ -15,7 +15,8 @@ class EntityTest : public ::testing::Test {
 protected:
     void TearDown() override { RemoveAllEntities(); }
     int32_t Make(int32_t parent = 0) { return AddEntity(std::make_unique<Entity>(kEntityMesh), "Cube", parent); }
-    static void ExpectVector(const gfx::Vector3& v, float x, float y, float z) {
+    template <typename V>  // the engine's vector and the device's
+    static void ExpectVector(const V& v, float x, float y, float z) {
         EXPECT_NEAR(v.x, x, 1e-5f);
         EXPECT_NEAR(v.y, y, 1e-5f);
         EXPECT_NEAR(v.z, z, 1e-5f);
@@ -41,7 +42,7 @@ TEST_F(EntityTest, HandlesNamingNoEntityAreIgnored) {
         TurnEntity(h, 10, 20, 30, 0);
         SetEntityMatrix(h, nullptr);
         UpdateEntity(h);
-        gfx::Vector3 v{9, 9, 9};
+        Vector3 v{9, 9, 9};
         GetEntityAxisX(h, &v);
         ExpectVector(v, 9, 9, 9);
         EXPECT_EQ(GetEntityX(h, 1), 0.0f);
@@ -167,7 +168,7 @@ TEST_F(EntityTest, NamesMotionAndVisibility) {
     SetEntityPosition(h, 1, 1, 1);
     MoveEntity(h, 0, 0, 2);
     e->RecordMotion();
-    gfx::Vector3 m;
+    Vector3 m;
     GetEntityMotion(h, &m);
     ExpectVector(m, 0, 0, 2);
     PointEntity(h, 5, 6, 7);

@@ -9,7 +9,7 @@
 #include "engine/frame/engine_state.h"
 #include "engine/graphics/scene.h"
 #include "engine/kestrix.h"
-#include "engine/scene3d/mesh.h"
+#include "engine/scene3d/mesh_internal.h"
 #include "platform/gfxutil/image_codecs.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/golden.h"

@@ -2,8 +2,9 @@
 // slots and their device indices, culling, the alpha pass order and what reaches the
 // screen (lit cube, sky from inside, billboard, 3D line, depth test).
 #include "engine/scene3d/alpha_list.h"
-#include "engine/scene3d/camera.h"
-#include "engine/scene3d/lights.h"
+#include "engine/scene3d/camera_internal.h"
+#include "engine/scene3d/lights_internal.h"
+#include "engine/scene3d/render_switches_internal.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {

@@ -2,7 +2,8 @@
 // sizes checked), heights and hits through the handle functions, textures, culled drawing.
 #include <cmath>
 
-#include "engine/scene3d/camera.h"
+#include "engine/scene3d/camera_internal.h"
+#include "engine/scene3d/terrain_internal.h"
 #include "engine/scene3d/terrain_record.h"
 #include "platform/gfx/pipeline3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"

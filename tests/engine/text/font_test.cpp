@@ -3,7 +3,7 @@
 #include "engine/frame/frame_update.h"
 #include "engine/graphics/images.h"
 #include "engine/graphics/pixel_access.h"
-#include "engine/text/fonts.h"
+#include "engine/text/fonts_internal.h"
 #include "platform/gfxutil/font.h"
 
 #include <string>
