@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,25 +78,38 @@ struct KillOnExit {
     }
 };
 
-// An X server of its own on the first free display number.
+// An X server of its own. Xvfb takes the display number itself (-displayfd) and tells it
+// when it is ready: two tests, or two test runs, that look for a free number at the same
+// time would otherwise both find the same one and share a server.
 class VirtualDisplay {
 public:
     VirtualDisplay(const std::string& log) {
-        for (int n = 57; n < 200 && pid_ <= 0; ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            pid_t pid = Start(
-                {"/usr/bin/env", "Xvfb", ":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                {"PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")}, "", log);
-            for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) Sleep(50);
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                pid_ = pid;
-                name_ = ":" + std::to_string(n);
-            } else {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
             }
+            dup2(ready[1], 3);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd waiting{ready[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&waiting, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+        close(ready[0]);
+        if (pid > 0 && !number.empty() && c == '\n') {
+            pid_ = pid;
+            name_ = ":" + number;
+        } else if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
         }
     }
     ~VirtualDisplay() {
