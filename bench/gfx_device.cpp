@@ -10,6 +10,7 @@
 
 #include "bench/software_device.h"
 #include "platform/gfx/device.h"
+#include "platform/gfx/present.h"
 #include "platform/os/window.h"
 
 namespace {
@@ -24,6 +25,10 @@ struct Bench {
     explicit Bench(bool withWindow = false) {
         factory = gfx::CreateFactory(gfx::kSdkVersion);
         if (withWindow) {
+            // Without a display the window is a headless driver's, which must be asked for.
+            const char* x = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            if (!(x && *x) && !(wayland && *wayland)) setenv("SDL_VIDEODRIVER", "dummy", 0);
             os::WindowClass wc;
             wc.name = "GfxBench";
             wc.proc = [](os::Window*, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; };
@@ -36,6 +41,7 @@ struct Bench {
             wp.backBufferWidth = int(kW);
             wp.backBufferHeight = int(kH);
             window = os::CreateWindow(wp);
+            gfx::test::PaceHeadlessPresents(false);  // the cost of a present, not the refresh
         }
         device = benchsupport::MakeSoftwareDevice(factory, kW, kH, window);
         // The engine's 2D state.

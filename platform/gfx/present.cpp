@@ -32,6 +32,7 @@ bool HeadlessVideo() {
 }
 
 bool gShowHeadless = false;
+bool gPaceHeadless = true;
 
 // A headless window's buffer is read by no one, unless SDL is asked to save its frames.
 bool UnseenWindow() {
@@ -102,7 +103,7 @@ Presenter* CreatePresenter(os::Window* window, bool vsync) {
     p->windowId = SDL_GetWindowID(sdl);
     p->gpu = gpu;
     p->surface = surface;
-    p->keepsToRefresh = !GpuWaitsForRefresh(gpu);
+    p->keepsToRefresh = !GpuWaitsForRefresh(gpu) && (gPaceHeadless || !HeadlessVideo());
     p->unseen = UnseenWindow();
     p->pacer.periodNs = RefreshPeriodNs(sdl);
     return p;
@@ -140,6 +141,8 @@ PresentPath PathOf(const Presenter* p) { return p && p->gpu ? PresentPath::kGpu 
 namespace test {
 
 void ShowHeadlessWindows(bool on) { gShowHeadless = on; }
+
+void PaceHeadlessPresents(bool on) { gPaceHeadless = on; }
 
 uint64_t WindowPicturesCopied(Presenter* p) { return p ? SurfaceShows(p->surface) : 0; }
 

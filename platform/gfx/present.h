@@ -67,6 +67,9 @@ namespace test {
 // Presenters made from now on copy pictures into the windows of the headless video drivers
 // too (normally skipped: nothing can show them), so that tests can read them back.
 void ShowHeadlessWindows(bool on);
+// Presenters made from now on leave the presents to the headless video drivers' windows
+// unpaced (normally kept to the refresh by the clock), for benchmarks of the work alone.
+void PaceHeadlessPresents(bool on);
 // How many pictures the window-surface path has copied into the window (0 on the other path).
 uint64_t WindowPicturesCopied(Presenter* presenter);
 // The picture the window shows now, as ARGB rows of the window's size; false when the

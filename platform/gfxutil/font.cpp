@@ -244,15 +244,13 @@ int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_
     int32_t length = count < 0 ? int32_t(std::strlen(text)) : count;
     if (length == 0) return 0;
     const bool expandTabs = (format & kTextExpandTabs) != 0;
-    ShownText shown;
-    if (format & kTextNoPrefix) {
-        shown.bytes.assign(text, size_t(length));
-        shown.marked.assign(size_t(length), false);
-    } else {
-        shown = TakeOutPrefixes(reinterpret_cast<const uint8_t*>(text), length);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text);
+    ShownText shown;  // left empty for a text without prefixes
+    if (!(format & kTextNoPrefix) && std::memchr(text, '&', size_t(length))) {
+        shown = TakeOutPrefixes(bytes, length);
         length = int32_t(shown.bytes.size());
+        bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
     }
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(shown.bytes.data());
 
     // Lines end at CR, LF or CR LF.
     Line lines[64];
@@ -307,8 +305,11 @@ int32_t Font::DrawText(const char* text, int32_t count, gfx::Rect* rect, uint32_
     if (clip.left < clip.right && clip.top < clip.bottom && gfx::Succeeded(target->LockRect(&locked, nullptr, 0))) {
         for (int32_t l = 0; l < lineCount; ++l) {
             const Line& line = all[l];
-            auto first = std::find(shown.marked.begin() + line.begin, shown.marked.begin() + line.end, true);
-            int32_t underlined = first == shown.marked.begin() + line.end ? -1 : int32_t(first - shown.marked.begin());
+            int32_t underlined = -1;
+            if (!shown.marked.empty()) {
+                auto first = std::find(shown.marked.begin() + line.begin, shown.marked.begin() + line.end, true);
+                if (first != shown.marked.begin() + line.end) underlined = int32_t(first - shown.marked.begin());
+            }
             DrawLine(target, clip, bytes, line.begin, line.end, underlined, rect->left, rect->top + l * lineHeight,
                      expandTabs, argb);
         }
