@@ -230,5 +230,33 @@ TEST_F(MeshTest, MaterialOperationsReachEverySurface) {
     }
 }
 
+TEST_F(MeshTest, MaterialOperationsByHandleReachThatMeshOnly) {
+    int32_t quad = LoadMesh(WriteText("quad.x", kTexturedQuad).c_str(), 0);
+    int32_t cube = CreateCube(0);
+    SetMeshColor(quad, 0.5f, 0.25f, 0.125f);
+    SetMeshAlpha(quad, 0.5f);
+    SetMeshPower(quad, 12);
+    ASSERT_FALSE(MeshOf(quad).surfaces.empty());
+    for (const Surface* s : MeshOf(quad).surfaces) {
+        EXPECT_FLOAT_EQ(s->material.diffuse.g, 0.25f);
+        EXPECT_FLOAT_EQ(s->material.specular.b, 0.125f);
+        EXPECT_FLOAT_EQ(s->material.diffuse.a, 0.5f);
+        EXPECT_FLOAT_EQ(s->material.power, 12.0f);
+    }
+    // Handles of no mesh: nothing, a camera, a light, a freed slot.
+    int32_t camera = CreateCamera(), light = CreateLight(2), freed = CreateSphere(4, 0);
+    FreeEntity(freed);
+    for (int32_t h : {0, -1, camera, light, freed, 999}) {
+        SetMeshColor(h, 0.1f, 0.1f, 0.1f);
+        SetMeshAlpha(h, 0.1f);
+        SetMeshPower(h, 3);
+    }
+    const Surface& c = *MeshOf(cube).surfaces[0];
+    EXPECT_FLOAT_EQ(c.material.diffuse.r, 1.0f) << "the other mesh keeps its white";
+    EXPECT_FLOAT_EQ(c.material.diffuse.a, 1.0f);
+    EXPECT_FLOAT_EQ(c.material.power, 0.0f);
+    EXPECT_FLOAT_EQ(MeshOf(quad).surfaces[0]->material.power, 12.0f);
+}
+
 }  // namespace
 }  // namespace kxtest
