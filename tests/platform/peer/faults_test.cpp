@@ -101,8 +101,11 @@ TEST_F(PeerFaults, AVanishedPlayerIsNoticedAndANewHostAgreedOnWithinSeconds) {
 
         // Chat flows again between everyone left, the new host included.
         for (TestPeer* from : rest)
-            for (TestPeer* to : rest)
-                if (from != to) ASSERT_TRUE(Send(*from, *to, "after"));
+            for (TestPeer* to : rest) {
+                if (from != to) {
+                    ASSERT_TRUE(Send(*from, *to, "after"));
+                }
+            }
         auto chatting = [&] {
             for (TestPeer* from : rest)
                 for (TestPeer* to : rest)
