@@ -191,6 +191,7 @@ struct Session::Impl {
     void FailJoin(const std::string& reason);
     void Terminate();
     void MigrateHost(PlayerId leaving);
+    void AdmitIntroduced();
     void RemoveRemote(PlayerId id, bool announce);
     void TryBindMesh(Link* link);
 

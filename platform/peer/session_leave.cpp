@@ -16,7 +16,29 @@ void Session::Impl::OnLinkLost(Link* link, uint32_t reason) {
     bool wasHost = id == hostId;
     if (wasHost && reason == wire::kReasonRemoved) return Terminate();
     RemoveRemote(id, true);
-    if (wasHost && inSession) MigrateHost(id);
+    if (wasHost && inSession) {
+        AdmitIntroduced();
+        MigrateHost(id);
+    }
+}
+
+void Session::Impl::AdmitIntroduced() {
+    // Newcomers the lost host introduced and that linked with us wait for the host to say
+    // they are in, which it never will: they hold its token and count themselves in, so they
+    // are in. One that had not finished joining fails now and leaves again.
+    std::vector<PlayerId> admitted;
+    for (auto& link : links) {
+        if (link->state != LinkState::MeshIn || !link->peer) continue;
+        auto it = players.find(link->player);
+        if (it == players.end()) continue;
+        link->state = LinkState::Member;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            it->second.created = true;
+        }
+        admitted.push_back(link->player);
+    }
+    for (PlayerId id : admitted) DeliverPlayer(MessageType::CreatePlayer, id);
 }
 
 void Session::Impl::RemoveRemote(PlayerId id, bool announce) {
