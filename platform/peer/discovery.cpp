@@ -3,11 +3,40 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/os/last_error.h"
 #include "platform/peer/enet_library.h"
 #include "platform/peer/wire.h"
+
+namespace peer {
+
+namespace {
+
+std::mutex gDiscoveryMutex;
+// KESTRIX_DISCOVERY_ADDRESS, when set, replaces the broadcast address (a network where
+// broadcasts do not travel, or a search on one machine).
+DiscoverySettings gDiscovery = [] {
+    DiscoverySettings settings;
+    if (const char* address = std::getenv("KESTRIX_DISCOVERY_ADDRESS"); address && *address) settings.address = address;
+    return settings;
+}();
+
+}  // namespace
+
+void SetDiscovery(const DiscoverySettings& settings) {
+    std::lock_guard<std::mutex> lock(gDiscoveryMutex);
+    gDiscovery = settings;
+}
+
+DiscoverySettings GetDiscovery() {
+    std::lock_guard<std::mutex> lock(gDiscoveryMutex);
+    return gDiscovery;
+}
+
+}  // namespace peer
 
 namespace peer::discovery {
 

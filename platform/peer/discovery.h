@@ -5,13 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "platform/peer/session.h"
+#include "platform/peer/ids.h"
 
 // Finding sessions on the local network: a request datagram sent (broadcast by default) to
 // the session port, answered by the host of every session of the same application with its
 // session name and instance. The host answers from its session socket, so the answer's
 // source is where to join; a host that took over the session also listens on the port the
 // session was first hosted on.
+namespace peer {
+
+// Where and how enumeration asks. The address is the limited broadcast by default (or
+// KESTRIX_DISCOVERY_ADDRESS from the environment); tests point it at 127.0.0.1.
+struct DiscoverySettings {
+    std::string address = "255.255.255.255";
+    int32_t requests = 3;       // sent this many times, spread over the first half
+    uint32_t timeoutMs = 1500;  // answers are collected this long in all
+};
+void SetDiscovery(const DiscoverySettings& settings);
+DiscoverySettings GetDiscovery();
+
+}  // namespace peer
+
 namespace peer::discovery {
 
 struct Answer {

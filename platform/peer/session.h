@@ -1,10 +1,12 @@
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/peer/discovery.h"
+#include "platform/peer/ids.h"
 
 // Peer-to-peer sessions over ENet. A session is a mesh: the host introduces every newcomer
 // to the players already there, and every player holds a direct connection to every other,
@@ -15,10 +17,6 @@
 // the calling thread). It is never called while the session holds its own lock, so it may
 // call back into the session.
 namespace peer {
-
-using PlayerId = uint32_t;  // 0 is no player
-using AppId = std::array<uint8_t, 16>;
-using InstanceId = std::array<uint8_t, 16>;
 
 constexpr uint32_t kPlayerLocal = 0x2;
 constexpr uint32_t kPlayerHost = 0x4;
@@ -82,16 +80,6 @@ struct SessionRules {
     int32_t maxPlayers = 0;
     uint16_t port = 0;  // where the session was first hosted: discovery is answered there
 };
-
-// Where and how enumeration asks. The address is the limited broadcast by default (or
-// KESTRIX_DISCOVERY_ADDRESS from the environment); tests point it at 127.0.0.1.
-struct DiscoverySettings {
-    std::string address = "255.255.255.255";
-    int32_t requests = 3;       // sent this many times, spread over the first half
-    uint32_t timeoutMs = 1500;  // answers are collected this long in all
-};
-void SetDiscovery(const DiscoverySettings& settings);
-DiscoverySettings GetDiscovery();
 
 class Session;
 namespace test {

@@ -101,8 +101,11 @@ TEST_F(PeerFaults, AVanishedPlayerIsNoticedAndANewHostAgreedOnWithinSeconds) {
 
         // Chat flows again between everyone left, the new host included.
         for (TestPeer* from : rest)
-            for (TestPeer* to : rest)
-                if (from != to) ASSERT_TRUE(Send(*from, *to, "after"));
+            for (TestPeer* to : rest) {
+                if (from != to) {
+                    ASSERT_TRUE(Send(*from, *to, "after"));
+                }
+            }
         auto chatting = [&] {
             for (TestPeer* from : rest)
                 for (TestPeer* to : rest)
@@ -123,6 +126,27 @@ TEST_F(PeerFaults, AVanishedPlayerIsNoticedAndANewHostAgreedOnWithinSeconds) {
                                               : std::vector<peer::PlayerId>{});
         }
     }
+}
+
+TEST_F(PeerFaults, APlayerWhoseJoiningTheLostHostNeverConfirmedStaysIn) {
+    // On a slow link the host is gone before it hears that the last newcomer linked with
+    // everyone, so nobody hears from it that the newcomer is in.
+    peer::test::SetLinkConditions({0, 150, 1});
+    uint16_t port = FreeUdpPort();
+    TestPeer a("Ann"), b("Bob"), c("Cid");
+    ASSERT_TRUE(a.Host(port));
+    ASSERT_TRUE(b.Join(port, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return a.Knows(b.Id()); }, 5000));
+    ASSERT_TRUE(c.Join(port, 10000));
+    peer::test::Vanish(a.Session());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return b.Knows(c.Id()) && c.Knows(b.Id()) && b.Session().HostPlayer() == b.Id() &&
+                   c.Session().HostPlayer() == b.Id();
+        },
+        int(kGoalSeconds * 1000 + 5000)));
+    ASSERT_TRUE(Send(c, b, "in"));
+    EXPECT_TRUE(WaitUntil([&] { return TextsFrom(b, c, "in").size() == 1; }, 5000));
 }
 
 TEST_F(PeerFaults, ASlowLinkOrAFrozenSecondIsNotTakenForALoss) {
