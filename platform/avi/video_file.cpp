@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "platform/avi/decoder_protocol.h"
-#include "platform/avi/installed_decoder.h"
 #include "platform/os/files.h"
 #include "platform/os/last_error.h"
 #include "platform/os/program_path.h"
@@ -24,15 +23,17 @@ std::string gDecoderProgram;  // "" = beside the running program
 int gOpenTimeoutMs = 5000;
 int gFrameTimeoutMs = 2000;
 
-// Beside the running program, else where an installed engine keeps it; the first place,
-// for the error text, when it is in none.
+// Beside the running program, else where the engine was installed (a game built against
+// an installed engine may live anywhere); the first one, for the error text, when neither is.
 std::string DecoderProgram() {
     if (!gDecoderProgram.empty()) return gDecoderProgram;
     std::string dir = os::ProgramDirectory();
     std::string beside = dir.empty() ? "" : dir + kDecoderProgram;
-    if (!beside.empty() && access(beside.c_str(), X_OK) == 0) return beside;
-    for (const std::string& installed : InstalledDecoderPrograms())
-        if (access(installed.c_str(), X_OK) == 0) return installed;
+#ifdef KX_INSTALLED_DECODER_DIR
+    std::string installed = std::string(KX_INSTALLED_DECODER_DIR "/") + kDecoderProgram;
+    if ((beside.empty() || access(beside.c_str(), X_OK) != 0) && access(installed.c_str(), X_OK) == 0)
+        return installed;
+#endif
     return beside;
 }
 
