@@ -14,10 +14,6 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(CPACK_COMPONENT_DEV_DISPLAY_NAME "Kestrix development files")
-set(CPACK_COMPONENT_DEV_DESCRIPTION
-    "Kestrix game engine: headers, static library, CMake and pkg-config files, kxpack")
-
 # --- public headers -------------------------------------------------------------------
 # engine/kestrix.h and every engine header it reaches through its includes, read from the
 # sources at configure time, so that the list follows kestrix.h without upkeep. A header

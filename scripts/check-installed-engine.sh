@@ -21,17 +21,21 @@ fail() {
     exit 1
 }
 
-cmake --build "$build" --target kestrix_installed kestrix-avi-decoder >/dev/null
+cmake --build "$build" --target kestrix_installed kestrix-avi-decoder kxpack >/dev/null
 cmake --install "$build" --component dev --prefix "$prefix" >/dev/null
 
-# What the install holds: the public face under include/kestrix and nothing of platform/.
-for f in include/kestrix/engine/kestrix.h lib*/libkestrix.a lib*/cmake/Kestrix/KestrixConfig.cmake \
-    lib*/cmake/Kestrix/KestrixConfigVersion.cmake lib*/pkgconfig/kestrix.pc libexec/kestrix/kestrix-avi-decoder \
-    bin/kxpack share/doc/kestrix-dev/examples/starter/CMakeLists.txt; do
-    compgen -G "$prefix/$f" >/dev/null || fail "the install lacks $f"
+# What the install holds: the public face under include/kestrix and nothing of platform/;
+# the library directory is lib/ or, under /usr, lib/<multiarch>/.
+for f in include/kestrix/engine/kestrix.h libexec/kestrix/kestrix-avi-decoder bin/kxpack \
+    share/doc/kestrix-dev/examples/starter/CMakeLists.txt; do
+    [ -e "$prefix/$f" ] || fail "the install lacks $f"
+done
+for f in libkestrix.a cmake/Kestrix/KestrixConfig.cmake cmake/Kestrix/KestrixConfigVersion.cmake \
+    pkgconfig/kestrix.pc; do
+    [ -n "$(find "$prefix"/lib* -path "*/$f")" ] || fail "the install lacks lib/.../$f"
 done
 [ -e "$prefix/include/kestrix/platform" ] && fail "the install holds platform headers"
-pcdir=$(dirname "$(compgen -G "$prefix/lib*/pkgconfig/kestrix.pc")")
+pcdir=$(dirname "$(find "$prefix"/lib* -path '*/pkgconfig/kestrix.pc')")
 example=$prefix/share/doc/kestrix-dev/examples/starter
 
 # A bounded headless run of the starter: it must run every frame and move the ship by the

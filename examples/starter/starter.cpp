@@ -21,15 +21,6 @@
 
 namespace starter {
 
-// Keys by virtual-key code, the numbers the engine's keyboard functions take.
-constexpr uint32_t kKeyEscape = 27;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyUp = 38;
-constexpr uint32_t kKeyRight = 39;
-constexpr uint32_t kKeyDown = 40;
-constexpr uint32_t kKeyM = 77;
-constexpr uint32_t kKeyF12 = 123;
-
 constexpr int32_t kScreenWidth = 640;
 constexpr int32_t kScreenHeight = 480;
 constexpr int32_t kWindowed = 2;  // SetGraphicMode's mode: 1 full screen, 2 a window
@@ -104,7 +95,8 @@ World NewWorld() {
     return w;
 }
 
-// Arrow keys, or the first joystick's stick (its direction is -1, 0 or +1 on each axis).
+// Arrow keys (the engine names every key: kKeyLeft, kKeyEscape, ...), or the first
+// joystick's stick, whose direction is -1, 0 or +1 on each axis.
 void MoveShip(World& w) {
     int32_t dx = 0, dy = 0;
     if (IsKeyDown(kKeyLeft)) dx -= 1;
