@@ -36,9 +36,23 @@ TEST(DecoderLocation, FirstRunnableCandidateInOrder) {
     EXPECT_EQ(avi::FindDecoderProgram(bin), bin + "kestrix-avi-decoder");
 
     // Without a program folder nothing relative is guessed; only the engine's own install
-    // folder, an absolute path, may remain.
+    // folders, absolute paths, remain.
     for (const std::string& candidate : avi::DecoderProgramCandidates(""))
         EXPECT_EQ(candidate.front(), '/') << candidate;
+}
+
+// A decoder named in the environment wins over every folder; an empty name is no name.
+TEST(DecoderLocation, TheEnvironmentNamesTheDecoderFirst) {
+    kxtest::TempDir prefix;
+    const std::string bin = (prefix.path() / "bin").string() + "/";
+    PutProgram(bin + "kestrix-avi-decoder", true);
+    const std::string named = (prefix.path() / "elsewhere/decoder").string();
+    PutProgram(named, true);
+    setenv("KESTRIX_AVI_DECODER", named.c_str(), 1);
+    EXPECT_EQ(avi::FindDecoderProgram(bin), named);
+    setenv("KESTRIX_AVI_DECODER", "", 1);
+    EXPECT_EQ(avi::FindDecoderProgram(bin), bin + "kestrix-avi-decoder");
+    unsetenv("KESTRIX_AVI_DECODER");
 }
 
 }  // namespace
