@@ -14,6 +14,7 @@
 #include "game/flow/launch.h"
 #include "game/flow/player_folder.h"
 #include "game/play/replay.h"
+#include "tests/support/drain.h"
 #include "tests/support/saved_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,14 +25,6 @@ struct Outcome {
     std::optional<int> status;  // nullopt: the game would run
     std::string out, err;
 };
-
-std::string Drain(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-}
 
 class Launch : public ::testing::Test {
 protected:
@@ -45,8 +38,8 @@ protected:
         std::FILE* err = std::tmpfile();
         Outcome o;
         o.status = PrepareLaunch(args, out, err);
-        o.out = Drain(out);
-        o.err = Drain(err);
+        o.out = kxtest::Drain(out);
+        o.err = kxtest::Drain(err);
         return o;
     }
     kxtest::SavedEnv windowed_{"KESTRIX_WINDOWED"}, record_{"ZELVORIN_RECORD"}, replay_{"ZELVORIN_REPLAY"},

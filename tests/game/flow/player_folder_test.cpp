@@ -15,6 +15,7 @@
 #include "game/flow/high_scores.h"
 #include "game/flow/pack_location.h"
 #include "tests/game/flow/flow_fixture.h"
+#include "tests/support/drain.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,14 +49,6 @@ TEST(PlayerFolder, ChosenByOptionThenInstallThenXdgRules) {
             << " home " << (c.home ? c.home : "(unset)");
 }
 
-std::string Drain(std::FILE* f) {
-    std::string text;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
-    std::fclose(f);
-    return text;
-}
-
 TEST(PlayerFolder, MadeOnFirstUseOrOneLineSaysWhyNot) {
     kxtest::TempDir dir;
     std::FILE* err = std::tmpfile();
@@ -64,7 +57,7 @@ TEST(PlayerFolder, MadeOnFirstUseOrOneLineSaysWhyNot) {
     EXPECT_TRUE(fs::is_directory(nested));
     EXPECT_TRUE(fs::is_empty(nested)) << "the write check leaves nothing behind";
     EXPECT_TRUE(PreparePlayerFolder(nested, err)) << "and it is fine the second time";
-    EXPECT_EQ(Drain(err), "");
+    EXPECT_EQ(kxtest::Drain(err), "");
 
     // A file where the folder should be, a folder that cannot be made, one that cannot be
     // written (even by root).
@@ -73,7 +66,7 @@ TEST(PlayerFolder, MadeOnFirstUseOrOneLineSaysWhyNot) {
          {dir.file("taken/zelvorin/"), std::string("/proc/zelvorin-test/"), std::string("/proc/self/")}) {
         err = std::tmpfile();
         EXPECT_FALSE(PreparePlayerFolder(folder, err)) << folder;
-        const std::string said = Drain(err);
+        const std::string said = kxtest::Drain(err);
         EXPECT_NE(said.find(folder), std::string::npos) << said;
         EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
     }
