@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {

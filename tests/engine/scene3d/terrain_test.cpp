@@ -4,7 +4,7 @@
 
 #include "engine/scene3d/camera.h"
 #include "engine/scene3d/terrain_record.h"
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/pipeline3d.h"
-#include "platform/gfx/shade3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
+#include "platform/gfx/pipeline3d/shade3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 

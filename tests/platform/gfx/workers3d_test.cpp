@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "tests/platform/gfx/fixture3d.h"
 
 namespace gfxtest {

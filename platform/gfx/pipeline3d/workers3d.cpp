@@ -3,7 +3,7 @@
 // sleeps on the futex behind std::atomic::wait: handing over the next draw then costs no
 // system call.
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 
 #include <emmintrin.h>
 #include <sched.h>
