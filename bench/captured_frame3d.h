@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/llvmpipe_peer.h"
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 
 namespace benchsupport {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/llvmpipe_peer.h"
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 
 namespace benchsupport {
 

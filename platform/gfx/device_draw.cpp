@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 
 namespace gfx {
 

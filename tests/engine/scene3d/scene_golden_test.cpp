@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {
@@ -118,7 +118,7 @@ void ExpectFrameAtEveryThreadCount(const std::function<Picture()>& frame, const 
     const Picture single = frame();
     EXPECT_TRUE(LooksLike(single, golden));
     for (int threads : {2, 3, 8}) {
-        gfx::test::SetThreads3D(threads);
+        gfx::test::SetThreads3D(threads, 1);
         EXPECT_EQ(frame().pixels, single.pixels) << golden << " on " << threads << " threads";
     }
     gfx::test::SetThreads3D(0);

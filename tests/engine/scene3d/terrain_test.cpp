@@ -5,7 +5,7 @@
 #include "engine/scene3d/camera_internal.h"
 #include "engine/scene3d/terrain_internal.h"
 #include "engine/scene3d/terrain_record.h"
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 #include "tests/engine/scene3d/scene_fixture.h"
 
 namespace kxtest {

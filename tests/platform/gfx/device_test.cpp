@@ -269,10 +269,11 @@ TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItWas) {
     };
     // Filtered quads of a texture with every kind of alpha, blended.
     auto blendTexture = [&](const std::vector<std::array<float, 4>>& quads) {
-        gfx::Texture* tex = MakeTexture(4, 4, {0xFFFF0000u, 0x80FF0000u, 0x00000000u, 0xFF00FF00u,  //
-                                               0x40FFFFFFu, 0xFF0000FFu, 0xC0FF00FFu, 0x10FFFF00u,  //
-                                               0xFF102030u, 0x20405060u, 0xFFFFFFFFu, 0x80000000u,  //
-                                               0x00FFFFFFu, 0xFF808080u, 0x7F7F7F7Fu, 0xFF000000u});
+        gfx::Texture* tex = MakeTexture(4, 4,
+                                        {0xFFFF0000u, 0x80FF0000u, 0x00000000u, 0xFF00FF00u,  //
+                                         0x40FFFFFFu, 0xFF0000FFu, 0xC0FF00FFu, 0x10FFFF00u,  //
+                                         0xFF102030u, 0x20405060u, 0xFFFFFFFFu, 0x80000000u,  //
+                                         0x00FFFFFFu, 0xFF808080u, 0x7F7F7F7Fu, 0xFF000000u});
         UseTexture(tex, gfx::kFilterLinear, gfx::kAddressClamp);
         AlphaBlend(true);
         for (const auto& r : quads) Quad(r[0], r[1], r[2], r[3]);
@@ -300,15 +301,23 @@ TEST_F(DeviceTest, PresentLeavesTheBackBufferAsItWas) {
              Quad(0, 0, w, h, 0x80FF0000u);
              AlphaBlend(false);
          }},
-        {"a filtered texture blended over a part", [&] { blendTexture({{w / 4, 3, w - 3, h - 6}}); }},
+        {"a filtered texture blended over a part",
+         [&] {
+             blendTexture({{w / 4, 3, w - 3, h - 6}});
+         }},
         {"filtered textures blended side by side from the left edge",
-         [&] { blendTexture({{0, 0, w / 2 + 3, h - 6}, {w / 2 + 3, 0, w, h}}); }},
+         [&] {
+             blendTexture({{0, 0, w / 2 + 3, h - 6}, {w / 2 + 3, 0, w, h}});
+         }},
         {"a cleared rectangle",
          [&] {
              gfx::Rect r{2, 2, 9, 7};
              device->Clear(1, &r, gfx::kClearTarget, 0xFF123456u, 1.0f, 0);
          }},
-        {"a single triangle", [&] { Draw(gfx::kTriangleList, 1, {V(0, 0), V(w, 0), V(0, h)}); }},
+        {"a single triangle",
+         [&] {
+             Draw(gfx::kTriangleList, 1, {V(0, 0), V(w, 0), V(0, h)});
+         }},
         {"a lock",
          [&] {
              gfx::Surface* back = nullptr;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "tests/platform/gfx/gfx_fixture.h"
 
 namespace gfxtest {

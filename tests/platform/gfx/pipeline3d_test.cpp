@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gfx/pipeline3d.h"
-#include "platform/gfx/shade3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
+#include "platform/gfx/pipeline3d/shade3d.h"
 #include "platform/gfxutil/matrix.h"
 #include "tests/platform/gfx/fixture3d.h"
 
@@ -109,7 +109,7 @@ TEST_F(DirectSpanTest, AgreesWithTheGeneralSpanToTheBit) {
                         gfx::test::SetThreads3D(1);
                         std::vector<uint32_t> general = Render(true, depth.func, depth.clear);
                         for (int threads : kThreadCounts) {
-                            gfx::test::SetThreads3D(threads);
+                            gfx::test::SetThreads3D(threads, 1);
                             std::vector<uint32_t> direct = Render(false, depth.func, depth.clear);
                             EXPECT_GT(Drawn(direct), 500);
                             ASSERT_EQ(direct, general) << threads << " threads";
@@ -392,7 +392,7 @@ TEST_F(StagedSpanTest, AgreesWithTheGeneralSpanToTheBit) {
                 gfx::test::SetThreads3D(1);
                 auto general = Render(v, true, clearDepth);
                 for (int threads : kThreadCounts) {
-                    gfx::test::SetThreads3D(threads);
+                    gfx::test::SetThreads3D(threads, 1);
                     auto fast = Render(v, false, clearDepth);
                     EXPECT_GT(Drawn(fast.first, 0x80405060u), seed <= 3 ? 500 : 100);
                     ASSERT_EQ(fast.first, general.first) << "seed " << seed << ", " << threads << " threads";

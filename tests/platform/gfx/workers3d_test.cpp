@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "tests/platform/gfx/fixture3d.h"
 
 namespace gfxtest {
@@ -93,7 +93,7 @@ TEST_F(SharedDrawTest, OverlapsAcrossBandEdgesKeepTheOrderOfPrimitivesAndDraws) 
     Paint(expected, shifted);
     for (int threads : kThreadCounts) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        gfx::test::SetThreads3D(threads);
+        gfx::test::SetThreads3D(threads, 1);
         Clear();
         auto a = Triangles(first), b = Triangles(shifted);
         ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(a.size() / 3), a), gfx::kOk);
@@ -111,7 +111,7 @@ TEST_F(SharedDrawTest, EdgesAndPointsAreTheSameAtEveryThreadCount) {
         std::vector<uint32_t> single;
         for (int threads : kThreadCounts) {
             SCOPED_TRACE("fill " + std::to_string(fill) + ", " + std::to_string(threads) + " threads");
-            gfx::test::SetThreads3D(threads);
+            gfx::test::SetThreads3D(threads, 1);
             Clear();
             ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(v.size() / 3), v), gfx::kOk);
             if (threads == 1) {
@@ -127,7 +127,7 @@ TEST_F(SharedDrawTest, EdgesAndPointsAreTheSameAtEveryThreadCount) {
 TEST_F(SharedDrawTest, WorkersComeWithTheFirstSharedDrawAndGoWithTheDevice) {
     const int before = ThreadsNow();
     ASSERT_GT(before, 0);
-    gfx::test::SetThreads3D(3);
+    gfx::test::SetThreads3D(3, 16);
     // Clears, 2D draws, a 3D draw too small to share and a present start no thread.
     Clear(0xFF102030u);
     device->SetFVF(gfx::kFvfTLVertex);
@@ -138,18 +138,18 @@ TEST_F(SharedDrawTest, WorkersComeWithTheFirstSharedDrawAndGoWithTheDevice) {
     device->Present(nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(ThreadsNow(), before);
     // One thread alone needs no worker.
-    gfx::test::SetThreads3D(1);
+    gfx::test::SetThreads3D(1, 16);
     auto many = Triangles(Boxes(0));
     ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(many.size() / 3), many), gfx::kOk);
     EXPECT_EQ(ThreadsNow(), before);
     // Three threads: the caller and two workers, which stay for the draws after.
-    gfx::test::SetThreads3D(3);
+    gfx::test::SetThreads3D(3, 16);
     ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(many.size() / 3), many), gfx::kOk);
     EXPECT_EQ(ThreadsNow(), before + 2);
     ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(many.size() / 3), many), gfx::kOk);
     EXPECT_EQ(ThreadsNow(), before + 2);
     // Another count replaces them.
-    gfx::test::SetThreads3D(2);
+    gfx::test::SetThreads3D(2, 16);
     ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(many.size() / 3), many), gfx::kOk);
     EXPECT_EQ(ThreadsNow(), before + 1);
     gfx::SafeRelease(device);

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 #include "platform/gfx/pixel_ops.h"
 
 namespace gfx {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/gfx/device_impl.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 #include "platform/gfx/pixel_ops.h"
-#include "platform/gfx/workers3d.h"
 
 namespace gfx {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/gfx/shade3d.h"
+#include "platform/gfx/pipeline3d/shade3d.h"
 
 namespace gfx {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/gfx/shade3d.h"
+#include "platform/gfx/pipeline3d/shade3d.h"
 
 namespace gfx {
 

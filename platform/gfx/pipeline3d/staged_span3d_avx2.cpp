@@ -12,7 +12,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/gfx/shade3d.h"
+#include "platform/gfx/pipeline3d/shade3d.h"
 
 #define KX_AVX2 __attribute__((target("avx2")))
 

@@ -36,6 +36,8 @@ constexpr int kMaxThreads3D = 64;
 // Threads a 3D draw is shared among: KESTRIX_THREADS when it names a number from 1 on, the
 // processors the process may run on otherwise. Read once; tests may override it.
 int Threads3D();
+// Draws of fewer primitives are drawn on the calling thread alone (tests may lower it).
+uint32_t MinSharedPrimitives3D();
 
 class Workers3D {
 public:
@@ -78,8 +80,9 @@ private:
 };
 
 namespace test {
-// 3D draws on `threads` threads from the next draw on; 0: as Threads3D says.
-void SetThreads3D(int threads);
+// 3D draws on `threads` threads from the next draw on, those of at least `minPrimitives`
+// primitives shared among them (0: as many as usual); threads 0: as Threads3D says.
+void SetThreads3D(int threads, uint32_t minPrimitives = 0);
 }  // namespace test
 
 }  // namespace gfx

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 
 namespace gfx {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 
 namespace gfx {
 
@@ -22,9 +22,6 @@ struct CachedVertex {
 thread_local std::vector<CachedVertex> tVertices;
 constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
-// Fewer primitives are drawn on the calling thread alone: handing them out costs more than
-// sharing them saves.
-constexpr uint32_t kMinSharedPrimitives = 16;
 constexpr size_t kMinSharedVertices = 2048;
 
 test::DrawObserver3D gDrawObserver;
@@ -233,7 +230,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     // Draws of some size whose indices use their range well are shared among threads, their
     // vertices processed all at once, up front, in parts.
     const int threads = Threads3D();
-    const bool shared = threads > 1 && cached && span <= size_t(available) && count >= kMinSharedPrimitives;
+    const bool shared = threads > 1 && cached && span <= size_t(available) && count >= MinSharedPrimitives3D();
     // So are simple vertices on one thread (strips, meshes): the assembly below then only
     // looks them up.
     const bool upFront = shared || (cached && vs.simple && span <= size_t(available));

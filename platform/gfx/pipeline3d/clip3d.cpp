@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/gfx/pipeline3d.h"
+#include "platform/gfx/pipeline3d/pipeline3d.h"
 
 namespace gfx {
 

@@ -3,7 +3,7 @@
 // sleeps on the futex behind std::atomic::wait: handing over the next draw then costs no
 // system call.
 
-#include "platform/gfx/workers3d.h"
+#include "platform/gfx/pipeline3d/workers3d.h"
 
 #include <emmintrin.h>
 #include <sched.h>
@@ -18,6 +18,10 @@ namespace gfx {
 namespace {
 
 std::atomic<int> gThreadsOverride{0};
+// Handing a draw out costs some microseconds, more than sharing a few primitives saves;
+// a terrain patch is about 540.
+constexpr uint32_t kMinSharedPrimitives = 256;
+std::atomic<uint32_t> gMinSharedOverride{0};
 
 int ProcessorsAllowed() {
     cpu_set_t set;
@@ -73,6 +77,11 @@ int Threads3D() {
     static const int fromEnvironment = ThreadsFromEnvironment();
     int override = gThreadsOverride.load(std::memory_order_relaxed);
     return override > 0 ? override : fromEnvironment;
+}
+
+uint32_t MinSharedPrimitives3D() {
+    uint32_t override = gMinSharedOverride.load(std::memory_order_relaxed);
+    return override > 0 ? override : kMinSharedPrimitives;
 }
 
 Workers3D::Workers3D(int threads) : threads_(std::clamp(threads, 1, kMaxThreads3D)) {
@@ -134,7 +143,10 @@ void Workers3D::Work() {
 void Workers3DDeleter::operator()(Workers3D* w) const { delete w; }
 
 namespace test {
-void SetThreads3D(int threads) { gThreadsOverride.store(std::max(0, threads), std::memory_order_relaxed); }
+void SetThreads3D(int threads, uint32_t minPrimitives) {
+    gThreadsOverride.store(std::max(0, threads), std::memory_order_relaxed);
+    gMinSharedOverride.store(threads > 0 ? minPrimitives : 0, std::memory_order_relaxed);
+}
 }  // namespace test
 
 }  // namespace gfx
