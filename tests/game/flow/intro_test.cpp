@@ -3,7 +3,6 @@
 #include <map>
 
 #include "game/flow/picture_screen.h"
-#include "game/flow/key_codes.h"
 
 #include "tests/game/flow/flow_fixture.h"
 
