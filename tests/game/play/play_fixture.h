@@ -14,11 +14,6 @@
 
 namespace playtest {
 
-constexpr uint32_t kKeySpace = 32;
-constexpr uint32_t kKeyEscape = 27;
-constexpr uint32_t kKeyLeft = 37;
-constexpr uint32_t kKeyRight = 39;
-
 class PlayFixture : public ::testing::Test {
 protected:
     void SetUp() override;
