@@ -68,11 +68,11 @@ protected:
         tempDir = GetSpecialFolder("tempdir").Text();
         // Time moves only when a test says so; it starts well away from 0, which would
         // read as "not started".
-        StartScriptedRun({}, 0);
+        test::StartScriptedRun({}, 0);
         os::test::AdvanceVirtualClock(int64_t(5000) * 1000000);
     }
     void TearDown() override {
-        EndScriptedRun();
+        test::EndScriptedRun();
         ClosePack();
         EngineFixture::TearDown();
         os::RemovePrivateTempDir();
