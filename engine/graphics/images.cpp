@@ -96,48 +96,6 @@ void DrawFileAtOrigin(const String& name, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-ImageRecord* FindImage(uint32_t handle) {
-    ImageRegistry& reg = Registry();
-    return reg.slots.Find(handle);
-}
-
-gfx::Texture* FrameTexture(const ImageRecord* image, int64_t frame) {
-    if (!image) return nullptr;
-    int64_t index = int64_t(image->firstFrame) + frame;
-    if (index < 0 || index >= int64_t(image->textures.size())) return nullptr;
-    return image->textures[size_t(index)];
-}
-
-bool IsScreenHandle(uint32_t handle) { return handle == kBackBufferHandle || handle == kFrontBufferHandle; }
-
-ImageRecord* NewImageRecord(uint32_t frameCount) {
-    ImageRecord* image = new ImageRecord();
-    image->frameCount = frameCount;
-    image->textures.assign(frameCount, nullptr);
-    return image;
-}
-
-uint32_t FinishNewImage(ImageRecord* image) {
-    if (Registry().autoCenter) {
-        image->hotSpotX = image->width / 2;
-        image->hotSpotY = image->height / 2;
-    }
-    return AddImage(image);
-}
-
-uint32_t AddImage(ImageRecord* image) {
-    return uint32_t(Registry().slots.Add(std::unique_ptr<ImageRecord, ImageDeleter>(image)));
-}
-
-void ImageDeleter::operator()(ImageRecord* image) const { DestroyImage(image); }
-
-void DestroyImage(ImageRecord* image) {
-    if (!image) return;
-    DestroyRenderTarget(image);
-    for (gfx::Texture*& t : image->textures) gfx::SafeRelease(t);
-    delete image;
-}
-
 uint32_t LoadImageFile(const String& name) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(name, bytes)) return 0;
@@ -253,11 +211,6 @@ void ReloadImage(uint32_t handle, const String& name) {
     gfx::Texture*& slot = image->textures[image->currentFrame];
     gfx::SafeRelease(slot);
     gfxutil::CreateTextureFromFile(Device(), name.Text(), &slot);
-}
-
-uint32_t SetImageFrame(uint32_t handle, uint32_t frame) {
-    if (ImageRecord* image = FindImage(handle)) image->currentFrame = frame;
-    return handle;
 }
 
 void SetAutoCenterHotSpot(uint8_t flag) { Registry().autoCenter = flag; }
