@@ -20,10 +20,15 @@ inline void PutLe16(std::vector<uint8_t>& v, uint16_t x) {
 inline void PutLe32(std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
-// Overwrites four bytes already in the buffer (a size or offset known only later).
-inline void SetLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
+// Overwrites bytes already in place (a size or offset known only later, a field in memory).
+inline void StoreLe16(uint8_t* p, uint16_t x) {
+    p[0] = uint8_t(x);
+    p[1] = uint8_t(x >> 8);
 }
+inline void StoreLe32(uint8_t* p, uint32_t x) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(x >> (8 * i));
+}
+inline void SetLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) { StoreLe32(v.data() + at, x); }
 
 // ASCII only: letters outside A-Z and a-z, and every byte above 127, stay as they are.
 inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }

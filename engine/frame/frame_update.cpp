@@ -60,7 +60,7 @@ int32_t UpdateFrame() {
     FrameState& f = gFrame;
     ++f.frameCounter;
     os::CountFrame();
-    RunFrameHook();
+    test::RunFrameHook();
 
     if (!DrainMessages()) return 0;
 

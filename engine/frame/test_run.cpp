@@ -3,6 +3,8 @@
 #include "engine/graphics/graphics_internal.h"
 #include "platform/gfx/device.h"
 
+namespace test {
+
 namespace {
 FrameHook gFrameHook;
 }  // namespace
@@ -32,3 +34,5 @@ bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& heig
     argb.assign(size_t(width) * height, 0u);
     return gfx::test::ReadBackBuffer(device, argb.data(), width, height);
 }
+
+}  // namespace test

@@ -7,6 +7,7 @@
 
 // Whole runs of the engine (or of a screen of the game) in a test: the virtual clock and
 // an input script, a look at any frame, and the back buffer as pixels.
+namespace test {
 
 // Virtual clock on (each clock read advancing it by clockStepNs), the script in place,
 // no frame hook.
@@ -22,3 +23,5 @@ void RunFrameHook();  // UpdateFrame's call
 
 // The device's back buffer as ARGB words, rows top to bottom; false without a device.
 bool ReadBackBuffer(std::vector<uint32_t>& argb, uint32_t& width, uint32_t& height);
+
+}  // namespace test

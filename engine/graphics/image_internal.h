@@ -14,11 +14,6 @@ bool IsScreenHandle(uint32_t handle);
 // Takes the lowest free slot for the record; returns its handle.
 uint32_t AddImage(ImageRecord* image);
 void DestroyImage(ImageRecord* image);
-// Sets up the record's render-target part for its frame-0 texture; false if the texture
-// could not be made even without render-target usage.
-bool CreateRenderTarget(ImageRecord* image, uint32_t width, uint32_t height);
-void BeginRenderTargetDrawing(ImageRecord* image);
-void EndRenderTargetDrawing(ImageRecord* image);
 // One textured quad from (left, top) to (right, bottom) in the current states.
 void DrawTexturedQuad(gfx::Texture* texture, float left, float top, float right, float bottom, float u0, float v0,
                       float du, float dv, uint32_t colour);

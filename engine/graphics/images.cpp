@@ -9,8 +9,8 @@
 #include "engine/graphics/image_drawing.h"
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/pixel_access.h"
+#include "engine/graphics/render_targets.h"
 #include "engine/graphics/scene.h"
-#include "platform/gfxutil/render_to_surface.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
 
@@ -96,96 +96,6 @@ void DrawFileAtOrigin(const String& name, uint32_t width, uint32_t height) {
 
 }  // namespace
 
-ImageRecord* FindImage(uint32_t handle) {
-    ImageRegistry& reg = Registry();
-    return reg.slots.Find(handle);
-}
-
-gfx::Texture* FrameTexture(const ImageRecord* image, int64_t frame) {
-    if (!image) return nullptr;
-    int64_t index = int64_t(image->firstFrame) + frame;
-    if (index < 0 || index >= int64_t(image->textures.size())) return nullptr;
-    return image->textures[size_t(index)];
-}
-
-bool IsScreenHandle(uint32_t handle) { return handle == kBackBufferHandle || handle == kFrontBufferHandle; }
-
-ImageRecord* NewImageRecord(uint32_t frameCount) {
-    ImageRecord* image = new ImageRecord();
-    image->frameCount = frameCount;
-    image->textures.assign(frameCount, nullptr);
-    return image;
-}
-
-uint32_t FinishNewImage(ImageRecord* image) {
-    if (Registry().autoCenter) {
-        image->hotSpotX = image->width / 2;
-        image->hotSpotY = image->height / 2;
-    }
-    return AddImage(image);
-}
-
-uint32_t AddImage(ImageRecord* image) {
-    return uint32_t(Registry().slots.Add(std::unique_ptr<ImageRecord, ImageDeleter>(image)));
-}
-
-void ImageDeleter::operator()(ImageRecord* image) const { DestroyImage(image); }
-
-void DestroyImage(ImageRecord* image) {
-    if (!image) return;
-    if (RenderTargetRecord* rt = image->renderTarget) {
-        gfx::SafeRelease(rt->surface);
-        gfx::SafeRelease(rt->backup);
-        delete rt->renderToSurface;
-        delete rt;
-    }
-    for (gfx::Texture*& t : image->textures) gfx::SafeRelease(t);
-    delete image;
-}
-
-bool CreateRenderTarget(ImageRecord* image, uint32_t width, uint32_t height) {
-    gfx::Device* device = Device();
-    if (!device || image->textures.empty()) return false;
-    if (!image->renderTarget) image->renderTarget = new RenderTargetRecord();
-    RenderTargetRecord* rt = image->renderTarget;
-    gfx::Texture* texture = nullptr;
-    if (gfx::Failed(gfxutil::CreateTexture(device, width, height, 1, gfx::kUsageRenderTarget, gfx::kFormatA8R8G8B8,
-                                           gfx::kPoolDefault, &texture)) &&
-        gfx::Failed(
-            gfxutil::CreateTexture(device, width, height, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolDefault, &texture)))
-        return false;
-    gfx::SafeRelease(image->textures[0]);
-    image->textures[0] = texture;
-    gfx::SafeRelease(rt->surface);
-    texture->GetSurfaceLevel(0, &rt->surface);
-    gfx::SurfaceDesc desc{};
-    rt->surface->GetDesc(&desc);
-    delete rt->renderToSurface;
-    rt->renderToSurface =
-        gfxutil::RenderToSurface::Create(device, desc.width, desc.height, desc.format, true, gfx::kFormatD16);
-    gfx::SafeRelease(rt->backup);
-    device->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format, gfx::kPoolSystemMem, &rt->backup);
-    return true;
-}
-
-void BeginRenderTargetDrawing(ImageRecord* image) {
-    RenderTargetRecord* rt = image ? image->renderTarget : nullptr;
-    if (!rt || !rt->surface || !rt->renderToSurface) return;
-    // The device scene is closed while the target is drawn into; the flag remembers to
-    // reopen it afterwards.
-    if (gGraphics.inScene) Device()->EndScene();
-    rt->renderToSurface->BeginScene(rt->surface, nullptr);
-}
-
-void EndRenderTargetDrawing(ImageRecord* image) {
-    RenderTargetRecord* rt = image ? image->renderTarget : nullptr;
-    if (!rt || !rt->renderToSurface || !rt->renderToSurface->InScene()) return;
-    rt->renderToSurface->EndScene(0);
-    if (gGraphics.inScene) Device()->BeginScene();
-    if (rt->surface && rt->backup)
-        gfxutil::LoadSurfaceFromSurface(rt->backup, nullptr, rt->surface, nullptr, gfxutil::kFilterNone, 0);
-}
-
 uint32_t LoadImageFile(const String& name) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(name, bytes)) return 0;
@@ -222,16 +132,6 @@ uint32_t CreateImage(uint32_t w, uint32_t h, uint32_t n) {
         image->uExtent = float(w) / float(desc.width);
         image->vExtent = float(h) / float(desc.height);
     }
-    return FinishNewImage(image);
-}
-
-uint32_t CreateRenderTargetImage(uint32_t w, uint32_t h) {
-    if (!Device() || w == 0 || h == 0) return 0;
-    ImageRecord* image = NewImageRecord(1);
-    image->width = image->sourceWidth = float(w);
-    image->height = image->sourceHeight = float(h);
-    image->uExtent = image->vExtent = 1.0f;
-    CreateRenderTarget(image, w, h);
     return FinishNewImage(image);
 }
 
@@ -313,34 +213,7 @@ void ReloadImage(uint32_t handle, const String& name) {
     gfxutil::CreateTextureFromFile(Device(), name.Text(), &slot);
 }
 
-uint32_t SetImageFrame(uint32_t handle, uint32_t frame) {
-    if (ImageRecord* image = FindImage(handle)) image->currentFrame = frame;
-    return handle;
-}
-
 void SetAutoCenterHotSpot(uint8_t flag) { Registry().autoCenter = flag; }
 
 uint32_t GetBackBufferHandle() { return kBackBufferHandle; }
 uint32_t GetFrontBufferHandle() { return kFrontBufferHandle; }
-
-void SetRenderTarget(uint32_t handle) {
-    GraphicsState& g = gGraphics;
-    if (IsScreenHandle(handle)) {
-        if (g.renderTargetActive) {
-            EndRenderTargetDrawing(FindImage(g.currentTarget));
-            g.renderTargetActive = 0;
-        }
-        g.currentTarget = kBackBufferHandle;
-        if (g.device) {
-            gfx::Surface* back = nullptr;
-            if (gfx::Succeeded(g.device->GetBackBuffer(0, 0, 0, &back)) && back) g.device->SetRenderTarget(0, back);
-            gfx::SafeRelease(back);
-        }
-        return;
-    }
-    ImageRecord* image = FindImage(handle);
-    if (!image || !image->renderTarget) return;
-    BeginRenderTargetDrawing(image);
-    g.currentTarget = handle;
-    g.renderTargetActive = 1;
-}

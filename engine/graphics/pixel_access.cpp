@@ -10,6 +10,7 @@
 #include "engine/graphics/image_internal.h"
 #include "engine/graphics/images.h"
 #include "engine/graphics/primitives.h"
+#include "engine/graphics/render_targets.h"
 #include "engine/graphics/scene.h"
 #include "platform/bytes.h"
 #include "platform/gfxutil/texture_util.h"

@@ -1,9 +1,8 @@
 #include "engine/pack/pack_mount.h"
 
-#include <cstdio>
-
 #include "engine/pack/pack_state.h"
 #include "engine/pack/resource_pack.h"
+#include "platform/os/last_error.h"
 
 void OpenPack(const String& fileName) {
     if (gPack.current) {
@@ -12,8 +11,7 @@ void OpenPack(const String& fileName) {
     gPack.current = new ResourcePack();
     gPack.current->Open(fileName);
     if (!gPack.current->IsMounted()) {
-        std::fprintf(stderr, "kestrix: cannot mount pack \"%s\": %s\n", fileName.Text(),
-                     gPack.current->OpenError().c_str());
+        os::Warn("cannot mount pack \"%s\": %s", fileName.Text(), gPack.current->OpenError().c_str());
     }
 }
 

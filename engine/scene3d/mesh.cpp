@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string>
 
 #include "engine/graphics/graphics_internal.h"
@@ -16,6 +15,7 @@
 #include "platform/gfxutil/matrix.h"
 #include "platform/gfxutil/mesh_loader.h"
 #include "platform/os/files.h"
+#include "platform/os/last_error.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void LoadSurfaces(Mesh& mesh, const std::string& path, gfxutil::MeshFileFormat f
     std::string why = "cannot be read";
     if (found.empty() || !os::ReadWholeFile(found, bytes) ||
         !gfxutil::LoadMeshFromMemory(bytes.data(), bytes.size(), format, data, &why)) {
-        std::fprintf(stderr, "kestrix: mesh \"%s\": %s\n", path.c_str(), why.c_str());
+        os::Warn("mesh \"%s\": %s", path.c_str(), why.c_str());
         return;
     }
     for (const auto& part : data.parts)

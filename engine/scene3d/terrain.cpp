@@ -1,8 +1,6 @@
 #include "engine/scene3d/terrain_internal.h"
 
 #include <cmath>
-
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +14,7 @@
 #include "platform/gfxutil/matrix.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
+#include "platform/os/last_error.h"
 
 namespace {
 
@@ -86,7 +85,7 @@ gfx::Texture* LoadTerrainTexture(const String& file) {
                                                  gfxutil::kDefault, gfxutil::kDefault, 0, EngineTextureFormat(),
                                                  gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0,
                                                  nullptr, &texture);
-    if (!texture) std::fprintf(stderr, "kestrix: cannot load terrain texture \"%s\"\n", file.Text());
+    if (!texture) os::Warn("cannot load terrain texture \"%s\"", file.Text());
     return texture;
 }
 
@@ -103,21 +102,20 @@ int32_t LoadTerrain(const String& heightFile, const String& lightFile, float sca
     auto t = std::make_unique<Terrain>();
     t->cellSize = scale / 256.0f;
     if (!(t->cellSize > 0) || !std::isfinite(t->cellSize)) {
-        std::fprintf(stderr, "kestrix: terrain scale %g is not a positive size\n", double(scale));
+        os::Warn("terrain scale %g is not a positive size", double(scale));
         return 0;
     }
     std::vector<uint8_t> samples;
     std::string why;
     if (!ReadTerrainMap(heightFile.Text(), kTerrainSize, samples, &why)) {
-        std::fprintf(stderr, "kestrix: height map \"%s\": %s\n", heightFile.Text(), why.c_str());
+        os::Warn("height map \"%s\": %s", heightFile.Text(), why.c_str());
         return 0;
     }
     t->heights.resize(samples.size());
     for (size_t i = 0; i < samples.size(); ++i) t->heights[i] = heightScale * float(samples[i]);
     std::vector<uint8_t> light;
     if (lightFile != "white" && !ReadTerrainMap(lightFile.Text(), kLightMapSize, light, &why)) {
-        std::fprintf(stderr, "kestrix: light map \"%s\": %s; the terrain is drawn unlit\n", lightFile.Text(),
-                     why.c_str());
+        os::Warn("light map \"%s\": %s; the terrain is drawn unlit", lightFile.Text(), why.c_str());
         light.clear();
     }
     return Register(std::move(t), light.empty() ? nullptr : light.data(), heightScale * 512.0f);

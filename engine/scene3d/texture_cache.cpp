@@ -1,6 +1,5 @@
 #include "engine/scene3d/texture_cache.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "engine/graphics/graphics_internal.h"
@@ -8,6 +7,7 @@
 #include "engine/scene3d/scene3d_state.h"
 #include "platform/gfxutil/texture_util.h"
 #include "platform/os/files.h"
+#include "platform/os/last_error.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ gfx::Texture* LoadTexture(const std::string& fileName) {
     std::string path = os::FindExistingPath(fileName);
     std::vector<uint8_t> bytes;
     if (path.empty() || !os::ReadWholeFile(path, bytes)) {
-        std::fprintf(stderr, "kestrix: cannot read texture \"%s\"\n", fileName.c_str());
+        os::Warn("cannot read texture \"%s\"", fileName.c_str());
         return nullptr;
     }
     gfx::Texture* texture = nullptr;
@@ -28,7 +28,7 @@ gfx::Texture* LoadTexture(const std::string& fileName) {
         EngineTextureFormat(), gfx::kPoolManaged, gfxutil::kFilterDefault, gfxutil::kFilterDefault, 0, nullptr,
         &texture);
     if (gfx::Failed(r) || !texture) {
-        std::fprintf(stderr, "kestrix: cannot decode texture \"%s\"\n", fileName.c_str());
+        os::Warn("cannot decode texture \"%s\"", fileName.c_str());
         return nullptr;
     }
     return texture;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/util/util_state.h"
+#include "platform/bytes.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ uint8_t* Field(int bank, int offset, uint32_t width) {
     return b->data.get() + offset;
 }
 
-uint32_t LoadLE(const uint8_t* p, int width) {
-    uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
-
-void StoreLE(uint8_t* p, uint32_t v, int width) {
-    for (int i = 0; i < width; ++i) {
-        p[i] = uint8_t(v >> (8 * i));
-    }
-}
-
 // Bytes from `offset` to the end of the bank, or -1 when offset is outside it.
 int64_t RoomAfter(const Bank& b, int offset) {
     if (offset < 0 || uint32_t(offset) > b.size) {
@@ -47,18 +34,9 @@ int64_t RoomAfter(const Bank& b, int offset) {
 
 void CreateBankList() {}  // the list lives in the engine record; a running one keeps its banks
 
-void FreeBankList() {
-    gUtil.banks.clear();
-    gUtil.banks.shrink_to_fit();
-}
+void FreeBankList() { gUtil.banks.Clear(); }
 
-Bank* FindBank(int bank) {
-    auto& banks = gUtil.banks;
-    if (bank < 1 || size_t(bank) > banks.size()) {
-        return nullptr;
-    }
-    return banks[size_t(bank) - 1].get();
-}
+Bank* FindBank(int bank) { return gUtil.banks.Find(bank); }
 
 int CreateBank(int size) {
     auto bank = std::unique_ptr<Bank>(new (std::nothrow) Bank);
@@ -70,26 +48,14 @@ int CreateBank(int size) {
     if (!bank->data) {
         return 0;
     }
-    auto& banks = gUtil.banks;
-    for (size_t i = 0; i < banks.size(); ++i) {
-        if (!banks[i]) {
-            banks[i] = std::move(bank);
-            return int(i) + 1;
-        }
-    }
     try {
-        banks.push_back(std::move(bank));
+        return gUtil.banks.Add(std::move(bank));
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    return int(banks.size());
 }
 
-void FreeBank(int bank) {
-    if (FindBank(bank)) {
-        gUtil.banks[size_t(bank) - 1].reset();
-    }
-}
+void FreeBank(int bank) { gUtil.banks.Free(bank); }
 
 int GetBankSize(int bank) {
     Bank* b = FindBank(bank);
@@ -135,12 +101,12 @@ int PeekByte(int bank, int offset) {
 
 int PeekShort(int bank, int offset) {
     const uint8_t* p = Field(bank, offset, 2);
-    return p ? int(LoadLE(p, 2)) : 0;
+    return p ? int(bytes::Le16(p)) : 0;
 }
 
 int32_t PeekInt(int bank, int offset) {
     const uint8_t* p = Field(bank, offset, 4);
-    return p ? int32_t(LoadLE(p, 4)) : 0;
+    return p ? int32_t(bytes::Le32(p)) : 0;
 }
 
 float PeekFloat(int bank, int offset) {
@@ -161,13 +127,13 @@ void PokeByte(int bank, int offset, int value) {
 
 void PokeShort(int bank, int offset, int value) {
     if (uint8_t* p = Field(bank, offset, 2)) {
-        StoreLE(p, uint32_t(value), 2);
+        bytes::StoreLe16(p, uint16_t(value));
     }
 }
 
 void PokeInt(int bank, int offset, int32_t value) {
     if (uint8_t* p = Field(bank, offset, 4)) {
-        StoreLE(p, uint32_t(value), 4);
+        bytes::StoreLe32(p, uint32_t(value));
     }
 }
 

@@ -6,36 +6,19 @@
 
 namespace {
 
-StateMachine* FindMachine(int machine) {
-    auto& machines = gUtil.machines;
-    if (machine < 1 || size_t(machine) > machines.size()) {
-        return nullptr;
-    }
-    return machines[size_t(machine) - 1].get();
-}
+StateMachine* FindMachine(int machine) { return gUtil.machines.Find(machine); }
 
 }  // namespace
 
 void CreateStateMachineList() {}  // the list lives in the engine record; a running one is kept
 
-void FreeStateMachineList() {
-    gUtil.machines.clear();
-    gUtil.machines.shrink_to_fit();
-}
+void FreeStateMachineList() { gUtil.machines.Clear(); }
 
 int CreateStateMachine(const char* initialState) {
     try {
         auto machine = std::make_unique<StateMachine>();
         machine->current = initialState;
-        auto& machines = gUtil.machines;
-        for (size_t i = 0; i < machines.size(); ++i) {
-            if (!machines[i]) {
-                machines[i] = std::move(machine);
-                return int(i) + 1;
-            }
-        }
-        machines.push_back(std::move(machine));
-        return int(machines.size());
+        return gUtil.machines.Add(std::move(machine));
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/text/kx_string.h"
+#include "engine/util/handle_slots.h"
 #include "platform/os/directory.h"
 
 // Random generator, file table, memory banks and state machines.
@@ -64,9 +65,9 @@ struct StateMachine {
 
 struct UtilState {
     RandomGenerator random;
-    std::unique_ptr<FileTable> files;          // made at start-up (or on first open)
-    std::vector<std::unique_ptr<Bank>> banks;  // handle h is banks[h - 1]
-    std::vector<std::unique_ptr<StateMachine>> machines;
+    std::unique_ptr<FileTable> files;  // made at start-up (or on first open)
+    HandleSlots<Bank> banks;
+    HandleSlots<StateMachine> machines;
 };
 
 // Reached only by this subsystem's own code; the others call its functions.

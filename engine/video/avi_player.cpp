@@ -7,8 +7,13 @@
 
 AviVideo* OpenAviVideo(const String& fileName, bool deleteOnFree) {
     auto video = std::make_unique<AviVideo>();
-    video->stream = avi::VideoFile::Open(fileName.Text());
-    if (!video->stream) return nullptr;
+    avi::VideoFile::OpenFault fault;
+    video->stream = avi::VideoFile::Open(fileName.Text(), &fault);
+    if (!video->stream) {
+        if (fault == avi::VideoFile::OpenFault::kDecoder)
+            os::Warn("cannot play %s: %s", fileName.Text(), os::LastError().c_str());
+        return nullptr;
+    }
     video->streamInfo = video->stream->Info();
     video->width = video->streamInfo.width;
     video->height = video->streamInfo.height;

@@ -47,7 +47,7 @@ void EnterHighScoreFor(uint32_t score, int32_t waveNumber) {
         DrawEntryFrame();
         result = EditTextLine(w / 2 - GetTextWidth(name) / 2, h / 2 + ScaleY(50), name, kHighScoreNameLength, false);
         EndFrame();
-        WaitFrameTime();
+        WaitGameFrame();
     }
 
     // Escape and Enter both keep a typed name; an empty one is never stored.

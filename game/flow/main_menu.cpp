@@ -171,7 +171,7 @@ void RunMainMenu() {
         if (activate && hovered >= 0 && !Activate(hovered)) running = false;
         EndFrame();
         if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
-        WaitFrameTime();
+        WaitGameFrame();
     }
     FreeMenu(assets);
 }

@@ -76,7 +76,7 @@ void RunOutro() {
         SetDrawColorValue(0xFF000000u);
         DrawRectangle(0, 0, static_cast<int32_t>(w), ScaleY(12), 1);
         EndFrame();
-        WaitFrameTime();
+        WaitGameFrame();
         roll.scrollY -= kScrollPerFrame;
         if (CreditRollEnded(roll)) break;
     }

@@ -30,7 +30,7 @@ void UpdateDiving(Enemy& e) {
         e.entering = 1;
         return;
     }
-    const int32_t w = ScreenW();
+    const int32_t w = SignedScreenWidth();
     e.frame = code;
     e.x += kDirectionDx[code];
     e.y += kDirectionDy[code];
@@ -68,7 +68,7 @@ bool UpdateMarching(Enemy& e) {
     bool edge = false;
     if (e.direction == 0) {
         e.x += e.speed;
-        edge = e.x > ScreenW();
+        edge = e.x > SignedScreenWidth();
     } else {
         e.x -= e.speed;
         edge = e.x < 0;

@@ -92,7 +92,7 @@ namespace {
 void ShowGameOver() {
     FlushKeys();
     FlushMouseButtons();
-    const int32_t w = ScreenW(), h = ScreenH();
+    const int32_t w = SignedScreenWidth(), h = SignedScreenHeight();
     while (UpdateFrame() && GetKeyChar() == 0 && !IsMouseButtonReleased(kMouseLeft) &&
            !IsJoystickButtonReleased(kJoystickButton1, 0)) {
         SetDrawColor(255, 255, 255, 255);
@@ -167,7 +167,7 @@ void RunGame() {
         EndFrame();
         if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         gGame.attackClock += 1;
-        WaitFrameTime();
+        WaitGameFrame();
     }
     EndGame();
 }

@@ -7,5 +7,5 @@ GameAssets gAssets;
 GameFonts gFonts;
 ScreenSounds gScreenSounds;
 
-int32_t ScreenW() { return static_cast<int32_t>(GetScreenWidth()); }
-int32_t ScreenH() { return static_cast<int32_t>(GetScreenHeight()); }
+int32_t SignedScreenWidth() { return static_cast<int32_t>(GetScreenWidth()); }
+int32_t SignedScreenHeight() { return static_cast<int32_t>(GetScreenHeight()); }

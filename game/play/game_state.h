@@ -77,6 +77,7 @@ struct ScreenSounds {
 
 extern ScreenSounds gScreenSounds;
 
-// Screen size of the running mode.
-int32_t ScreenW();
-int32_t ScreenH();
+// Screen size of the running mode, signed for the game's coordinate arithmetic (the
+// engine's GetScreenWidth/GetScreenHeight are unsigned).
+int32_t SignedScreenWidth();
+int32_t SignedScreenHeight();

@@ -8,7 +8,7 @@ namespace {
 void DrawLives() {
     const int32_t iconW = GetImageWidth(gAssets.lifeIcon), iconH = GetImageHeight(gAssets.lifeIcon);
     for (int32_t i = 0; i < gGame.lives; ++i)
-        DrawImage(gAssets.lifeIcon, ScaleX(210) + i * iconW, ScreenH() - iconH, 0);
+        DrawImage(gAssets.lifeIcon, ScaleX(210) + i * iconW, SignedScreenHeight() - iconH, 0);
 }
 
 void DrawChargeMeter() {
@@ -52,7 +52,7 @@ void DrawHud() {
     SetTextureFilter(1);
     DrawLives();
     SetTextureFilter(0);
-    DrawText(ScreenW() / 2, ScaleY(229), String("Score: ") + UIntToStr(gGame.score), 1, 0);
+    DrawText(SignedScreenWidth() / 2, ScaleY(229), String("Score: ") + UIntToStr(gGame.score), 1, 0);
     DrawChargeMeter();
     SetTextureFilter(1);
     SetDrawColor(0, 255, 0, 255);

@@ -37,7 +37,7 @@ bool Animate(Mothership& m) {
 }
 
 void LeaveIfOffScreen(Mothership& m) {
-    if (m.x > ScreenW() || m.x < 0) m.state = kMotherAbsent;
+    if (m.x > SignedScreenWidth() || m.x < 0) m.state = kMotherAbsent;
 }
 
 void UpdateCruising(Mothership& m) {
@@ -89,7 +89,7 @@ void TrySpawnMothership() {
     } else {
         m.baseFrame = kCruiseLeft;
         m.speed = -(4 + static_cast<int32_t>(Random32() % 2));
-        m.x = ScreenW();
+        m.x = SignedScreenWidth();
     }
     // frameDelay and delayCounter carry over from the previous ship.
     m.frame = 0;

@@ -38,8 +38,8 @@ void ResetPlayer() {
 
     Player& p = g.player;
     p = Player{};
-    p.x = ScreenW() / 2;
-    p.y = ScreenH() - GetImageHeight(gAssets.playerSheet) - ScaleY(5);
+    p.x = SignedScreenWidth() / 2;
+    p.y = SignedScreenHeight() - GetImageHeight(gAssets.playerSheet) - ScaleY(5);
 
     gAssets.particleImage = LoadPackImage("ZV_explosion1.dds");
     gAssets.particleSheet = LoadPackSpriteSheet("ZV_explosion2.png", 16, 16, 0, 8);
@@ -56,8 +56,8 @@ bool MoveAndFirePlayer() {
     const int32_t half = GetImageWidth(gAssets.playerSheet) / 2;
     if (p.x < half)
         p.x = half;
-    else if (p.x > ScreenW() - half)
-        p.x = ScreenW() - half;
+    else if (p.x > SignedScreenWidth() - half)
+        p.x = SignedScreenWidth() - half;
 
     if (FireRequested() && p.fireState == kFireReady && g.charge > 0) {
         p.fireState = kFireFired;

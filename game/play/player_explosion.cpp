@@ -59,7 +59,7 @@ void ExplodePlayer() {
 }
 
 void UpdatePlayerExplosion() {
-    const int32_t w = ScreenW(), h = ScreenH();
+    const int32_t w = SignedScreenWidth(), h = SignedScreenHeight();
     for (int32_t i = 0; i < kParticleCount; ++i) {
         MoveParticle(gParticlesA[i], w, h);
         MoveParticle(gParticlesB[i], w, h);

@@ -71,7 +71,7 @@ void DestroyPlayer() {
 }  // namespace
 
 void UpdateShots() {
-    const int32_t w = ScreenW(), h = ScreenH();
+    const int32_t w = SignedScreenWidth(), h = SignedScreenHeight();
     for (Shot& s : gShots) {
         if (!s.active) continue;
         s.x += s.dx;

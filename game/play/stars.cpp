@@ -14,7 +14,7 @@ constexpr int32_t kFastStarSpeed = 4;
 }  // namespace
 
 void InitStars() {
-    const uint32_t w = static_cast<uint32_t>(ScreenW()), h = static_cast<uint32_t>(ScreenH());
+    const uint32_t w = static_cast<uint32_t>(SignedScreenWidth()), h = static_cast<uint32_t>(SignedScreenHeight());
     for (Star& s : gStars) {
         s.x = static_cast<int32_t>(Random32() % w);
         s.y = static_cast<int32_t>(Random32() % h);
@@ -25,7 +25,7 @@ void InitStars() {
 }
 
 void UpdateStars() {
-    const int32_t h = ScreenH();
+    const int32_t h = SignedScreenHeight();
     for (Star& s : gStars) {
         s.y += s.kind == 1 ? kSlowStarSpeed : kFastStarSpeed;
         if (s.y > h)

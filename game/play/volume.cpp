@@ -50,7 +50,7 @@ void UpdateVolumeOverlay(int32_t& timer) {
         timer = kOverlayFrames;
     }
     if (timer <= 0) return;
-    const int32_t w = ScreenW();
+    const int32_t w = SignedScreenWidth();
     const int32_t x = w - ScaleX(100) - ScaleX(5), y = ScaleY(5);
     const int32_t percent = VolumePercent(volume);
     SetDrawColor(255, 0, 0, 255);

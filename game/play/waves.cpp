@@ -68,7 +68,8 @@ void DrawIntroFrame(uint32_t newBackground, int32_t alpha, int32_t& overlayTimer
 
     SetTextureFilter(0);
     SetDrawColor(255, 255, 255, 255);
-    DrawText(ScreenW() / 2, ScreenH() / 2, String("W A V E   ") + IntToStr(gGame.waveNumber + 1), 1, 1);
+    DrawText(SignedScreenWidth() / 2, SignedScreenHeight() / 2, String("W A V E   ") + IntToStr(gGame.waveNumber + 1),
+             1, 1);
     SetImageAlpha(gAssets.enemySheet, 255);
     DrawHud();
     UpdateVolumeOverlay(overlayTimer);
@@ -89,7 +90,7 @@ void SetUpWave() {
 
 void PlayWaveIntro() {
     gGame.charge = 100;
-    gGame.player.x = ScreenW() / 2;
+    gGame.player.x = SignedScreenWidth() / 2;
     gGame.player.frame = 0;
 
     const bool backgroundChange = gGame.waveNumber != 0 && gGame.waveNumber % 3 == 0 && !gGame.waveRestart;
@@ -102,7 +103,7 @@ void PlayWaveIntro() {
         if (IsKeyHit(kKeyF12)) SaveScreenshot(PlayerFilePath("sshot"));
         DrawIntroFrame(newBackground, 4 * k, overlayTimer);
         EndFrame();
-        WaitFrameTime();
+        WaitGameFrame();
     }
 
     if (backgroundChange) {

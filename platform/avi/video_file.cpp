@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/avi/decoder_location.h"
@@ -46,7 +45,10 @@ int MakeSharedFrameBuffer() {
 
 }  // namespace
 
-std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path) {
+std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path, OpenFault* fault) {
+    OpenFault ignored;
+    if (!fault) fault = &ignored;
+    *fault = OpenFault::kFile;
     std::string existing = os::FindExistingPath(path);
     if (existing.empty()) {
         os::SetLastError("no such file: " + path);
@@ -56,8 +58,8 @@ std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path) {
     if (program.empty() || access(program.c_str(), X_OK) != 0) {
         std::string why =
             "the video decoder program " + (program.empty() ? std::string(kDecoderProgram) : program) + " is missing";
-        std::fprintf(stderr, "kestrix: cannot play %s: %s\n", path.c_str(), why.c_str());
         os::SetLastError(why);
+        *fault = OpenFault::kDecoder;
         return nullptr;
     }
     int shared = MakeSharedFrameBuffer();
@@ -76,7 +78,7 @@ std::unique_ptr<VideoFile> VideoFile::Open(const std::string& path) {
     v->decoder_ = DecoderProcess::Start(program, existing, kDecoderSocketFd, shared, kDecoderFrameFd);
     close(shared);
     if (!v->decoder_) {
-        std::fprintf(stderr, "kestrix: cannot play %s: %s\n", path.c_str(), os::LastError().c_str());
+        *fault = OpenFault::kDecoder;
         return nullptr;
     }
     DecoderReply reply;

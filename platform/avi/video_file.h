@@ -23,10 +23,14 @@ pid_t DecoderPid(const VideoFile& video);
 
 class VideoFile {
 public:
+    // Why Open gave null: this file, or the decoder program, without which no video plays
+    // (worth a warning from the caller).
+    enum class OpenFault { kFile, kDecoder };
+
     // The video at `path` (letter case as the platform's file opening matches it); null
-    // when the file is no playable AVI, or the decoder program cannot be found or started
-    // (said on standard error too, since no video can play then).
-    static std::unique_ptr<VideoFile> Open(const std::string& path);
+    // when the file is no playable AVI, or the decoder program cannot be found or started,
+    // with the reason in os::LastError and, when asked, which of the two in `fault`.
+    static std::unique_ptr<VideoFile> Open(const std::string& path, OpenFault* fault = nullptr);
     ~VideoFile();
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace gfxutil {
 namespace {
 
@@ -75,20 +77,16 @@ std::string CheckTextX(const uint8_t* p, size_t size) {
     return "";
 }
 
-uint32_t Le32At(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Walks the binary token stream: every counted token must fit in the bytes left.
 std::string CheckBinaryX(const uint8_t* p, size_t size) {
     const size_t floatSize = std::memcmp(p + 12, "0064", 4) == 0 ? 8 : 4;
     size_t i = 16;
     while (i + 2 <= size) {
-        const uint16_t token = uint16_t(p[i] | p[i + 1] << 8);
+        const uint16_t token = bytes::Le16(p + i);
         i += 2;
         auto count = [&](size_t elementSize, uint64_t& n) {
             if (i + 4 > size) return false;
-            n = Le32At(p + i);
+            n = bytes::Le32(p + i);
             i += 4;
             return n <= (size - i) / elementSize;
         };
@@ -104,7 +102,7 @@ std::string CheckBinaryX(const uint8_t* p, size_t size) {
             break;
         case 3:  // integer
             if (i + 4 > size) return "cut off inside an integer";
-            if (HostileInteger(Le32At(p + i), size)) return "a count larger than the file";
+            if (HostileInteger(bytes::Le32(p + i), size)) return "a count larger than the file";
             i += 4;
             break;
         case 5:  // GUID
@@ -113,7 +111,7 @@ std::string CheckBinaryX(const uint8_t* p, size_t size) {
         case 6:  // integer list
             if (!count(4, n)) return "an integer list past the end of the file";
             for (uint64_t k = 0; k < n; ++k, i += 4)
-                if (HostileInteger(Le32At(p + i), size)) return "a count larger than the file";
+                if (HostileInteger(bytes::Le32(p + i), size)) return "a count larger than the file";
             break;
         case 7:  // float list
             if (!count(floatSize, n)) return "a float list past the end of the file";

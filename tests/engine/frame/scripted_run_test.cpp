@@ -28,7 +28,7 @@ int RunPacedLoop() {
 }
 
 TEST(ScriptedRun, WholeLoopRunsDeterministicallyAndShowsEachFrame) {
-    StartScriptedRun({});
+    test::StartScriptedRun({});
     gEngine.frame.active = 1;
     SetGraphicMode(800, 600, 32, 2);
     uint64_t first = os::FrameNumber() + 1;
@@ -36,10 +36,10 @@ TEST(ScriptedRun, WholeLoopRunsDeterministicallyAndShowsEachFrame) {
 
     uint32_t seenAtFive = 0;
     uint32_t width = 0, height = 0;
-    SetFrameHook([&](uint64_t frame) {
+    test::SetFrameHook([&](uint64_t frame) {
         if (frame != first + 5) return;
         std::vector<uint32_t> pixels;
-        ASSERT_TRUE(ReadBackBuffer(pixels, width, height));
+        ASSERT_TRUE(test::ReadBackBuffer(pixels, width, height));
         seenAtFive = pixels[size_t(height / 2) * width + width / 2];
     });
     int64_t startNs = os::test::VirtualNanoseconds();
@@ -54,13 +54,13 @@ TEST(ScriptedRun, WholeLoopRunsDeterministicallyAndShowsEachFrame) {
 
     ShutdownEngine();
     DestroyDXWindow();
-    EndScriptedRun();
+    test::EndScriptedRun();
 }
 
 TEST(ScriptedRun, BackBufferNeedsADevice) {
     std::vector<uint32_t> pixels;
     uint32_t w = 1, h = 1;
-    EXPECT_FALSE(ReadBackBuffer(pixels, w, h));
+    EXPECT_FALSE(test::ReadBackBuffer(pixels, w, h));
     EXPECT_EQ(w, 0u);
 }
 

@@ -17,6 +17,7 @@
 #include "engine/pack/pack_writer.h"
 #include "engine/pack/resource_pack.h"
 #include "engine/video/video_list.h"
+#include "platform/avi/video_file.h"
 #include "platform/os/temp_dir.h"
 #include "platform/os/test_seam.h"
 #include "tests/engine/video/video_files.h"
@@ -67,11 +68,11 @@ protected:
         tempDir = GetSpecialFolder("tempdir").Text();
         // Time moves only when a test says so; it starts well away from 0, which would
         // read as "not started".
-        StartScriptedRun({}, 0);
+        test::StartScriptedRun({}, 0);
         os::test::AdvanceVirtualClock(int64_t(5000) * 1000000);
     }
     void TearDown() override {
-        EndScriptedRun();
+        test::EndScriptedRun();
         ClosePack();
         EngineFixture::TearDown();
         os::RemovePrivateTempDir();
@@ -316,6 +317,25 @@ TEST_F(VideoTest, FilesThatPlayNothingAreRefusedAndUnknownHandlesDoNothing) {
         FreeVideo(handle);
     }
     EXPECT_EQ(GetImageWidth(picture), 8);  // FreeVideo left the plain image alone
+}
+
+// Without the decoder program no video can play: the game's maker hears of it once per
+// load. A file that is no video is refused quietly.
+TEST_F(VideoTest, AMissingDecoderProgramIsWarnedOfAndABadFileIsNot) {
+    if (!videotest::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string clip = dir.file("clip.avi");
+    ASSERT_TRUE(videotest::MakeAvi(clip, 32, 32, 4, 10, "-c:v mjpeg"));
+    avi::test::SetDecoderProgram(dir.file("no-such-decoder"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadVideo(clip.c_str(), false), 0u);
+    std::string said = testing::internal::GetCapturedStderr();
+    avi::test::SetDecoderProgram("");
+    EXPECT_EQ(said, "kestrix: cannot play " + clip + ": the video decoder program " + dir.file("no-such-decoder") +
+                        " is missing\n");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadVideo(Save("junk.avi", Bytes{'n', 'o', 't'}).c_str(), false), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(VideoTest, PackVideosLeaveNoFileBehindOnceFreed) {

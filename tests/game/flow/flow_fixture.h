@@ -58,7 +58,7 @@ protected:
         start_ = os::FrameNumber();
     }
     void TearDown() override {
-        SetFrameHook(nullptr);
+        test::SetFrameHook(nullptr);
         ClosePack();
         EngineFixture::TearDown();
     }
@@ -71,7 +71,7 @@ protected:
     uint64_t Frame() const { return os::FrameNumber() - start_; }
     void OnFrame(std::function<void(uint64_t frame)> hook) {
         const uint64_t start = start_;
-        SetFrameHook([hook, start](uint64_t frame) { hook(frame - start); });
+        test::SetFrameHook([hook, start](uint64_t frame) { hook(frame - start); });
     }
 
     kxtest::TempDir dir_{true};

@@ -17,7 +17,7 @@ protected:
         std::vector<std::pair<int32_t, int32_t>> cursor;
         OnFrame([&cursor](uint64_t) { cursor.emplace_back(GetMouseX(), GetMouseY()); });
         RunMainMenu();
-        SetFrameHook(nullptr);
+        test::SetFrameHook(nullptr);
         return cursor;
     }
 };

@@ -86,11 +86,11 @@ TEST(PlayerFolder, HighScoresAndScreenshotsOfAWholeRunGoThere) {
     Append(script, Tap(20, 123));  // F12 in the menu
     Append(script, Tap(30, 27));   // Escape: the closing credits
     Append(script, Tap(60, 32));   // and their end
-    StartScriptedRun(script);
+    test::StartScriptedRun(script);
     char name[] = "zelvorin";
     char* argv[] = {name, nullptr};
     const int exitCode = KestrixMain(1, argv, GameMain);
-    EndScriptedRun();
+    test::EndScriptedRun();
     SetPlayerFolder("");
 
     EXPECT_EQ(exitCode, 0);

@@ -54,14 +54,14 @@ TEST(WholeProgram, FromIntroToCredits) {
     Append(script, Tap(141, kDown));
     Append(script, Tap(144, kEnter));  // exit: the closing credits roll
     Append(script, Tap(200, kSpace));  // and end
-    StartScriptedRun(script);
+    test::StartScriptedRun(script);
     uint64_t lastFrame = 0;
-    SetFrameHook([&lastFrame](uint64_t frame) { lastFrame = frame; });
+    test::SetFrameHook([&lastFrame](uint64_t frame) { lastFrame = frame; });
     char name[] = "zelvorin";
     char* argv[] = {name, nullptr};
     const int exitCode = KestrixMain(1, argv, GameMain);
-    SetFrameHook(nullptr);
-    EndScriptedRun();
+    test::SetFrameHook(nullptr);
+    test::EndScriptedRun();
 
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(lastFrame, 200u) << "each key closed the screen it was meant for";

@@ -49,7 +49,7 @@ void PlayFixture::SetUp() {
     gMarchDirection = 0;
     gFire = FireState{};
     SeedRandom(1234);
-    SetFrameHook([](uint64_t frame) {
+    test::SetFrameHook([](uint64_t frame) {
         if (!gClosing) return;
         // The game-over screen draws once; the second frame update sees it and closes.
         if (++gClosingCalls < 2) return;
@@ -61,7 +61,7 @@ void PlayFixture::SetUp() {
 void PlayFixture::TearDown() {
     if (started_) EndGame();
     SetGameFrameObserver(nullptr);
-    SetFrameHook(nullptr);
+    test::SetFrameHook(nullptr);
     gOnPass = nullptr;
     gClosing = false;
     ClosePack();

@@ -103,14 +103,23 @@ TEST_F(VideoFileTest, FilesThatAreNoAviAreRefusedWithTheDecodersReason) {
     EXPECT_TRUE(videotest::NoChildProcessLeft());
 }
 
-TEST_F(VideoFileTest, AMissingDecoderProgramIsSaidOnStandardError) {
+// The platform only records why; warning is its caller's. A missing decoder is told apart
+// from a file that is no video, since then no video can play.
+TEST_F(VideoFileTest, AMissingDecoderProgramIsRecordedAsTheDecoderFaultAndNotPrinted) {
     std::string path = Clip();
     avi::test::SetDecoderProgram(dir.file("no-such-decoder"));
+    auto fault = avi::VideoFile::OpenFault::kFile;
+    os::ClearLastError();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(avi::VideoFile::Open(path));
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("no-such-decoder is missing"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(avi::VideoFile::Open(path, &fault));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(fault, avi::VideoFile::OpenFault::kDecoder);
+    EXPECT_NE(os::LastError().find("no-such-decoder is missing"), std::string::npos) << os::LastError();
+
+    avi::test::SetDecoderProgram("");
+    fault = avi::VideoFile::OpenFault::kDecoder;
+    EXPECT_FALSE(avi::VideoFile::Open(dir.file("missing.avi"), &fault));
+    EXPECT_EQ(fault, avi::VideoFile::OpenFault::kFile);
 }
 
 // Decoders that never answer, crash, or answer out of shape: the open is refused within
