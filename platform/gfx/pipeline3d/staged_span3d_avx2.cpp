@@ -385,83 +385,65 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
     return _mm256_cvtsi256_si32(_mm256_permutevar8x32_epi32(v, _mm256_set1_epi32(j)));
 }
 
-// Shades the waiting pixels and empties the queue. Written into the queueing loop where
-// groups fill (most of them), saving a call per group; ShadeQueue below for the rest.
-[[gnu::always_inline]] KX_AVX2 inline void ShadeGroup(PixelQueue& q) {
-    const int count = q.count;
-    if (count == 0) return;
-    const Setup3D& setup = *q.setup;
-    const SpanPlan& plan = setup.plan;
-    const SpanPlan::StagePlan* stages = plan.stages;
-    const bool test = plan.test, write = plan.write;
+// The stages of ShadeGroup, each inlined into it.
+
+// Depth values of the eight pixels, as the depth buffer holds them.
+[[gnu::always_inline]] KX_AVX2 inline __m256i DepthValues(__m256 z) {
     const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps(), depthScale = _mm256_set1_ps(65535.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
-    const uint32_t rowStarts = q.rowStarts;
-    q.count = 0;
-    q.rowStarts = 0;
-    __m256 zquv8[4], uv18[4], colour8[4];  // z, q, U, V; U1, V1; b, g, r, a
-    Transpose(q.values, &PixelQueue::Values::zquv, zquv8);
-    __m256i zi = _mm256_cvttps_epi32(
-        _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(zquv8[0], zero), one), depthScale), half));
-    const int queued = (1 << count) - 1;
-    int drawn = queued;
-    if (test) {
-        __m256i stored;
-        const uint16_t* depth = q.depth;
-        const __m256i at = q.depthAt;
-        if (count == 8 && (rowStarts >> 1) == 0) {
-            // One run of pixels side by side: one load.
-            stored = _mm256_cvtepu16_epi32(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + _mm256_cvtsi256_si32(at))));
-        } else if (count == 8) {
-            stored = _mm256_setr_epi32(depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)],
-                                       depth[_mm256_extract_epi32(at, 2)], depth[_mm256_extract_epi32(at, 3)],
-                                       depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
-                                       depth[_mm256_extract_epi32(at, 6)], depth[_mm256_extract_epi32(at, 7)]);
-        } else {
-            alignas(32) int32_t part[8] = {};
-            for (int j = 0; j < count; ++j) part[j] = depth[LaneOf(at, j)];
-            stored = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
-        }
-        __m256i pass = DepthPasses8(setup.depthFunc, zi, stored);
-        drawn &= _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+    return _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(z, zero), one), depthScale), half));
+}
+
+// The queued pixels passing the depth test, a bit each.
+[[gnu::always_inline]] KX_AVX2 inline int DepthTest(const PixelQueue& q, uint32_t depthFunc, int count,
+                                                    uint32_t rowStarts, __m256i zi) {
+    __m256i stored;
+    const uint16_t* depth = q.depth;
+    const __m256i at = q.depthAt;
+    if (count == 8 && (rowStarts >> 1) == 0) {
+        // One run of pixels side by side: one load.
+        stored =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + _mm256_cvtsi256_si32(at))));
+    } else if (count == 8) {
+        stored = _mm256_setr_epi32(depth[_mm256_extract_epi32(at, 0)], depth[_mm256_extract_epi32(at, 1)],
+                                   depth[_mm256_extract_epi32(at, 2)], depth[_mm256_extract_epi32(at, 3)],
+                                   depth[_mm256_extract_epi32(at, 4)], depth[_mm256_extract_epi32(at, 5)],
+                                   depth[_mm256_extract_epi32(at, 6)], depth[_mm256_extract_epi32(at, 7)]);
+    } else {
+        alignas(32) int32_t part[8] = {};
+        for (int j = 0; j < count; ++j) part[j] = depth[LaneOf(at, j)];
+        stored = _mm256_load_si256(reinterpret_cast<const __m256i*>(part));
     }
-    // As in the general span: along each row, footprints at the first drawn pixel, then at
-    // the first drawn pixel four or more pixels after the last; pixels in between keep
-    // the levels last picked in their row.
-    // Four pixels at a time from a table (lanes past the count are neither drawn nor row
-    // starts; the age they leave matters not, as the next pixel after a group cut short
-    // starts a row).
-    auto refreshesOf = [&](int bits, int* age) {
-        const uint8_t first = kRefreshes[(q.age - 1) << 8 | (rowStarts & 15) << 4 | (bits & 15)];
-        const uint8_t second = kRefreshes[(first >> 4) << 8 | (rowStarts >> 4) << 4 | bits >> 4];
-        *age = (second >> 4) + 1;
-        return (first & 15) | (second & 15) << 4;
-    };
-    // Worked out as if every queued pixel passed the depth test, as nearly all do, so that
-    // the levels and texels need not wait for the depth reads; again where some failed.
-    int age;
-    int refresh = refreshesOf(queued, &age);
-    if (drawn != queued) [[unlikely]] {
-        refresh = refreshesOf(drawn, &age);
-        if (drawn == 0) {
-            q.age = age;
-            return;
-        }
-    }
-    q.age = age;
-    Transpose(q.values, &PixelQueue::Values::uv1, uv18);
-    Transpose(q.values, &PixelQueue::Values::colour, colour8);
-    const __m256 w = _mm256_div_ps(one, zquv8[1]);
-    const Uv8 uv[2] = {MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w)),
-                       MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
+    __m256i pass = DepthPasses8(depthFunc, zi, stored);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(pass));
+}
+
+// As in the general span: along each row, footprints at the first drawn pixel, then at
+// the first drawn pixel four or more pixels after the last; pixels in between keep
+// the levels last picked in their row.
+// Four pixels at a time from a table (lanes past the count are neither drawn nor row
+// starts; the age they leave matters not, as the next pixel after a group cut short
+// starts a row). Returns the refresh bits and sets the age left.
+[[gnu::always_inline]] inline int Refreshes(int ageIn, uint32_t rowStarts, int bits, int* age) {
+    const uint8_t first = kRefreshes[(ageIn - 1) << 8 | (rowStarts & 15) << 4 | (bits & 15)];
+    const uint8_t second = kRefreshes[(first >> 4) << 8 | (rowStarts >> 4) << 4 | bits >> 4];
+    *age = (second >> 4) + 1;
+    return (first & 15) | (second & 15) << 4;
+}
+
+// Each pixel's entries of the stages' level tables, picked where the footprints are
+// refreshed and carried along the rows from there; `index` comes in holding the levels
+// carried in from the group before.
+[[gnu::always_inline]] KX_AVX2 inline void RefreshLevels(const PixelQueue& q, int count, int refresh,
+                                                         const Uv8 (&uv)[2], __m256 w, __m256i (&index)[2]) {
+    const Setup3D& setup = *q.setup;
+    const SpanPlan::StagePlan* stages = setup.plan.stages;
     // The pixel whose footprint each pixel takes: the last refresh at or before it, its
     // bit's position read from the exponent of the refresh bits up to it as a float. None
     // there: the levels carried in.
     const __m256i upTo = _mm256_and_si256(_mm256_set1_epi32(refresh), _mm256_setr_epi32(1, 3, 7, 15, 31, 63, 127, 255));
     const __m256i carriedIn = _mm256_cmpeq_epi32(upTo, _mm256_setzero_si256());
-    const int32_t guess[2] = {q.level[0], q.level[1]};
-    __m256i index[2] = {_mm256_set1_epi32(guess[0]), _mm256_set1_epi32(guess[1])};
     if (refresh && q.paired && __builtin_popcount(uint32_t(refresh)) <= 4) {
         // Both stages at once: the refreshing pixels gathered into lanes 0 to 3 for the
         // first stage and again into 4 to 7 for the second; each pixel takes the lane of its
@@ -485,16 +467,15 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
         const __m256 m2 = Footprints(planes, byStage(uv[0].u, uv[1].u), byStage(uv[0].v, uv[1].v),
                                      _mm256_permutevar8x32_ps(w, lanes), q.pairedSizeU, q.pairedSizeV);
         const __m256i picked = LevelIndices(q.pairedRange, m2);
-        const __m256i rank =
-            _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int32_t(kRefreshRanks[refresh])),
-                                               _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
-                             _mm256_set1_epi32(3));
+        const __m256i rank = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int32_t(kRefreshRanks[refresh])),
+                                                                _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28)),
+                                              _mm256_set1_epi32(3));
         index[0] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, rank), index[0], carriedIn);
         index[1] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, _mm256_add_epi32(rank, _mm256_set1_epi32(4))),
                                       index[1], carriedIn);
     } else if (refresh && (q.lod[0] || q.lod[1])) {
-        const __m256i source = _mm256_sub_epi32(
-            _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23), _mm256_set1_epi32(127));
+        const __m256i source = _mm256_sub_epi32(_mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(upTo)), 23),
+                                                _mm256_set1_epi32(127));
         auto plane = [&](int k) KX_AVX2 { return _mm256_permutevar8x32_ps(q.planes[k], q.slots); };
         for (int s = 0; s < 2; ++s) {
             if (!q.lod[s]) continue;
@@ -519,9 +500,11 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
             index[s] = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(picked, source), index[s], carriedIn);
         }
     }
-    q.level[0] = _mm256_extract_epi32(index[0], 7);
-    q.level[1] = _mm256_extract_epi32(index[1], 7);
-    // Channel() of the four diffuse channels, packed into ARGB pixels.
+}
+
+// Channel() of the four diffuse channels (b, g, r, a), widened from ARGB pixels.
+[[gnu::always_inline]] KX_AVX2 inline Wide DiffuseColours(const __m256 (&colour8)[4], __m256 w) {
+    const __m256 half = _mm256_set1_ps(0.5f);
     const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
                                                 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m256i cb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[0], w), half));
@@ -529,16 +512,22 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
     __m256i cr = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[2], w), half));
     __m256i ca = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(colour8[3], w), half));
     __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(cb, cg), _mm256_packs_epi32(cr, ca));
-    const Wide diffuse = Widen(_mm256_shuffle_epi8(planar, interleave));
-    // Pixels failing the depth test are sampled too (their levels are as valid), and left
-    // unwritten.
-    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], queued, guess[0]);
-    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], queued, guess[1]);
-    const bool secondByDiffuse = stages[1].byDiffuse;
+    return Widen(_mm256_shuffle_epi8(planar, interleave));
+}
+
+// The two stages' texels modulating the colour before each: ARGB pixels.
+[[gnu::always_inline]] KX_AVX2 inline __m256i Combine(const Wide& tex0, const Wide& tex1, const Wide& diffuse,
+                                                      bool secondByDiffuse) {
     Wide current = {Mul8y(tex0.lo, diffuse.lo), Mul8y(tex0.hi, diffuse.hi)};
     current = {Mul8y(tex1.lo, secondByDiffuse ? diffuse.lo : current.lo),
                Mul8y(tex1.hi, secondByDiffuse ? diffuse.hi : current.hi)};
-    const __m256i result = _mm256_packus_epi16(current.lo, current.hi);
+    return _mm256_packus_epi16(current.lo, current.hi);
+}
+
+// Stores (or blends in place) the drawn pixels and their depths.
+[[gnu::always_inline]] KX_AVX2 inline void WritePixels(const PixelQueue& q, const SpanPlan& plan, uint32_t rowStarts,
+                                                       int drawn, __m256i result, __m256i zi) {
+    const bool write = plan.write;
     // Blending in place: opaque pixels blend to themselves, so only groups with some
     // translucent pixel take the blender.
     const __m256i alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
@@ -582,6 +571,54 @@ KX_AVX2 inline int32_t LaneOf(__m256i v, int j) {
         else
             *pixel = out[j];
     }
+}
+
+// Shades the waiting pixels and empties the queue. Written into the queueing loop where
+// groups fill (most of them), saving a call per group; ShadeQueue below for the rest.
+[[gnu::always_inline]] KX_AVX2 inline void ShadeGroup(PixelQueue& q) {
+    const int count = q.count;
+    if (count == 0) return;
+    const Setup3D& setup = *q.setup;
+    const SpanPlan& plan = setup.plan;
+    const SpanPlan::StagePlan* stages = plan.stages;
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const uint32_t rowStarts = q.rowStarts;
+    q.count = 0;
+    q.rowStarts = 0;
+    __m256 zquv8[4], uv18[4], colour8[4];  // z, q, U, V; U1, V1; b, g, r, a
+    Transpose(q.values, &PixelQueue::Values::zquv, zquv8);
+    const __m256i zi = DepthValues(zquv8[0]);
+    const int queued = (1 << count) - 1;
+    int drawn = queued;
+    if (plan.test) drawn &= DepthTest(q, setup.depthFunc, count, rowStarts, zi);
+    // Worked out as if every queued pixel passed the depth test, as nearly all do, so that
+    // the levels and texels need not wait for the depth reads; again where some failed.
+    int age;
+    int refresh = Refreshes(q.age, rowStarts, queued, &age);
+    if (drawn != queued) [[unlikely]] {
+        refresh = Refreshes(q.age, rowStarts, drawn, &age);
+        if (drawn == 0) {
+            q.age = age;
+            return;
+        }
+    }
+    q.age = age;
+    Transpose(q.values, &PixelQueue::Values::uv1, uv18);
+    Transpose(q.values, &PixelQueue::Values::colour, colour8);
+    const __m256 w = _mm256_div_ps(one, zquv8[1]);
+    const Uv8 uv[2] = {MakeUv8(_mm256_mul_ps(zquv8[2], w), _mm256_mul_ps(zquv8[3], w)),
+                       MakeUv8(_mm256_mul_ps(uv18[0], w), _mm256_mul_ps(uv18[1], w))};
+    const int32_t guess[2] = {q.level[0], q.level[1]};
+    __m256i index[2] = {_mm256_set1_epi32(guess[0]), _mm256_set1_epi32(guess[1])};
+    RefreshLevels(q, count, refresh, uv, w, index);
+    q.level[0] = _mm256_extract_epi32(index[0], 7);
+    q.level[1] = _mm256_extract_epi32(index[1], 7);
+    const Wide diffuse = DiffuseColours(colour8, w);
+    // Pixels failing the depth test are sampled too (their levels are as valid), and left
+    // unwritten.
+    const Wide tex0 = StageTexels(&stages[0].levels[0][0], index[0], uv[0], queued, guess[0]);
+    const Wide tex1 = StageTexels(&stages[1].levels[0][0], index[1], uv[1], queued, guess[1]);
+    WritePixels(q, plan, rowStarts, drawn, Combine(tex0, tex1, diffuse, stages[1].byDiffuse), zi);
 }
 
 [[gnu::noinline]] KX_AVX2 void ShadeQueue(PixelQueue& q) { ShadeGroup(q); }

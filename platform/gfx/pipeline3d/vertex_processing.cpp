@@ -114,6 +114,210 @@ void ProcessSimpleVertex(const VertexSetup& vs, const uint8_t* p0, ClipVertex* o
     }
 }
 
+// The stages of ProcessVertex, each inlined into it.
+
+// Model-space position and normal, tweened toward stream 1 when it is given.
+[[gnu::always_inline]] inline void ReadModelVertex(const VertexSetup& vs, const uint8_t* p0, const uint8_t* p1,
+                                                   float (&pos)[3], float (&nrm)[3]) {
+    const VertexLayout& l = vs.layout;
+    pos[0] = ReadFloat(p0 + l.position[0]);
+    pos[1] = ReadFloat(p0 + l.position[0] + 4);
+    pos[2] = ReadFloat(p0 + l.position[0] + 8);
+    bool hasNormal = l.normal[0] >= 0;
+    if (hasNormal)
+        for (int k = 0; k < 3; ++k) nrm[k] = ReadFloat(p0 + l.normal[0] + 4 * k);
+    if (p1) {
+        // Tweening: position and normal run from stream 0's to stream 1's by the factor.
+        for (int k = 0; k < 3; ++k) {
+            float target = ReadFloat(p1 + l.position[1] + 4 * k);
+            pos[k] += (target - pos[k]) * vs.tween;
+        }
+        if (hasNormal && l.normal[1] >= 0)
+            for (int k = 0; k < 3; ++k) {
+                float target = ReadFloat(p1 + l.normal[1] + 4 * k);
+                nrm[k] += (target - nrm[k]) * vs.tween;
+            }
+    }
+}
+
+// Clip coordinates, and the camera-space position and normal where lighting or generated
+// texture coordinates need them.
+[[gnu::always_inline]] inline void TransformVertex(const VertexSetup& vs, const uint8_t* p0, const float (&pos)[3],
+                                                   const float (&nrm)[3], ClipVertex* out, float (&cam)[3],
+                                                   float (&camN)[3]) {
+    if (vs.transformed) {
+        // Screen position back to clip space, so that one clipper and rasteriser serve both.
+        float rhw = ReadFloat(p0 + vs.layout.position[0] + 12);
+        float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+        out->x = ((pos[0] - vs.vpX) / vs.vpHalfW - 1.0f) * w;
+        out->y = (1.0f - (pos[1] - vs.vpY) / vs.vpHalfH) * w;
+        out->z = (vs.vpZRange != 0.0f ? (pos[2] - vs.vpMinZ) / vs.vpZRange : pos[2]) * w;
+        out->w = w;
+    } else {
+        const float(*m)[4] = vs.worldViewProj;
+        out->x = pos[0] * m[0][0] + pos[1] * m[1][0] + pos[2] * m[2][0] + m[3][0];
+        out->y = pos[0] * m[0][1] + pos[1] * m[1][1] + pos[2] * m[2][1] + m[3][1];
+        out->z = pos[0] * m[0][2] + pos[1] * m[1][2] + pos[2] * m[2][2] + m[3][2];
+        out->w = pos[0] * m[0][3] + pos[1] * m[1][3] + pos[2] * m[2][3] + m[3][3];
+        bool needCamera = vs.lighting || vs.tex[0].generate || vs.tex[1].generate;
+        if (needCamera) {
+            const float(*wv)[4] = vs.worldView;
+            for (int k = 0; k < 3; ++k) cam[k] = pos[0] * wv[0][k] + pos[1] * wv[1][k] + pos[2] * wv[2][k] + wv[3][k];
+            const float(*n)[3] = vs.normalMatrix;
+            for (int k = 0; k < 3; ++k) camN[k] = nrm[0] * n[0][k] + nrm[1] * n[1][k] + nrm[2] * n[2][k];
+            if (vs.normalize) Normalise3(camN);
+        }
+    }
+    out->ok = Finite(out->x) && Finite(out->y) && Finite(out->z) && Finite(out->w);
+}
+
+// The vertex's own colours, as they stand when lighting is off.
+[[gnu::always_inline]] inline void WriteUnlitColours(uint32_t vDiffuse, uint32_t vSpecular, float* a) {
+    a[kAttrDiffuse + 0] = float(vDiffuse >> 24);
+    a[kAttrDiffuse + 1] = float((vDiffuse >> 16) & 0xFF);
+    a[kAttrDiffuse + 2] = float((vDiffuse >> 8) & 0xFF);
+    a[kAttrDiffuse + 3] = float(vDiffuse & 0xFF);
+    a[kAttrSpecular + 0] = float((vSpecular >> 16) & 0xFF);
+    a[kAttrSpecular + 1] = float((vSpecular >> 8) & 0xFF);
+    a[kAttrSpecular + 2] = float(vSpecular & 0xFF);
+}
+
+// One light's share of the ambient, diffuse and specular sums.
+[[gnu::always_inline]] inline void AddLight(const VertexSetup& vs, const VertexSetup::CameraLight& lt, bool hasNormal,
+                                            const float (&cam)[3], const float (&camN)[3], float (&amb)[3],
+                                            float (&dif)[3], float (&spe)[3]) {
+    float toLight[3];
+    float atten = 1.0f, spot = 1.0f;
+    if (lt.type == kLightDirectional) {
+        for (int k = 0; k < 3; ++k) toLight[k] = -lt.direction[k];
+    } else {
+        for (int k = 0; k < 3; ++k) toLight[k] = lt.position[k] - cam[k];
+        float dist = Length3(toLight);
+        if (dist > lt.range) return;  // out of range: the light adds nothing, not even ambient
+        if (dist > 0.0f)
+            for (float& t : toLight) t /= dist;
+        float den = lt.att0 + lt.att1 * dist + lt.att2 * dist * dist;
+        atten = den > 0.0f ? 1.0f / den : 1.0f;
+        if (lt.type == kLightSpot) {
+            float rho = -(toLight[0] * lt.direction[0] + toLight[1] * lt.direction[1] + toLight[2] * lt.direction[2]);
+            if (rho <= lt.cosHalfPhi) {
+                spot = 0.0f;
+            } else if (rho <= lt.cosHalfTheta) {
+                float t = (rho - lt.cosHalfPhi) / (lt.cosHalfTheta - lt.cosHalfPhi);
+                spot = lt.falloff == 1.0f ? t : std::pow(t, lt.falloff);
+            }
+        }
+    }
+    float f = atten * spot;
+    amb[0] += lt.ambient.r * f;
+    amb[1] += lt.ambient.g * f;
+    amb[2] += lt.ambient.b * f;
+    if (!hasNormal) return;
+    float nl = camN[0] * toLight[0] + camN[1] * toLight[1] + camN[2] * toLight[2];
+    if (nl <= 0.0f) return;
+    dif[0] += lt.diffuse.r * nl * f;
+    dif[1] += lt.diffuse.g * nl * f;
+    dif[2] += lt.diffuse.b * nl * f;
+    if (vs.specular && vs.material.power > 0.0f) {
+        float h[3];
+        if (vs.localViewer) {
+            float eye[3] = {-cam[0], -cam[1], -cam[2]};
+            Normalise3(eye);
+            for (int k = 0; k < 3; ++k) h[k] = eye[k] + toLight[k];
+        } else {
+            h[0] = toLight[0];
+            h[1] = toLight[1];
+            h[2] = toLight[2] - 1.0f;  // the viewer looks along +z: toward it is -z
+        }
+        Normalise3(h);
+        float nh = camN[0] * h[0] + camN[1] * h[1] + camN[2] * h[2];
+        if (nh > 0.0f) {
+            float p = std::pow(nh, vs.material.power) * f;
+            spe[0] += lt.specular.r * p;
+            spe[1] += lt.specular.g * p;
+            spe[2] += lt.specular.b * p;
+        }
+    }
+}
+
+// Lit colours: the material's (or the vertex's) colours weighed by the light sums.
+[[gnu::always_inline]] inline void WriteLitColours(const VertexSetup& vs, bool hasDiffuse, bool hasSpecular,
+                                                   uint32_t vDiffuse, uint32_t vSpecular, bool hasNormal,
+                                                   const float (&cam)[3], const float (&camN)[3], float* a) {
+    const Material& m = vs.material;
+    auto source = [&](uint32_t which, const ColourValue& fromMaterial) {
+        if (vs.colourVertex && which == kMcsColour1 && hasDiffuse) return FromArgb(vDiffuse);
+        if (vs.colourVertex && which == kMcsColour2 && hasSpecular) return FromArgb(vSpecular);
+        return fromMaterial;
+    };
+    ColourValue cd = source(vs.diffuseSource, m.diffuse);
+    ColourValue ca = source(vs.ambientSource, m.ambient);
+    ColourValue cs = source(vs.specularSource, m.specular);
+    ColourValue ce = source(vs.emissiveSource, m.emissive);
+    float amb[3] = {vs.globalAmbient.r, vs.globalAmbient.g, vs.globalAmbient.b};
+    float dif[3] = {0, 0, 0}, spe[3] = {0, 0, 0};
+    for (int i = 0; i < vs.lightCount; ++i) AddLight(vs, vs.lights[i], hasNormal, cam, camN, amb, dif, spe);
+    auto channel = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
+    a[kAttrDiffuse + 0] = channel(cd.a);
+    a[kAttrDiffuse + 1] = channel(ce.r + ca.r * amb[0] + cd.r * dif[0]);
+    a[kAttrDiffuse + 2] = channel(ce.g + ca.g * amb[1] + cd.g * dif[1]);
+    a[kAttrDiffuse + 3] = channel(ce.b + ca.b * amb[2] + cd.b * dif[2]);
+    a[kAttrSpecular + 0] = channel(cs.r * spe[0]);
+    a[kAttrSpecular + 1] = channel(cs.g * spe[1]);
+    a[kAttrSpecular + 2] = channel(cs.b * spe[2]);
+}
+
+// A texture set's input coordinates, generated or read from the vertex.
+[[gnu::always_inline]] inline void TexCoordInput(const VertexSetup& vs, const VertexSetup::TexGen& t, const uint8_t* p0,
+                                                 const float (&cam)[3], const float (&camN)[3], float (&in)[4]) {
+    const VertexLayout& l = vs.layout;
+    switch (t.generate) {
+    case kTciCameraSpaceNormal: in[0] = camN[0], in[1] = camN[1], in[2] = camN[2], in[3] = 1.0f; break;
+    case kTciCameraSpacePosition: in[0] = cam[0], in[1] = cam[1], in[2] = cam[2], in[3] = 1.0f; break;
+    case kTciCameraSpaceReflection: {
+        float e[3] = {cam[0], cam[1], cam[2]};
+        Normalise3(e);
+        float en = e[0] * camN[0] + e[1] * camN[1] + e[2] * camN[2];
+        for (int k = 0; k < 3; ++k) in[k] = e[k] - 2.0f * en * camN[k];
+        in[3] = 1.0f;
+        break;
+    }
+    default: {
+        uint32_t set = t.source < 8 ? t.source : 0;
+        if (l.tex[set] >= 0) {
+            int size = l.texSize[set];
+            for (int k = 0; k < size; ++k) in[k] = ReadFloat(p0 + l.tex[set] + 4 * k);
+            if (size == 1) in[1] = 0.0f;
+        } else {
+            in[0] = in[1] = 0.0f;
+        }
+        break;
+    }
+    }
+}
+
+// The set's output u and v: through the texture transform and its projection, if any.
+[[gnu::always_inline]] inline void WriteTexCoord(const VertexSetup::TexGen& t, const float (&in)[4], float* uv) {
+    float u = in[0], v = in[1];
+    if (t.transform) {
+        const float(*m)[4] = t.matrix;
+        float r[4];
+        for (int k = 0; k < 4; ++k) r[k] = in[0] * m[0][k] + in[1] * m[1][k] + in[2] * m[2][k] + in[3] * m[3][k];
+        u = r[0];
+        v = r[1];
+        if (t.projected && t.count >= 2) {
+            // Divided by the last of the components the count keeps.
+            float q = r[t.count - 1] != 0.0f ? r[t.count - 1] : 1.0f;
+            u /= q;
+            v = t.count == 2 ? 0.0f : v / q;
+        }
+    }
+    if (!std::isfinite(u)) u = 0.0f;
+    if (!std::isfinite(v)) v = 0.0f;
+    uv[0] = u;
+    uv[1] = v;
+}
+
 }  // namespace
 
 void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSetup* vs) {
@@ -201,194 +405,25 @@ void ProcessVertex(const VertexSetup& vs, const uint8_t* p0, const uint8_t* p1, 
         return;
     }
     const VertexLayout& l = vs.layout;
-    float pos[3] = {ReadFloat(p0 + l.position[0]), ReadFloat(p0 + l.position[0] + 4),
-                    ReadFloat(p0 + l.position[0] + 8)};
-    float nrm[3] = {0.0f, 0.0f, 0.0f};
+    float pos[3], nrm[3] = {0.0f, 0.0f, 0.0f};
+    ReadModelVertex(vs, p0, p1, pos, nrm);
     bool hasNormal = l.normal[0] >= 0;
-    if (hasNormal)
-        for (int k = 0; k < 3; ++k) nrm[k] = ReadFloat(p0 + l.normal[0] + 4 * k);
-    if (p1) {
-        // Tweening: position and normal run from stream 0's to stream 1's by the factor.
-        for (int k = 0; k < 3; ++k) {
-            float target = ReadFloat(p1 + l.position[1] + 4 * k);
-            pos[k] += (target - pos[k]) * vs.tween;
-        }
-        if (hasNormal && l.normal[1] >= 0)
-            for (int k = 0; k < 3; ++k) {
-                float target = ReadFloat(p1 + l.normal[1] + 4 * k);
-                nrm[k] += (target - nrm[k]) * vs.tween;
-            }
-    }
     bool hasDiffuse = l.diffuse >= 0, hasSpecular = l.specular >= 0;
     uint32_t vDiffuse = hasDiffuse ? ReadWord(p0 + l.diffuse) : 0xFFFFFFFFu;
     uint32_t vSpecular = hasSpecular ? ReadWord(p0 + l.specular) : 0;
 
     float cam[3] = {0, 0, 0}, camN[3] = {0, 0, 0};
-    if (vs.transformed) {
-        // Screen position back to clip space, so that one clipper and rasteriser serve both.
-        float rhw = ReadFloat(p0 + l.position[0] + 12);
-        float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
-        out->x = ((pos[0] - vs.vpX) / vs.vpHalfW - 1.0f) * w;
-        out->y = (1.0f - (pos[1] - vs.vpY) / vs.vpHalfH) * w;
-        out->z = (vs.vpZRange != 0.0f ? (pos[2] - vs.vpMinZ) / vs.vpZRange : pos[2]) * w;
-        out->w = w;
-    } else {
-        const float(*m)[4] = vs.worldViewProj;
-        out->x = pos[0] * m[0][0] + pos[1] * m[1][0] + pos[2] * m[2][0] + m[3][0];
-        out->y = pos[0] * m[0][1] + pos[1] * m[1][1] + pos[2] * m[2][1] + m[3][1];
-        out->z = pos[0] * m[0][2] + pos[1] * m[1][2] + pos[2] * m[2][2] + m[3][2];
-        out->w = pos[0] * m[0][3] + pos[1] * m[1][3] + pos[2] * m[2][3] + m[3][3];
-        bool needCamera = vs.lighting || vs.tex[0].generate || vs.tex[1].generate;
-        if (needCamera) {
-            const float(*wv)[4] = vs.worldView;
-            for (int k = 0; k < 3; ++k) cam[k] = pos[0] * wv[0][k] + pos[1] * wv[1][k] + pos[2] * wv[2][k] + wv[3][k];
-            const float(*n)[3] = vs.normalMatrix;
-            for (int k = 0; k < 3; ++k) camN[k] = nrm[0] * n[0][k] + nrm[1] * n[1][k] + nrm[2] * n[2][k];
-            if (vs.normalize) Normalise3(camN);
-        }
-    }
-    out->ok = Finite(out->x) && Finite(out->y) && Finite(out->z) && Finite(out->w);
+    TransformVertex(vs, p0, pos, nrm, out, cam, camN);
 
-    float* a = out->a;
-    if (!vs.lighting) {
-        a[kAttrDiffuse + 0] = float(vDiffuse >> 24);
-        a[kAttrDiffuse + 1] = float((vDiffuse >> 16) & 0xFF);
-        a[kAttrDiffuse + 2] = float((vDiffuse >> 8) & 0xFF);
-        a[kAttrDiffuse + 3] = float(vDiffuse & 0xFF);
-        a[kAttrSpecular + 0] = float((vSpecular >> 16) & 0xFF);
-        a[kAttrSpecular + 1] = float((vSpecular >> 8) & 0xFF);
-        a[kAttrSpecular + 2] = float(vSpecular & 0xFF);
-    } else {
-        const Material& m = vs.material;
-        auto source = [&](uint32_t which, const ColourValue& fromMaterial) {
-            if (vs.colourVertex && which == kMcsColour1 && hasDiffuse) return FromArgb(vDiffuse);
-            if (vs.colourVertex && which == kMcsColour2 && hasSpecular) return FromArgb(vSpecular);
-            return fromMaterial;
-        };
-        ColourValue cd = source(vs.diffuseSource, m.diffuse);
-        ColourValue ca = source(vs.ambientSource, m.ambient);
-        ColourValue cs = source(vs.specularSource, m.specular);
-        ColourValue ce = source(vs.emissiveSource, m.emissive);
-        float amb[3] = {vs.globalAmbient.r, vs.globalAmbient.g, vs.globalAmbient.b};
-        float dif[3] = {0, 0, 0}, spe[3] = {0, 0, 0};
-        for (int i = 0; i < vs.lightCount; ++i) {
-            const VertexSetup::CameraLight& lt = vs.lights[i];
-            float toLight[3];
-            float atten = 1.0f, spot = 1.0f;
-            if (lt.type == kLightDirectional) {
-                for (int k = 0; k < 3; ++k) toLight[k] = -lt.direction[k];
-            } else {
-                for (int k = 0; k < 3; ++k) toLight[k] = lt.position[k] - cam[k];
-                float dist = Length3(toLight);
-                if (dist > lt.range) continue;  // out of range: the light adds nothing, not even ambient
-                if (dist > 0.0f)
-                    for (float& t : toLight) t /= dist;
-                float den = lt.att0 + lt.att1 * dist + lt.att2 * dist * dist;
-                atten = den > 0.0f ? 1.0f / den : 1.0f;
-                if (lt.type == kLightSpot) {
-                    float rho =
-                        -(toLight[0] * lt.direction[0] + toLight[1] * lt.direction[1] + toLight[2] * lt.direction[2]);
-                    if (rho <= lt.cosHalfPhi) {
-                        spot = 0.0f;
-                    } else if (rho <= lt.cosHalfTheta) {
-                        float t = (rho - lt.cosHalfPhi) / (lt.cosHalfTheta - lt.cosHalfPhi);
-                        spot = lt.falloff == 1.0f ? t : std::pow(t, lt.falloff);
-                    }
-                }
-            }
-            float f = atten * spot;
-            amb[0] += lt.ambient.r * f;
-            amb[1] += lt.ambient.g * f;
-            amb[2] += lt.ambient.b * f;
-            if (!hasNormal) continue;
-            float nl = camN[0] * toLight[0] + camN[1] * toLight[1] + camN[2] * toLight[2];
-            if (nl <= 0.0f) continue;
-            dif[0] += lt.diffuse.r * nl * f;
-            dif[1] += lt.diffuse.g * nl * f;
-            dif[2] += lt.diffuse.b * nl * f;
-            if (vs.specular && m.power > 0.0f) {
-                float h[3];
-                if (vs.localViewer) {
-                    float eye[3] = {-cam[0], -cam[1], -cam[2]};
-                    Normalise3(eye);
-                    for (int k = 0; k < 3; ++k) h[k] = eye[k] + toLight[k];
-                } else {
-                    h[0] = toLight[0];
-                    h[1] = toLight[1];
-                    h[2] = toLight[2] - 1.0f;  // the viewer looks along +z: toward it is -z
-                }
-                Normalise3(h);
-                float nh = camN[0] * h[0] + camN[1] * h[1] + camN[2] * h[2];
-                if (nh > 0.0f) {
-                    float p = std::pow(nh, m.power) * f;
-                    spe[0] += lt.specular.r * p;
-                    spe[1] += lt.specular.g * p;
-                    spe[2] += lt.specular.b * p;
-                }
-            }
-        }
-        auto channel = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
-        a[kAttrDiffuse + 0] = channel(cd.a);
-        a[kAttrDiffuse + 1] = channel(ce.r + ca.r * amb[0] + cd.r * dif[0]);
-        a[kAttrDiffuse + 2] = channel(ce.g + ca.g * amb[1] + cd.g * dif[1]);
-        a[kAttrDiffuse + 3] = channel(ce.b + ca.b * amb[2] + cd.b * dif[2]);
-        a[kAttrSpecular + 0] = channel(cs.r * spe[0]);
-        a[kAttrSpecular + 1] = channel(cs.g * spe[1]);
-        a[kAttrSpecular + 2] = channel(cs.b * spe[2]);
-    }
+    if (!vs.lighting)
+        WriteUnlitColours(vDiffuse, vSpecular, out->a);
+    else
+        WriteLitColours(vs, hasDiffuse, hasSpecular, vDiffuse, vSpecular, hasNormal, cam, camN, out->a);
 
     for (int i = 0; i < kTexSets3D; ++i) {
-        const VertexSetup::TexGen& t = vs.tex[i];
         float in[4] = {0.0f, 0.0f, 1.0f, 0.0f};  // two-component sets take the third row as translation
-        int size = 2;
-        switch (t.generate) {
-        case kTciCameraSpaceNormal:
-            in[0] = camN[0], in[1] = camN[1], in[2] = camN[2], in[3] = 1.0f;
-            size = 3;
-            break;
-        case kTciCameraSpacePosition:
-            in[0] = cam[0], in[1] = cam[1], in[2] = cam[2], in[3] = 1.0f;
-            size = 3;
-            break;
-        case kTciCameraSpaceReflection: {
-            float e[3] = {cam[0], cam[1], cam[2]};
-            Normalise3(e);
-            float en = e[0] * camN[0] + e[1] * camN[1] + e[2] * camN[2];
-            for (int k = 0; k < 3; ++k) in[k] = e[k] - 2.0f * en * camN[k];
-            in[3] = 1.0f;
-            size = 3;
-            break;
-        }
-        default: {
-            uint32_t set = t.source < 8 ? t.source : 0;
-            if (l.tex[set] >= 0) {
-                size = l.texSize[set];
-                for (int k = 0; k < size; ++k) in[k] = ReadFloat(p0 + l.tex[set] + 4 * k);
-                if (size == 1) in[1] = 0.0f;
-            } else {
-                in[0] = in[1] = 0.0f;
-            }
-            break;
-        }
-        }
-        float u = in[0], v = in[1];
-        if (t.transform) {
-            const float(*m)[4] = t.matrix;
-            float r[4];
-            for (int k = 0; k < 4; ++k) r[k] = in[0] * m[0][k] + in[1] * m[1][k] + in[2] * m[2][k] + in[3] * m[3][k];
-            u = r[0];
-            v = r[1];
-            if (t.projected && t.count >= 2) {
-                // Divided by the last of the components the count keeps.
-                float q = r[t.count - 1] != 0.0f ? r[t.count - 1] : 1.0f;
-                u /= q;
-                v = t.count == 2 ? 0.0f : v / q;
-            }
-        }
-        if (!std::isfinite(u)) u = 0.0f;
-        if (!std::isfinite(v)) v = 0.0f;
-        a[kAttrTex + 2 * i] = u;
-        a[kAttrTex + 2 * i + 1] = v;
+        TexCoordInput(vs, vs.tex[i], p0, cam, camN, in);
+        WriteTexCoord(vs.tex[i], in, out->a + kAttrTex + 2 * i);
     }
 }
 
