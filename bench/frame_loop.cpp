@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame_update.h"
 #include "engine/frame/timing.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/text/string_functions.h"
+#include "support/headless/headless_engine.h"
 
 static void BM_GetFrameTime(benchmark::State& state) {
     ResetTimer();
@@ -22,9 +22,9 @@ static void BM_GetFrameTime(benchmark::State& state) {
 BENCHMARK(BM_GetFrameTime);
 
 static void BM_UpdateFrameIdle(benchmark::State& state) {
-    benchsupport::StartHeadlessEngine(800, 600);
+    headless::StartUnpacedEngine(800, 600);
     for (auto _ : state) benchmark::DoNotOptimize(UpdateFrame());
-    benchsupport::StopHeadlessEngine();
+    headless::StopEngine();
 }
 BENCHMARK(BM_UpdateFrameIdle);
 

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <vector>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/test_run.h"
 #include "engine/kestrix.h"
 #include "game/play/background.h"
@@ -24,6 +23,7 @@
 #include "game/play/stars.h"
 #include "game/play/waves.h"
 #include "platform/os/test_seam.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Engine {
         // The seam's own 10 µs clock reads, as the tests use: each read of the frame wait
         // costs a few nanoseconds, and finer reads only make the wait spin longer.
         os::test::UseVirtualClock(true);
-        benchsupport::StartHeadlessEngine(kW, kH);
+        headless::StartUnpacedEngine(kW, kH);
         OpenPack(KX_BIN_DIR "/ZV.ZPK");
         gFonts.impact = LoadFont("Impact", ScaleY(10), 1, 0, 0);
         gFonts.verdana = LoadFont("Verdana", ScaleY(10), 1, 0, 0);
@@ -47,7 +47,7 @@ struct Engine {
     }
     ~Engine() {
         ClosePack();
-        benchsupport::StopHeadlessEngine();
+        headless::StopEngine();
         os::test::ResetSeam();
     }
 };

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/side_by_side3d.h"
-#include "bench/software_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfxutil/matrix.h"
+#include "support/headless/software_device.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ struct SoftwareScene {
 
     SoftwareScene() {
         factory = gfx::CreateFactory(gfx::kSdkVersion);
-        device = benchsupport::MakeSoftwareDevice(factory, kW, kH);
+        device = headless::MakeSoftwareDevice(factory, kW, kH);
         Mesh m = MakeMesh();
         vertexCount = uint32_t(m.vertices.size());
         triangleCount = uint32_t(m.indices.size() / 3);

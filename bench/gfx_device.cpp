@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "bench/software_device.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/present.h"
 #include "platform/os/window.h"
+#include "support/headless/software_device.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Bench {
             window = os::CreateWindow(wp);
             gfx::test::PaceHeadlessPresents(false);  // the cost of a present, not the refresh
         }
-        device = benchsupport::MakeSoftwareDevice(factory, kW, kH, window);
+        device = headless::MakeSoftwareDevice(factory, kW, kH, window);
         // The engine's 2D state.
         device->SetFVF(gfx::kFvfTLVertex);
         device->SetRenderState(gfx::kRsZEnable, 0);

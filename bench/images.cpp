@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
@@ -16,6 +15,7 @@
 #include "engine/graphics/render_states.h"
 #include "engine/graphics/scene.h"
 #include "platform/gfxutil/image_codecs.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ std::vector<uint8_t> Png(const gfxutil::Picture& p, bool alpha) {
 }
 
 struct Engine {
-    Engine() { benchsupport::StartHeadlessEngine(kScreenW, kScreenH); }
-    ~Engine() { benchsupport::StopHeadlessEngine(); }
+    Engine() { headless::StartUnpacedEngine(kScreenW, kScreenH); }
+    ~Engine() { headless::StopEngine(); }
 };
 
 Engine* gBenchEngine = nullptr;

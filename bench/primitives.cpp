@@ -10,12 +10,12 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/primitives.h"
 #include "engine/graphics/scene.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ const std::vector<Spot>& Spots() {
 }
 
 void BM_DrawRectangleFilledBlended(benchmark::State& state) {
-    benchsupport::StartHeadlessEngine(kWidth, kHeight);
+    headless::StartUnpacedEngine(kWidth, kHeight);
     SetClearColor(20, 30, 60);
     ClearScreen();
     SetDrawColorValue(0x80FF8040u);
@@ -49,7 +49,7 @@ void BM_DrawRectangleFilledBlended(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kCount);
     EndFrame();
-    benchsupport::StopHeadlessEngine();
+    headless::StopEngine();
 }
 BENCHMARK(BM_DrawRectangleFilledBlended)->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "bench/captured_frame3d.h"
-#include "bench/headless_engine.h"
 #include "bench/side_by_side3d.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
@@ -24,14 +23,15 @@
 #include "engine/scene3d/camera_internal.h"
 #include "engine/scene3d/terrain_internal.h"
 #include "platform/gfxutil/image_codecs.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
 constexpr int kScreenW = 800, kScreenH = 600;
 
 struct Engine {
-    Engine() { benchsupport::StartHeadlessEngine(kScreenW, kScreenH, true); }
-    ~Engine() { benchsupport::StopHeadlessEngine(); }
+    Engine() { headless::StartUnpacedEngine(kScreenW, kScreenH, true); }
+    ~Engine() { headless::StopEngine(); }
 };
 
 std::string WriteBmp(const std::string& name, uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t, uint32_t)) {

@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/graphics/scene.h"
 #include "engine/text/fonts.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr const char* kLine = "SCORE 0001250 WAVE 7";  // 20 characters
 
 struct Engine {
     Engine() {
-        benchsupport::StartHeadlessEngine(800, 600);
+        headless::StartUnpacedEngine(800, 600);
         SetClearColor(20, 30, 60);
         ClearScreen();
         BeginScene();
@@ -29,7 +29,7 @@ struct Engine {
     }
     void Stop() {
         EndFrame();
-        benchsupport::StopHeadlessEngine();
+        headless::StopEngine();
     }
     int32_t verdana = 0;
 };

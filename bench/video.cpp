@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/headless_engine.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/window.h"
 #include "engine/graphics/device_setup.h"
 #include "engine/video/avi_player.h"
 #include "engine/video/gif_animation.h"
 #include "platform/os/temp_dir.h"
+#include "support/headless/headless_engine.h"
 
 namespace {
 
@@ -154,8 +154,8 @@ void BM_GifGiflib(benchmark::State& state) {
 BENCHMARK(BM_GifGiflib)->Unit(benchmark::kMillisecond);
 
 struct Engine {
-    Engine() { benchsupport::StartHeadlessEngine(800, 600); }
-    ~Engine() { benchsupport::StopHeadlessEngine(); }
+    Engine() { headless::StartUnpacedEngine(800, 600); }
+    ~Engine() { headless::StopEngine(); }
 };
 
 // 30 frames of ffmpeg's detailed test pattern, 640x480 Motion JPEG at good quality, the

@@ -1,10 +1,9 @@
 #include "tests/support/engine_fixture.h"
 
 #include "engine/frame/engine_state.h"
-#include "engine/frame/window.h"
-#include "engine/graphics/device_setup.h"
 #include "platform/gfx/device.h"
 #include "platform/os/test_seam.h"
+#include "support/headless/headless_engine.h"
 
 namespace kxtest {
 
@@ -12,17 +11,15 @@ void OpenEngine(const EngineStart& how) {
     os::test::ResetSeam();
     if (how.virtualClock) os::test::UseVirtualClock(true, 1000);
     gfx::test::SetArgbTexturesUnavailable(how.sixteenBitTextures);
-    gEngine.frame.active = 1;
     gEngine.frame.needsRestore = 0;
     gEngine.frame.showCommand = how.shown ? 10 : 0;
-    SetGraphicMode(how.width, how.height, 32, how.mode, 0);
+    headless::StartEngine({.width = how.width, .height = how.height, .windowMode = how.mode});
     ASSERT_NE(gEngine.frame.window, nullptr);
     ASSERT_NE(gEngine.graphics.device, nullptr);
 }
 
 void CloseEngine() {
-    ShutdownEngine();
-    DestroyDXWindow();
+    headless::StopEngine();
     gfx::test::SetArgbTexturesUnavailable(false);
     os::test::ResetSeam();
 }

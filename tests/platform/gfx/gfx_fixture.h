@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/device.h"
+#include "support/headless/software_device.h"
 
 namespace gfxtest {
 
@@ -29,20 +30,8 @@ protected:
         gfx::SafeRelease(device);
         if (!factory) factory = gfx::CreateFactory(gfx::kSdkVersion);
         ASSERT_NE(factory, nullptr);
-        gfx::PresentParameters pp;
-        pp.backBufferWidth = kW;
-        pp.backBufferHeight = kH;
-        pp.backBufferFormat = backBufferFormat;
-        pp.backBufferCount = 1;
-        pp.swapEffect = gfx::kSwapDiscard;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = gfx::kFormatD16;
-        pp.presentationInterval = gfx::kPresentIntervalImmediate;
-        params = pp;
-        ASSERT_EQ(factory->CreateDevice(0, gfx::kDeviceHardware, nullptr, gfx::kCreateSoftwareVertexProcessing, &params,
-                                        &device),
-                  gfx::kOk);
+        params = headless::SoftwarePresentParameters(kW, kH, backBufferFormat);
+        ASSERT_EQ(headless::CreateSoftwareDevice(factory, &params, &device), gfx::kOk);
         // The engine's 2D state: no culling surprises, blending off unless a test asks.
         device->SetRenderState(gfx::kRsZEnable, 0);
         device->SetRenderState(gfx::kRsLighting, 0);
