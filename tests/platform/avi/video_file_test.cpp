@@ -153,10 +153,13 @@ TEST_F(VideoFileTest, ADecoderThatStopsMidwayFailsTheFramesQuietly) {
         ASSERT_NE(video->DecodeFrame(0), nullptr);
         ASSERT_EQ(kill(avi::test::DecoderPid(*video), signal), 0);
         EXPECT_NE(video->DecodeFrame(0), nullptr) << signal;
-        EXPECT_EQ(video->DecodeFrame(1), nullptr) << signal;
+        // Frame 1 may have been decoded ahead before the decoder stopped, and is then
+        // shown; frame 2 needs the stopped decoder, fails, and so does every one after it.
+        video->DecodeFrame(1);
+        EXPECT_EQ(video->DecodeFrame(2), nullptr) << signal;
         EXPECT_EQ(avi::test::DecoderPid(*video), -1) << signal;
         EXPECT_TRUE(videotest::NoChildProcessLeft()) << signal;
-        EXPECT_EQ(video->DecodeFrame(2), nullptr) << signal;
+        EXPECT_EQ(video->DecodeFrame(3), nullptr) << signal;
     }
 }
 
