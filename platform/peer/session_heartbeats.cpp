@@ -30,6 +30,12 @@ void Session::Impl::CheckSilence() {
         else
             BoundRetries(link->peer);
     }
+    // A connection the other end is still opening has no link yet; its handshake is resent
+    // as briskly, or a few lost datagrams would hold it up for many seconds.
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* peer = &host->peers[i];
+        if (!peer->data && peer->state != ENET_PEER_STATE_DISCONNECTED) BoundRetries(peer);
+    }
     for (Link* link : silent) {
         ENetPeer* peer = link->peer;
         if (!peer) continue;  // gone with an earlier one (a failed join drops every link)

@@ -77,6 +77,9 @@ struct Link {
     // A mesh hello that came before the host's introduction of its player.
     PlayerId claimed = 0;
     uint64_t claimedToken = 0;
+    // A newcomer's hello that waits, on the host, for the newcomer before it to finish
+    // joining, so that it is introduced to every member, that one included.
+    std::vector<uint8_t> parkedHello;
 };
 
 struct Introduction {
@@ -177,6 +180,8 @@ struct Session::Impl {
 
     void OnHello(Link* link, wire::Reader& in);
     void OnJoined(Link* link);
+    void AnswerParkedHello();
+    bool NewcomerPending() const;
     void OnIntroduce(wire::Reader& in);
     void OnMeshHello(Link* link, wire::Reader& in);
     void OnPlayerJoined(wire::Reader& in);

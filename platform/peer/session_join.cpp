@@ -80,6 +80,22 @@ void Session::Impl::OnHello(Link* link, wire::Reader& in) {
     SendControl(link, rulesMessage);
 }
 
+bool Session::Impl::NewcomerPending() const {
+    return std::any_of(links.begin(), links.end(), [](auto& l) { return l->state == LinkState::Newcomer; });
+}
+
+// One newcomer at a time: the next parked hello is answered once no newcomer is pending.
+void Session::Impl::AnswerParkedHello() {
+    if (NewcomerPending()) return;
+    for (auto& link : links) {
+        if (link->state != LinkState::AwaitHello || link->parkedHello.empty() || !link->peer) continue;
+        std::vector<uint8_t> hello = std::move(link->parkedHello);
+        link->parkedHello.clear();
+        wire::Reader in(hello.data(), hello.size());
+        return OnHello(link.get(), in);
+    }
+}
+
 void Session::Impl::OnJoined(Link* link) {
     auto it = players.find(link->player);
     if (it == players.end()) return DropLink(link, wire::kReasonProtocol);
@@ -93,6 +109,7 @@ void Session::Impl::OnJoined(Link* link) {
     for (auto& other : links)
         if (other.get() != link && other->state == LinkState::Member) SendControl(other.get(), joined);
     DeliverPlayer(MessageType::CreatePlayer, link->player);
+    AnswerParkedHello();
 }
 
 void Session::Impl::OnIntroduce(wire::Reader& in) {

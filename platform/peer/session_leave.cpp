@@ -110,6 +110,7 @@ void Session::Impl::CheckDeadlines() {
             if (id) RemoveRemote(id, false);
         }
     }
+    AnswerParkedHello();  // a newcomer that never finished holds no one up
 }
 
 }  // namespace peer

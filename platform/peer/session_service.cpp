@@ -335,8 +335,13 @@ void Session::Impl::OnControl(Link* link, const uint8_t* data, size_t size) {
     uint8_t kind = in.U8();
     switch (kind) {
     case wire::kHello:
-        if (link->state == LinkState::AwaitHello) return OnHello(link, in);
-        break;
+        if (link->state != LinkState::AwaitHello) break;
+        if (inSession && LocalIsHost() && NewcomerPending()) {
+            link->parkedHello.assign(data + 1, data + size);
+            link->deadline = Clock::now() + 2 * kHandshakeTimeout;
+            return;
+        }
+        return OnHello(link, in);
     case wire::kJoined:
         if (link->state == LinkState::Newcomer && in.AtEnd()) return OnJoined(link);
         break;

@@ -176,10 +176,7 @@ TEST_F(PeerFaults, ASlowLinkOrAFrozenSecondIsNotTakenForALoss) {
     EXPECT_EQ(TextsFrom(b, c, "slow").size(), 1u);
 }
 
-// Disabled until mended: on this lossy link the two newcomers now and then end up without
-// their link to each other (each knows only the host), about one run in eight when several
-// run at once; the rest of what this test shows holds whenever the mesh forms.
-TEST_F(PeerFaults, DISABLED_OnALossySlowLinkTextsArriveOnceInOrderAndJoinsAndMigrationComplete) {
+TEST_F(PeerFaults, OnALossySlowLinkTextsArriveOnceInOrderAndJoinsAndMigrationComplete) {
     peer::test::SetLinkConditions({20, 50, 7});
     const uint32_t joinMs = 20000;
     uint16_t port = FreeUdpPort();
@@ -239,6 +236,27 @@ TEST_F(PeerFaults, DISABLED_OnALossySlowLinkTextsArriveOnceInOrderAndJoinsAndMig
     ASSERT_TRUE(Send(d, c, "hello"));
     EXPECT_TRUE(WaitUntil([&] { return TextsFrom(c, d, "hello").size() == 1; }, joinMs));
     EXPECT_TRUE(b.Knows(c.Id()) && c.Knows(b.Id()));  // nobody live was given up on
+}
+
+TEST_F(PeerFaults, NewcomersWhoseHellosCrossLinkWithEachOther) {
+    // Hellos that reach the host while the newcomer before is still linking with the others.
+    peer::test::SetLinkConditions({0, 50, 3});
+    uint16_t port = FreeUdpPort();
+    TestPeer a("Ann"), b("Bob"), c("Cid"), d("Dee");
+    ASSERT_TRUE(a.Host(port));
+    bool joined[3] = {};
+    std::vector<std::thread> joins;
+    TestPeer* newcomers[3] = {&b, &c, &d};
+    for (int i = 0; i < 3; ++i) joins.emplace_back([&, i] { joined[i] = newcomers[i]->Join(port, 20000); });
+    for (auto& t : joins) t.join();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(joined[i]) << newcomers[i]->Name();
+    EXPECT_TRUE(WaitUntil([&] { return AllKnow({&a, &b, &c, &d}, 3); }, 5000))
+        << "players known: Ann " << a.Players().size() << ", Bob " << b.Players().size() << ", Cid "
+        << c.Players().size() << ", Dee " << d.Players().size();
+    ASSERT_TRUE(Send(b, d, "across"));
+    ASSERT_TRUE(Send(d, c, "across"));
+    EXPECT_TRUE(WaitUntil([&] { return TextsFrom(d, b, "across").size() == 1 && TextsFrom(c, d, "across").size() == 1; },
+                          5000));
 }
 
 TEST_F(PeerFaults, TheSessionsLimitAndDiscoveryOutliveItsHost) {
