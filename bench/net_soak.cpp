@@ -1,8 +1,9 @@
 // Peer sessions soaked on a bad network: four players on 127.0.0.1 with a fifth of all
-// datagrams dropped and 50 ms added each way. Round after round, every player sends every
-// other a numbered reliable text ten times a second and a per-frame packet twenty times a
-// second; then the traffic stops until everything is delivered, the host leaves (announced
-// and silent by turns), the rest agree on the next host, and a newcomer joins it.
+// datagrams dropped and 50 ms added each way. The first three newcomers join at once; then,
+// round after round, every player sends every other a numbered reliable text ten times a
+// second and a per-frame packet twenty times a second; the traffic stops until everything
+// is delivered, the host leaves (announced and silent by turns), the rest agree on the next
+// host, and a newcomer joins it.
 //
 // The figures are counters: texts sent and received, any lost, duplicated or out of order,
 // frames sent and received, migrations and joins with their mean and longest times, and
@@ -193,11 +194,29 @@ void BM_LossySessionSoak(benchmark::State& state) {
             return;
         }
         peers.push_back(std::move(first));
-        for (int i = 1; i < kPlayers; ++i)
-            if (!join(port)) {
-                state.SkipWithError("cannot join");
-                return;
+        {
+            // The first newcomers join at once, their hellos crossing at the host.
+            std::vector<std::unique_ptr<SoakPeer>> newcomers;
+            std::vector<double> took(kPlayers - 1, -1.0);
+            std::vector<std::thread> joining;
+            for (int i = 1; i < kPlayers; ++i)
+                newcomers.push_back(std::make_unique<SoakPeer>("P" + std::to_string(named++)));
+            for (size_t i = 0; i < newcomers.size(); ++i)
+                joining.emplace_back([&, i] {
+                    auto start = Clock::now();
+                    if (newcomers[i]->Session().Connect(peer_harness::TestApp(), "127.0.0.1", port, kJoinTimeoutMs))
+                        took[i] = std::chrono::duration<double>(Clock::now() - start).count();
+                });
+            for (auto& t : joining) t.join();
+            for (size_t i = 0; i < newcomers.size(); ++i) {
+                if (took[i] < 0) {
+                    state.SkipWithError("cannot join");
+                    return;
+                }
+                f.joins.push_back(took[i]);
+                peers.push_back(std::move(newcomers[i]));
             }
+        }
         peer_harness::WaitUntil([&] { return AllLinked(peers); }, 10000);
 
         auto until = Clock::now() + length;
