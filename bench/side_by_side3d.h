@@ -40,8 +40,13 @@ inline std::map<int, std::unique_ptr<LlvmpipePeer>> ForkPeers(const LlvmpipePeer
 inline void RunSideBySide(benchmark::State& state, int threads, const std::function<void()>& deviceFrame,
                           LlvmpipePeer& peer) {
     gfx::test::SetThreads3D(threads);
+    // The device's frame ends when its draws are drawn, not when they are recorded.
+    auto frame = [&] {
+        deviceFrame();
+        gfx::test::FinishDraws3D();
+    };
     // Workers started and caches warm on both sides before the first timed frame.
-    deviceFrame();
+    frame();
     if (peer.Frame() < 0) {
         state.SkipWithError("no llvmpipe peer (OSMesa context)");
         return;
@@ -49,7 +54,7 @@ inline void RunSideBySide(benchmark::State& state, int threads, const std::funct
     double device = 0, mesa = 0, fastestDevice = 1e30, fastestMesa = 1e30;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        deviceFrame();
+        frame();
         double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         double m = peer.Frame();
         if (m < 0) {

@@ -115,6 +115,7 @@ Device::Device() : impl_(new Impl) {
 }
 
 Device::~Device() {
+    impl_->queue3D.reset();  // draws what is recorded and ends the threads
     impl_->SetDefaultStates();  // unpins the textures
     impl_->ReleaseBuffers();
     DestroyPresenter(impl_->presenter);
@@ -131,6 +132,7 @@ Result Device::Reset(PresentParameters* params) {
     if (impl_->UpdateLost()) return kErrDeviceLost;
     // As with Direct3D: every default-pool texture must be released before a reset.
     if (impl_->tracker->defaultPoolTextures > 0) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PresentParameters pp = *params;
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) {
         pp.backBufferWidth = impl_->pp.backBufferWidth;
@@ -180,6 +182,7 @@ Result Device::EndScene() {
 
 Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
     if (impl_->UpdateLost() || impl_->lost) return kErrDeviceLost;
+    FinishQueuedDraws3D();
     SurfaceStore* bb = impl_->backBuffer->Store();
     const bool unchanged = !impl_->KeepFront(bb);
     if (!impl_->presenter && LiveWindow(impl_->window))
@@ -196,6 +199,7 @@ Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
 }
 
 Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t argb, float z, uint32_t) {
+    FinishQueuedDraws3D();
     const Viewport& vp = impl_->viewport;
     Rect clip{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
     auto clearOne = [&](Rect r) {
@@ -272,6 +276,7 @@ bool ReadBackBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t hei
     if (!device || !argb || !device->impl()->backBuffer) return false;
     SurfaceStore* s = device->impl()->backBuffer->Store();
     if (width != s->width || height != s->height) return false;
+    FinishQueuedDraws3D();
     PayOwedRows(s);
     for (uint32_t y = 0; y < height; ++y) RowToArgb(s->format, s->Row(y), argb + size_t(y) * width, width);
     return true;

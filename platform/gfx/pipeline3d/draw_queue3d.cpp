@@ -1,0 +1,216 @@
+// The recorded 3D draws and the threads that draw them.
+
+#include "platform/gfx/pipeline3d/draw_queue3d.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace gfx {
+
+namespace {
+
+// Every device's queue, for the waits of surfaces and textures, which know no device.
+std::mutex gQueuesMutex;
+std::vector<DrawQueue3D*> gQueues;
+// Recorded draws not yet drawn, over all queues: nothing to wait for when none.
+std::atomic<int64_t> gUnfinished{0};
+
+bool Contains(const std::vector<const SurfaceStore*>& set, const SurfaceStore* const* stores, int count) {
+    for (int i = 0; i < count; ++i)
+        if (stores[i] && std::find(set.begin(), set.end(), stores[i]) != set.end()) return true;
+    return false;
+}
+
+void AddAll(std::vector<const SurfaceStore*>& set, const SurfaceStore* const* stores, int count) {
+    for (int i = 0; i < count; ++i)
+        if (stores[i] && std::find(set.begin(), set.end(), stores[i]) == set.end()) set.push_back(stores[i]);
+}
+
+}  // namespace
+
+DrawQueue3D::DrawQueue3D(int threads)
+    : threads_(std::clamp(threads, 1, kMaxThreads3D)),
+      // A few shares a thread, so that the threads even out at the end of a frame.
+      shares_(std::min(QueuedDraw3D::kMaxShares, 4 * threads_)) {
+    slots_.reserve(kSlots);
+    for (uint32_t i = 0; i < kSlots; ++i) slots_.push_back(std::make_unique<QueuedDraw3D>());
+    {
+        std::lock_guard<std::mutex> lock(gQueuesMutex);
+        gQueues.push_back(this);
+    }
+    workers_.reserve(size_t(threads_ - 1));
+    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { Work(i); });
+}
+
+DrawQueue3D::~DrawQueue3D() {
+    Finish();
+    {
+        std::lock_guard<std::mutex> lock(gQueuesMutex);
+        gQueues.erase(std::find(gQueues.begin(), gQueues.end(), this));
+    }
+    stopping_.store(true, std::memory_order_relaxed);
+    Wake();
+    for (std::thread& t : workers_) t.join();
+}
+
+void DrawQueue3D::Wake() {
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_all();
+}
+
+bool DrawQueue3D::Idle() const {
+    return finished_.load(std::memory_order_acquire) == published_.load(std::memory_order_relaxed);
+}
+
+QueuedDraw3D& DrawQueue3D::Next() {
+    const uint32_t next = published_.load(std::memory_order_relaxed);
+    // The slot's draw before is drawn when the oldest draws are: the ring is never overrun.
+    if (next - finished_.load(std::memory_order_acquire) >= kSlots) {
+        while (next - finished_.load(std::memory_order_acquire) >= kSlots)
+            if (!DrawSome(0)) {
+                const uint32_t seen = finished_.load(std::memory_order_acquire);
+                if (next - seen >= kSlots) AwaitValue(finished_, SpinBudget(threads_), [&] {
+                        return finished_.load(std::memory_order_acquire) != seen;
+                    });
+            }
+    }
+    QueuedDraw3D& q = *slots_[next % kSlots];
+    q.extra.clear();
+    q.corners.clear();
+    for (int s = 0; s < shares_; ++s) q.bins[s].clear();
+    return q;
+}
+
+void DrawQueue3D::Publish(const SurfaceStore* const* written, int writtenCount, const SurfaceStore* const* read,
+                          int readCount) {
+    const uint32_t next = published_.load(std::memory_order_relaxed);
+    if (Idle()) {
+        written_.clear();
+        read_.clear();
+    }
+    AddAll(written_, written, writtenCount);
+    AddAll(read_, read, readCount);
+    slots_[next % kSlots]->sharesLeft.store(shares_, std::memory_order_relaxed);
+    gUnfinished.fetch_add(1, std::memory_order_relaxed);
+    published_.store(next + 1, std::memory_order_release);
+    Wake();
+}
+
+bool DrawQueue3D::Conflicts(const SurfaceStore* const* written, int writtenCount, const SurfaceStore* const* read,
+                            int readCount) const {
+    if (Idle()) return false;
+    return Contains(read_, written, writtenCount) || Contains(written_, read, readCount);
+}
+
+bool DrawQueue3D::DrawSome(int start) {
+    bool drew = false;
+    for (int i = 0; i < shares_; ++i) {
+        const int s = (start + i) % shares_;
+        ShareState& st = share_[s];
+        for (;;) {
+            if (st.next.load(std::memory_order_acquire) == published_.load(std::memory_order_acquire)) break;
+            if (st.taken.exchange(true, std::memory_order_acquire)) break;
+            const RowShare rows{s, shares_};
+            uint32_t n = st.next.load(std::memory_order_relaxed);
+            while (n != published_.load(std::memory_order_acquire)) {
+                QueuedDraw3D& q = *slots_[n % kSlots];
+                for (uint32_t t : q.bins[s])
+                    RasteriseTriangle3D(q.setup, rows, q.Corner(q.corners[3 * t]), q.Corner(q.corners[3 * t + 1]),
+                                        q.Corner(q.corners[3 * t + 2]));
+                FinishTriangles3D();
+                st.next.store(++n, std::memory_order_release);
+                // The last share of a draw finishes it; the draws before are finished by then.
+                if (q.sharesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    finished_.fetch_add(1, std::memory_order_acq_rel);
+                    gUnfinished.fetch_sub(1, std::memory_order_release);
+                    finished_.notify_all();
+                }
+                drew = true;
+                if (SplitPending()) break;
+            }
+            st.taken.store(false, std::memory_order_release);
+            // A draw recorded while the share was being let go is taken up again.
+            if (SplitPending()) return drew;
+        }
+    }
+    return drew;
+}
+
+void DrawQueue3D::Finish() {
+    for (;;) {
+        const uint32_t target = published_.load(std::memory_order_relaxed);
+        const uint32_t done = finished_.load(std::memory_order_acquire);
+        if (done == target) break;
+        if (DrawSome(0)) continue;
+        // Every share left is in another thread's hands.
+        AwaitValue(finished_, SpinBudget(threads_),
+                   [&] { return finished_.load(std::memory_order_acquire) != done; });
+    }
+}
+
+bool DrawQueue3D::SplitPending() const {
+    const uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    // Only a hint: a split starting or ending may be seen late.
+    return (ticket & 0xFFFFFFFFu) < uint64_t(parts_.load(std::memory_order_relaxed));
+}
+
+void DrawQueue3D::SplitCall(int parts, const Call& call) {
+    if (threads_ == 1 || parts <= 1) {
+        for (int part = 0; part < parts; ++part) call.fn(call.job, part);
+        return;
+    }
+    // The split before is done: nobody reads these until the new ticket is out.
+    call_ = &call;
+    parts_.store(parts, std::memory_order_relaxed);
+    partsDone_.store(0, std::memory_order_relaxed);
+    const uint32_t generation = uint32_t(ticket_.load(std::memory_order_relaxed) >> 32) + 1;
+    ticket_.store(uint64_t(generation) << 32, std::memory_order_release);
+    Wake();
+    RunSplitParts();
+    AwaitValue(partsDone_, SpinBudget(threads_),
+               [&] { return partsDone_.load(std::memory_order_acquire) == parts; });
+}
+
+bool DrawQueue3D::RunSplitParts() {
+    bool ran = false;
+    uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+        const uint64_t part = ticket & 0xFFFFFFFFu;
+        if (part >= uint64_t(parts_.load(std::memory_order_relaxed))) return ran;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        // Holding an unfinished part, the split and its call stay as they are.
+        call_->fn(call_->job, int(part));
+        ran = true;
+        if (partsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts_.load(std::memory_order_relaxed))
+            partsDone_.notify_all();
+        ticket = ticket_.load(std::memory_order_acquire);
+    }
+}
+
+void DrawQueue3D::Work(int index) {
+    // Each thread starts at shares of its own, so that they seldom meet.
+    const int start = index * shares_ / threads_;
+    for (;;) {
+        const uint32_t seen = wake_.load(std::memory_order_acquire);
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        bool worked = RunSplitParts();
+        worked = DrawSome(start) || worked;
+        if (worked) continue;
+        AwaitValue(wake_, SpinBudget(threads_), [&] { return wake_.load(std::memory_order_acquire) != seen; });
+    }
+}
+
+void DrawQueue3DDeleter::operator()(DrawQueue3D* q) const { delete q; }
+
+void FinishQueuedDraws3D() {
+    if (gUnfinished.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard<std::mutex> lock(gQueuesMutex);
+    for (DrawQueue3D* q : gQueues) q->Finish();
+}
+
+namespace test {
+void FinishDraws3D() { FinishQueuedDraws3D(); }
+}  // namespace test
+
+}  // namespace gfx
