@@ -74,7 +74,9 @@ QueuedDraw3D& DrawQueue3D::Next() {
                     });
             }
     }
-    QueuedDraw3D& q = *slots_[next % kSlots];
+    // Nobody reads the slots now: workers look at them only for draws not yet drawn.
+    if (Idle()) firstInSlots_.store(next, std::memory_order_relaxed);
+    QueuedDraw3D& q = Slot(next);
     q.extra.clear();
     q.corners.clear();
     for (int s = 0; s < shares_; ++s) q.bins[s].clear();
@@ -90,7 +92,7 @@ void DrawQueue3D::Publish(const SurfaceStore* const* written, int writtenCount, 
     }
     AddAll(written_, written, writtenCount);
     AddAll(read_, read, readCount);
-    slots_[next % kSlots]->sharesLeft.store(shares_, std::memory_order_relaxed);
+    Slot(next).sharesLeft.store(shares_, std::memory_order_relaxed);
     gUnfinished.fetch_add(1, std::memory_order_relaxed);
     published_.store(next + 1, std::memory_order_release);
     Wake();
@@ -113,7 +115,7 @@ bool DrawQueue3D::DrawSome(int start) {
             const RowShare rows{s, shares_};
             uint32_t n = st.next.load(std::memory_order_relaxed);
             while (n != published_.load(std::memory_order_acquire)) {
-                QueuedDraw3D& q = *slots_[n % kSlots];
+                QueuedDraw3D& q = Slot(n);
                 for (uint32_t t : q.bins[s])
                     RasteriseTriangle3D(q.setup, rows, q.Corner(q.corners[3 * t]), q.Corner(q.corners[3 * t + 1]),
                                         q.Corner(q.corners[3 * t + 2]));

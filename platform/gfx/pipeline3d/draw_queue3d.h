@@ -100,6 +100,12 @@ private:
     std::atomic<uint32_t> wake_{0};       // bumped whenever there is new work
     std::atomic<uint32_t> published_{0};  // draws recorded so far
     std::atomic<uint32_t> finished_{0};   // of them drawn, all shares (always the oldest)
+    // The draw that took the first slot: each time all are drawn, the next draw starts the
+    // slots again, so a frame of a few draws keeps using the same few slots' memory.
+    std::atomic<uint32_t> firstInSlots_{0};
+    QueuedDraw3D& Slot(uint32_t draw) const {
+        return *slots_[(draw - firstInSlots_.load(std::memory_order_relaxed)) % kSlots];
+    }
     struct alignas(64) ShareState {
         std::atomic<uint32_t> next{0};  // the first recorded draw it has not drawn
         std::atomic<bool> taken{false};
