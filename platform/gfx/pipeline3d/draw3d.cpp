@@ -19,6 +19,7 @@ thread_local std::vector<CachedVertex> tVertices;
 constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
 constexpr size_t kMinSharedVertices = 2048;
+constexpr uint32_t kMinSharedPrimitivesSetUp = 2048;
 
 test::DrawObserver3D gDrawObserver;
 
@@ -122,6 +123,7 @@ struct DrawNow {
 // may draw on.
 struct Record {
     QueuedDraw3D& q;
+    QueuedDraw3D::Part& part;
     int shares;
 
     void Kept(const CachedVertex& a, const CachedVertex& b, const CachedVertex& c) {
@@ -129,8 +131,8 @@ struct Record {
         Add(uint32_t(&a - cache), uint32_t(&b - cache), uint32_t(&c - cache), a.screen, b.screen, c.screen);
     }
     void Fan(const ScreenVertex* sv, int n) {
-        const uint32_t first = uint32_t(q.cache.size() + q.extra.size());
-        q.extra.insert(q.extra.end(), sv, sv + n);
+        const uint32_t first = uint32_t(q.cache.size() + part.extra.size());
+        part.extra.insert(part.extra.end(), sv, sv + n);
         for (int i = 1; i + 1 < n; ++i)
             Add(first, first + uint32_t(i), first + uint32_t(i) + 1, sv[0], sv[i], sv[i + 1]);
     }
@@ -144,14 +146,14 @@ struct Record {
         int64_t maxY = std::max({a.snappedY, b.snappedY, c.snappedY});
         int64_t y0 = std::max<int64_t>(t.top, (minY + 255) >> 8), y1 = std::min<int64_t>(t.bottom - 1, maxY >> 8);
         if (y0 > y1) return;
-        const uint32_t index = uint32_t(q.corners.size() / 3);
-        q.corners.insert(q.corners.end(), {ia, ib, ic});
+        const uint32_t index = uint32_t(part.corners.size() / 3);
+        part.corners.insert(part.corners.end(), {ia, ib, ic});
         const int64_t firstBand = y0 >> RowShare::kBandShift, lastBand = y1 >> RowShare::kBandShift;
         if (lastBand - firstBand + 1 >= shares) {
-            for (int share = 0; share < shares; ++share) q.bins[share].push_back(index);
+            for (int share = 0; share < shares; ++share) part.bins[share].push_back(index);
             return;
         }
-        for (int64_t band = firstBand; band <= lastBand; ++band) q.bins[band % shares].push_back(index);
+        for (int64_t band = firstBand; band <= lastBand; ++band) part.bins[band % shares].push_back(index);
     }
 };
 
@@ -380,22 +382,22 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         return cache[k];
     };
 
-    // Every primitive of the draw in order, to `out`.
-    auto assemble = [&](auto& out) {
+    // Primitives `from` to `to` - 1 of the draw in order, to `out`.
+    auto assemble = [&](auto& out, uint32_t from, uint32_t to) {
         Assembler<std::remove_reference_t<decltype(out)>> as{s, RowShare{}, s.fill == kFillWireframe,
                                                               s.fill == kFillPoint, out};
         switch (type) {
         case kTriangleList:
-            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
+            for (uint32_t i = from; i < to; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
             break;
         case kTriangleStrip: {
             // Each triangle shares two vertices with the one before: only the third is fetched.
             // (A reference stays good for the whole draw: cached vertices are not moved, and
             // the ring of uncached ones holds the last four.)
             auto strip = [&](auto&& fetch) {
-                const CachedVertex* first = count > 0 ? &fetch(0) : nullptr;
-                const CachedVertex* second = count > 0 ? &fetch(1) : nullptr;
-                for (uint32_t i = 0; i < count; ++i) {
+                const CachedVertex* first = from < to ? &fetch(from) : nullptr;
+                const CachedVertex* second = from < to ? &fetch(from + 1) : nullptr;
+                for (uint32_t i = from; i < to; ++i) {
                     const CachedVertex* third = &fetch(i + 2);
                     // Odd triangles are turned round so that the whole strip keeps one winding.
                     if (i & 1)
@@ -421,16 +423,16 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             break;
         }
         case kTriangleFan:
-            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
+            for (uint32_t i = from; i < to; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
             break;
         case kLineList:
-            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
+            for (uint32_t i = from; i < to; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
             break;
         case kLineStrip:
-            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
+            for (uint32_t i = from; i < to; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
             break;
         case kPointList:
-            for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
+            for (uint32_t i = from; i < to; ++i) as.Point(vertex(i));
             break;
         default: break;
         }
@@ -444,13 +446,19 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             });
         else
             processRange(0, span);
-        Record out{*recorded, queue->Shares()};
-        assemble(out);
+        // So are the triangles of many primitives, in runs of them kept apart.
+        const int parts = count >= kMinSharedPrimitivesSetUp ? std::min(threads, QueuedDraw3D::kMaxParts) : 1;
+        recorded->partCount = parts;
+        queue->Split(parts, [&](int part) {
+            Record out{*recorded, recorded->parts[part], queue->Shares()};
+            assemble(out, uint32_t(uint64_t(count) * uint32_t(part) / uint32_t(parts)),
+                      uint32_t(uint64_t(count) * uint32_t(part + 1) / uint32_t(parts)));
+        });
         queue->Publish(stores.written, 2, stores.read, stores.readCount);
     } else {
         if (upFront) processRange(0, span);
         DrawNow out{s, RowShare{}};
-        assemble(out);
+        assemble(out, 0, count);
         FinishTriangles3D();
     }
     ++d.renderTarget->Store()->version;

@@ -77,9 +77,12 @@ QueuedDraw3D& DrawQueue3D::Next() {
     // Nobody reads the slots now: workers look at them only for draws not yet drawn.
     if (Idle()) firstInSlots_.store(next, std::memory_order_relaxed);
     QueuedDraw3D& q = Slot(next);
-    q.extra.clear();
-    q.corners.clear();
-    for (int s = 0; s < shares_; ++s) q.bins[s].clear();
+    for (QueuedDraw3D::Part& part : q.parts) {
+        part.extra.clear();
+        part.corners.clear();
+        for (int s = 0; s < shares_; ++s) part.bins[s].clear();
+    }
+    q.partCount = 1;
     return q;
 }
 
@@ -116,9 +119,13 @@ bool DrawQueue3D::DrawSome(int start) {
             uint32_t n = st.next.load(std::memory_order_relaxed);
             while (n != published_.load(std::memory_order_acquire)) {
                 QueuedDraw3D& q = Slot(n);
-                for (uint32_t t : q.bins[s])
-                    RasteriseTriangle3D(q.setup, rows, q.Corner(q.corners[3 * t]), q.Corner(q.corners[3 * t + 1]),
-                                        q.Corner(q.corners[3 * t + 2]));
+                for (int p = 0; p < q.partCount; ++p) {
+                    const QueuedDraw3D::Part& part = q.parts[p];
+                    const uint32_t* corners = part.corners.data();
+                    for (uint32_t t : part.bins[s])
+                        RasteriseTriangle3D(q.setup, rows, q.Corner(part, corners[3 * t]),
+                                            q.Corner(part, corners[3 * t + 1]), q.Corner(part, corners[3 * t + 2]));
+                }
                 FinishTriangles3D();
                 st.next.store(++n, std::memory_order_release);
                 // The last share of a draw finishes it; the draws before are finished by then.

@@ -32,16 +32,23 @@ struct CachedVertex {
 // One recorded draw. Its storage is kept from one use to the next.
 struct QueuedDraw3D {
     static constexpr int kMaxShares = 16;
+    static constexpr int kMaxParts = 16;
+    // The triangles of a run of the draw's primitives, set up apart from the other runs'
+    // (by another thread for a large draw).
+    struct Part {
+        std::vector<ScreenVertex> extra;  // vertices made by clipping
+        // Three per triangle: below the cache's size a cached vertex, from there on extra's.
+        std::vector<uint32_t> corners;
+        std::vector<uint32_t> bins[kMaxShares];  // each share's triangles, in draw order
+    };
     Setup3D setup;
     std::vector<CachedVertex> cache;
-    std::vector<ScreenVertex> extra;  // vertices made by clipping
-    // Three per triangle: below cache.size() a cached vertex, from there on extra's.
-    std::vector<uint32_t> corners;
-    std::vector<uint32_t> bins[kMaxShares];  // each share's triangles, in draw order
+    Part parts[kMaxParts];
+    int partCount = 1;
     std::atomic<int32_t> sharesLeft{0};
 
-    const ScreenVertex& Corner(uint32_t i) const {
-        return i < cache.size() ? cache[i].screen : extra[i - cache.size()];
+    const ScreenVertex& Corner(const Part& part, uint32_t i) const {
+        return i < cache.size() ? cache[i].screen : part.extra[i - cache.size()];
     }
 };
 

@@ -147,5 +147,37 @@ TEST_F(QueuedDrawTest, WhatComesRightAfterADrawSeesTheSinglePicture) {
     }
 }
 
+// A draw large enough to have its triangles set up in runs by several threads: each
+// triangle over the ones before it, wherever the runs and the bands meet.
+TEST_F(QueuedDrawTest, ALargeDrawSetUpInRunsKeepsTheOrderOfItsTriangles) {
+    device->SetRenderState(gfx::kRsZEnable, 0);
+    std::vector<gfx::ColourVertex3D> v;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        float x = next() * 2.4f - 1.2f, y = next() * 2.4f - 1.2f;
+        uint32_t colour = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+        v.push_back(CV(x, y, 0.5f, colour));
+        v.push_back(CV(x + 0.3f * next(), y + 0.4f + 0.3f * next(), 0.5f, colour));
+        v.push_back(CV(x + 0.3f + 0.2f * next(), y - 0.1f * next(), 0.5f, colour));
+    }
+    std::vector<uint32_t> single;
+    for (int threads : kThreadCounts) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        gfx::test::SetThreads3D(threads, 1);
+        Clear();
+        ASSERT_EQ(Draw3D(gfx::kTriangleList, uint32_t(v.size() / 3), v), gfx::kOk);
+        if (threads == 1) {
+            single = Pixels();
+            EXPECT_GT(Drawn(single), int(kW * kH * 9 / 10));
+        } else {
+            EXPECT_EQ(Pixels(), single);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gfxtest
