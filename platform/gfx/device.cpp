@@ -199,41 +199,47 @@ Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
 }
 
 Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t argb, float z, uint32_t) {
-    FinishQueuedDraws3D();
     const Viewport& vp = impl_->viewport;
     Rect clip{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
-    auto clearOne = [&](Rect r) {
+    // The fills, in order: each rectangle's target part, then its depth part.
+    std::vector<StoreFill> fills;
+    auto add = [&](SurfaceStore* s, Rect r, const uint8_t* pixel, int bytes) {
+        Rect bounds = clip;
+        Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
+        if (!Intersect(&r, bounds)) return;
+        StoreFill f{s, r, {}, bytes};
+        std::memcpy(f.pixel, pixel, size_t(bytes));
+        fills.push_back(f);
+    };
+    auto clearOne = [&](const Rect& r) {
         if (flags & kClearTarget && impl_->renderTarget) {
             SurfaceStore* s = impl_->renderTarget->Store();
-            Rect bounds = clip;
-            Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
-            if (Intersect(&r, bounds)) FillStore(s, r, argb);
+            uint8_t pixel[4];
+            PixelFromArgb(s->format, argb, pixel);
+            add(s, r, pixel, BytesPerPixel(s->format));
         }
-    };
-    auto clearDepth = [&](Rect r) {
         if (flags & kClearZBuffer && impl_->depthTarget) {
-            SurfaceStore* s = impl_->depthTarget->Store();
-            Rect bounds = clip;
-            Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
             float zc = std::clamp(z, 0.0f, 1.0f);
             uint16_t depth = uint16_t(zc * 65535.0f + 0.5f);
-            if (Intersect(&r, bounds)) {
-                uint8_t pixel[2];
-                std::memcpy(pixel, &depth, 2);
-                for (int32_t y = r.top; y < r.bottom; ++y)
-                    FillPixels(s->Row(uint32_t(y)) + size_t(r.left) * 2, size_t(r.right - r.left), 2, pixel);
-                ++s->version;
-            }
+            uint8_t pixel[2];
+            std::memcpy(pixel, &depth, 2);
+            add(impl_->depthTarget->Store(), r, pixel, 2);
         }
     };
     if (count == 0 || !rects) {
         clearOne(clip);
-        clearDepth(clip);
     } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            clearOne(rects[i]);
-            clearDepth(rects[i]);
-        }
+        for (uint32_t i = 0; i < count; ++i) clearOne(rects[i]);
+    }
+    if (fills.empty() || RecordFills3D(*impl_, fills.data(), int(fills.size()))) return kOk;
+    FinishQueuedDraws3D();
+    for (const StoreFill& f : fills) {
+        SurfaceStore* s = f.store;
+        ForgiveOwedRows(s, f.rect);
+        for (int32_t y = f.rect.top; y < f.rect.bottom; ++y)
+            FillPixels(s->Row(uint32_t(y)) + size_t(f.rect.left) * f.bytes, size_t(f.rect.right - f.rect.left), f.bytes,
+                       f.pixel);
+        ++s->version;
     }
     return kOk;
 }

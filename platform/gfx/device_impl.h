@@ -128,6 +128,17 @@ struct DrawQueue3DDeleter {
 // calls it first.
 void FinishQueuedDraws3D();
 
+// A rectangle of a store (inside it) filled with one pixel value of `bytes` bytes.
+struct StoreFill {
+    SurfaceStore* store;
+    Rect rect;
+    uint8_t pixel[4];
+    int bytes;
+};
+// Records fills to be made by the 3D threads after the draws recorded before them, when
+// the threads are running and no store owes pixels; false: the caller fills them at once.
+bool RecordFills3D(Device::Impl& d, const StoreFill* fills, int count);
+
 struct Device::Impl {
     Device* self = nullptr;
     PresentParameters pp{};

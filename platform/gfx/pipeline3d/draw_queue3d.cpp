@@ -83,6 +83,7 @@ QueuedDraw3D& DrawQueue3D::Next() {
         for (int s = 0; s < shares_; ++s) part.bins[s].clear();
     }
     q.partCount = 1;
+    q.fills.clear();
     return q;
 }
 
@@ -119,6 +120,10 @@ bool DrawQueue3D::DrawSome(int start) {
             uint32_t n = st.next.load(std::memory_order_relaxed);
             while (n != published_.load(std::memory_order_acquire)) {
                 QueuedDraw3D& q = Slot(n);
+                for (const StoreFill& f : q.fills)
+                    for (int64_t y = rows.NextOwned(f.rect.top); y < f.rect.bottom; y = rows.NextOwned(y + 1))
+                        FillPixels(f.store->Row(uint32_t(y)) + size_t(f.rect.left) * size_t(f.bytes),
+                                   size_t(f.rect.right - f.rect.left), f.bytes, f.pixel);
                 for (int p = 0; p < q.partCount; ++p) {
                     const QueuedDraw3D::Part& part = q.parts[p];
                     const uint32_t* corners = part.corners.data();
@@ -208,6 +213,27 @@ void DrawQueue3D::Work(int index) {
         if (worked) continue;
         AwaitValue(wake_, SpinBudget(threads_), [&] { return wake_.load(std::memory_order_acquire) != seen; });
     }
+}
+
+bool RecordFills3D(Device::Impl& d, const StoreFill* fills, int count) {
+    DrawQueue3D* queue = d.queue3D.get();
+    // Without the threads, or with a store owing pixels (a back buffer after present, whose
+    // owed rows are forgiven where it is cleared), the caller fills.
+    if (!queue || queue->Threads() != Threads3D()) return false;
+    std::vector<const SurfaceStore*> written;
+    for (int i = 0; i < count; ++i) {
+        if (fills[i].store->owed) return false;
+        if (std::find(written.begin(), written.end(), fills[i].store) == written.end())
+            written.push_back(fills[i].store);
+    }
+    // A texture cleared while a recorded draw samples it waits for the draw.
+    if (queue->Conflicts(written.data(), int(written.size()), nullptr, 0)) queue->Finish();
+    QueuedDraw3D& q = queue->Next();
+    q.partCount = 0;
+    q.fills.assign(fills, fills + count);
+    for (int i = 0; i < count; ++i) ++fills[i].store->version;
+    queue->Publish(written.data(), int(written.size()), nullptr, 0);
+    return true;
 }
 
 void DrawQueue3DDeleter::operator()(DrawQueue3D* q) const { delete q; }

@@ -29,7 +29,7 @@ struct CachedVertex {
     ScreenVertex screen;
 };
 
-// One recorded draw. Its storage is kept from one use to the next.
+// One recorded draw (or clear). Its storage is kept from one use to the next.
 struct QueuedDraw3D {
     static constexpr int kMaxShares = 16;
     static constexpr int kMaxParts = 16;
@@ -45,6 +45,7 @@ struct QueuedDraw3D {
     std::vector<CachedVertex> cache;
     Part parts[kMaxParts];
     int partCount = 1;
+    std::vector<StoreFill> fills;  // a clear's, made before the triangles
     std::atomic<int32_t> sharesLeft{0};
 
     const ScreenVertex& Corner(const Part& part, uint32_t i) const {

@@ -1,7 +1,7 @@
-// 3D draws are drawn by worker threads after the draw call returns: whatever reads the
-// pixels they draw, writes what they sample, draws over them in 2D or frees what they use
-// right after them sees (or changes) the picture only once they are drawn, at every
-// thread count.
+// 3D draws (and clears, once the threads run) are drawn by worker threads after the call
+// returns: whatever reads the pixels they draw, writes what they sample, draws over them in
+// 2D or frees what they use right after them sees (or changes) the picture only once they
+// are drawn, at every thread count.
 
 #include <functional>
 #include <string>
@@ -108,6 +108,15 @@ TEST_F(QueuedDrawTest, WhatComesRightAfterADrawSeesTheSinglePicture) {
              device->SetFVF(gfx::kFvfTLVertex);
              EXPECT_EQ(Quad(10, 5, 50, 40, 0x80FF0000u), gfx::kOk);
              device->SetFVF(gfx::kFvfColourVertex);
+             return Pixels();
+         }},
+        {"a clear of a rectangle between draws",
+         [&] {
+             device->SetTexture(0, nullptr);
+             DrawFan(0.0f);
+             const gfx::Rect r{5, 7, 40, 37};
+             device->Clear(1, &r, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF123456u, 1.0f, 0);
+             DrawFan(0.45f);
              return Pixels();
          }},
         {"a texture drawn into, then sampled",
