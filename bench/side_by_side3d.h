@@ -72,6 +72,7 @@ inline void RunSideBySide(benchmark::State& state, int threads, const std::funct
     state.counters["ratio"] = device / mesa;
     // The fastest frames of each, the least disturbed by the rest of the machine.
     state.counters["fastest_ratio"] = fastestDevice / fastestMesa;
+    state.counters["fastest_ms"] = fastestDevice * 1e3;
     gfx::test::SetThreads3D(0);
 }
 
