@@ -440,14 +440,17 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
 
     if (record) {
         // Many vertices are processed in parts by every thread; a few, by the caller alone.
+        // A few parts a thread, so that a worker still busy or not yet awake when they are
+        // handed out takes its share of what is left.
+        const int vertexParts = std::min<int>(4 * threads, 64);
         if (span >= kMinSharedVertices)
-            queue->Split(threads, [&](int part) {
-                processRange(span * size_t(part) / size_t(threads), span * size_t(part + 1) / size_t(threads));
+            queue->Split(vertexParts, [&](int part) {
+                processRange(span * size_t(part) / size_t(vertexParts), span * size_t(part + 1) / size_t(vertexParts));
             });
         else
             processRange(0, span);
         // So are the triangles of many primitives, in runs of them kept apart.
-        const int parts = count >= kMinSharedPrimitivesSetUp ? std::min(threads, QueuedDraw3D::kMaxParts) : 1;
+        const int parts = count >= kMinSharedPrimitivesSetUp ? std::min(4 * threads, QueuedDraw3D::kMaxParts) : 1;
         recorded->partCount = parts;
         queue->Split(parts, [&](int part) {
             Record out{*recorded, recorded->parts[part], queue->Shares()};
