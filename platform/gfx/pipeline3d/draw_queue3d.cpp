@@ -54,6 +54,7 @@ DrawQueue3D::~DrawQueue3D() {
 }
 
 void DrawQueue3D::Wake() {
+    unwoken_ = 0;
     wake_.fetch_add(1, std::memory_order_release);
     wake_.notify_all();
 }
@@ -66,6 +67,7 @@ QueuedDraw3D& DrawQueue3D::Next() {
     const uint32_t next = published_.load(std::memory_order_relaxed);
     // The slot's draw before is drawn when the oldest draws are: the ring is never overrun.
     if (next - finished_.load(std::memory_order_acquire) >= kSlots) {
+        if (unwoken_ > 0) Wake();
         while (next - finished_.load(std::memory_order_acquire) >= kSlots)
             if (!DrawSome(0)) {
                 const uint32_t seen = finished_.load(std::memory_order_acquire);
@@ -96,10 +98,17 @@ void DrawQueue3D::Publish(const SurfaceStore* const* written, int writtenCount, 
     }
     AddAll(written_, written, writtenCount);
     AddAll(read_, read, readCount);
-    Slot(next).sharesLeft.store(shares_, std::memory_order_relaxed);
+    QueuedDraw3D& q = Slot(next);
+    q.sharesLeft.store(shares_, std::memory_order_relaxed);
+    uint32_t triangles = 0;
+    for (int p = 0; p < q.partCount; ++p) triangles += uint32_t(q.parts[p].corners.size() / 3);
     gUnfinished.fetch_add(1, std::memory_order_relaxed);
     published_.store(next + 1, std::memory_order_release);
-    Wake();
+    // A worker still looking for work sees the draw without being woken. One asleep is
+    // woken for a large draw or a few small ones: waking it for each small draw would cost
+    // more than drawing it, where it would take the caller's processor.
+    unwoken_ += std::max<uint32_t>(triangles, 1);
+    if (unwoken_ >= kTrianglesPerWake) Wake();
 }
 
 bool DrawQueue3D::Conflicts(const SurfaceStore* const* written, int writtenCount, const SurfaceStore* const* read,
@@ -151,6 +160,7 @@ bool DrawQueue3D::DrawSome(int start) {
 }
 
 void DrawQueue3D::Finish() {
+    if (unwoken_ > 0) Wake();
     for (;;) {
         const uint32_t target = published_.load(std::memory_order_relaxed);
         const uint32_t done = finished_.load(std::memory_order_acquire);
@@ -207,11 +217,15 @@ void DrawQueue3D::Work(int index) {
     const int start = index * shares_ / threads_;
     for (;;) {
         const uint32_t seen = wake_.load(std::memory_order_acquire);
+        const uint32_t published = published_.load(std::memory_order_acquire);
         if (stopping_.load(std::memory_order_relaxed)) return;
         bool worked = RunSplitParts();
         worked = DrawSome(start) || worked;
         if (worked) continue;
-        AwaitValue(wake_, SpinBudget(threads_), [&] { return wake_.load(std::memory_order_acquire) != seen; });
+        AwaitValue(wake_, SpinBudget(threads_), [&] {
+            return wake_.load(std::memory_order_acquire) != seen ||
+                   published_.load(std::memory_order_acquire) != published;
+        });
     }
 }
 

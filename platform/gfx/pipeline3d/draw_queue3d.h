@@ -98,7 +98,10 @@ private:
     bool DrawSome(int start);
     bool RunSplitParts();
     bool SplitPending() const;
+    // Wakes the workers that sleep.
     void Wake();
+    static constexpr uint32_t kTrianglesPerWake = 1024;
+    uint32_t unwoken_ = 0;  // triangles recorded since the workers were last woken (caller's)
 
     int threads_;
     int shares_;

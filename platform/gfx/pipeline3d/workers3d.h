@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace gfx {
 
@@ -50,12 +51,15 @@ void AwaitValue(std::atomic<T>& value, std::chrono::nanoseconds budget, Ready re
     if (ready()) return;
     if (budget.count() > 0) {
         const auto until = std::chrono::steady_clock::now() + budget;
-        do {
+        for (int round = 1;; ++round) {
             for (int i = 0; i < 32; ++i) {
                 _mm_pause();
                 if (ready()) return;
             }
-        } while (std::chrono::steady_clock::now() < until);
+            if (std::chrono::steady_clock::now() >= until) break;
+            // On a busy machine the thread with the work may be waiting for this processor.
+            if (round % 4 == 0) std::this_thread::yield();
+        }
     }
     for (;;) {
         T seen = value.load(std::memory_order_acquire);
