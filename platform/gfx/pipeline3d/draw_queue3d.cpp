@@ -56,7 +56,7 @@ DrawQueue3D::~DrawQueue3D() {
 void DrawQueue3D::Wake() {
     unwoken_ = 0;
     wake_.fetch_add(1, std::memory_order_release);
-    wake_.notify_all();
+    WakeSleepers(wake_);
 }
 
 bool DrawQueue3D::Idle() const {
@@ -146,7 +146,7 @@ bool DrawQueue3D::DrawSome(int start) {
                 if (q.sharesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                     finished_.fetch_add(1, std::memory_order_acq_rel);
                     gUnfinished.fetch_sub(1, std::memory_order_release);
-                    finished_.notify_all();
+                    WakeSleepers(finished_);
                 }
                 drew = true;
                 if (SplitPending()) break;
@@ -192,7 +192,7 @@ void DrawQueue3D::SplitCall(int parts, const Call& call) {
     Wake();
     RunSplitParts();
     AwaitValue(partsDone_, SpinBudget(threads_),
-               [&] { return partsDone_.load(std::memory_order_acquire) == parts; });
+               [&] { return partsDone_.load(std::memory_order_acquire) == uint32_t(parts); });
 }
 
 bool DrawQueue3D::RunSplitParts() {
@@ -206,8 +206,8 @@ bool DrawQueue3D::RunSplitParts() {
         // Holding an unfinished part, the split and its call stay as they are.
         call_->fn(call_->job, int(part));
         ran = true;
-        if (partsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == parts_.load(std::memory_order_relaxed))
-            partsDone_.notify_all();
+        if (partsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == uint32_t(parts_.load(std::memory_order_relaxed)))
+            WakeSleepers(partsDone_);
         ticket = ticket_.load(std::memory_order_acquire);
     }
 }

@@ -130,7 +130,7 @@ private:
     std::atomic<int32_t> parts_{0};
     // The split's generation (high half) and its next unclaimed part (low half).
     std::atomic<uint64_t> ticket_{0};
-    std::atomic<int32_t> partsDone_{0};
+    std::atomic<uint32_t> partsDone_{0};
 };
 
 }  // namespace gfx

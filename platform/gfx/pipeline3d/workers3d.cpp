@@ -2,7 +2,10 @@
 
 #include "platform/gfx/pipeline3d/workers3d.h"
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +45,27 @@ int ThreadsFromEnvironment() {
 }
 
 }  // namespace
+
+namespace {
+// Threads asleep in SleepWhile: a wake with none costs no system call.
+std::atomic<int32_t> gSleepers{0};
+}  // namespace
+
+void SleepWhile(const std::atomic<uint32_t>& value, uint32_t seen) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+    // Counted before the value is looked at again (both sequentially consistent), so a
+    // waker that changed it either sees the sleeper or the sleeper sees the change.
+    gSleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (value.load(std::memory_order_seq_cst) == seen)
+        syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&value), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+    gSleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void WakeSleepers(std::atomic<uint32_t>& value) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (gSleepers.load(std::memory_order_seq_cst) == 0) return;
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&value), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr, nullptr, 0);
+}
 
 std::chrono::nanoseconds SpinBudget(int threads) {
     static const int processors = ProcessorsAllowed();

@@ -43,11 +43,18 @@ uint32_t MinSharedPrimitives3D();
 // threads than processors, as a spinning thread would then hold up one with work.
 std::chrono::nanoseconds SpinBudget(int threads);
 
-// Waits until `ready()`; `value` is the atomic whose change makes it so. Draws come in
-// quick succession within a frame, so a waiting thread spins a little before it sleeps on
-// the futex behind std::atomic::wait: handing over the next draw then costs no system call.
-template <class T, class Ready>
-void AwaitValue(std::atomic<T>& value, std::chrono::nanoseconds budget, Ready ready) {
+// Sleeps while the 32-bit `value` holds `seen` (or until woken), and wakes those that
+// sleep on one. A futex of its own: std::atomic::wait of the C++ library used here wakes up
+// to milliseconds late, longer than a draw.
+void SleepWhile(const std::atomic<uint32_t>& value, uint32_t seen);
+void WakeSleepers(std::atomic<uint32_t>& value);
+
+// Waits until `ready()`; `value` is the atomic whose change makes it so, and whoever
+// changes it wakes its sleepers. Draws come in quick succession within a frame, so a
+// waiting thread spins a little before it sleeps: handing over the next draw then costs
+// no system call.
+template <class Ready>
+void AwaitValue(std::atomic<uint32_t>& value, std::chrono::nanoseconds budget, Ready ready) {
     if (ready()) return;
     if (budget.count() > 0) {
         const auto until = std::chrono::steady_clock::now() + budget;
@@ -62,9 +69,9 @@ void AwaitValue(std::atomic<T>& value, std::chrono::nanoseconds budget, Ready re
         }
     }
     for (;;) {
-        T seen = value.load(std::memory_order_acquire);
+        const uint32_t seen = value.load(std::memory_order_acquire);
         if (ready()) return;
-        value.wait(seen, std::memory_order_acquire);
+        SleepWhile(value, seen);
     }
 }
 
