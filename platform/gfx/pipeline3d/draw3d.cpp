@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "platform/gfx/pipeline3d/draw_queue3d.h"
@@ -313,7 +314,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     if (deferrable && !d.queue3D && count >= MinSharedPrimitives3D()) d.queue3D.reset(new DrawQueue3D(threads));
     DrawQueue3D* const queue = deferrable ? d.queue3D.get() : nullptr;
     DrawStores stores(d);
-    std::unique_ptr<Setup3D> own;
+    std::optional<Setup3D> own;  // a draw made at once: its set-up on the stack
     Setup3D* setup = nullptr;
     QueuedDraw3D* recorded = nullptr;
     CachedVertex* cache = nullptr;
@@ -329,8 +330,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         cache = q.cache.data();
     } else {
         if (d.queue3D) d.queue3D->Finish();
-        own = std::make_unique<Setup3D>();
-        setup = own.get();
+        setup = &own.emplace();
     }
     Setup3D& s = *setup;
     if (!MakeSetup3D(d, &s)) return;
