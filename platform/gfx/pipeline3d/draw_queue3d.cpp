@@ -106,9 +106,10 @@ void DrawQueue3D::Publish(const SurfaceStore* const* written, int writtenCount, 
     published_.store(next + 1, std::memory_order_release);
     // A worker still looking for work sees the draw without being woken. One asleep is
     // woken for a large draw or a few small ones: waking it for each small draw would cost
-    // more than drawing it, where it would take the caller's processor.
+    // more than drawing it, where it would take the caller's processor. A clear starts a
+    // frame: woken then, the workers are up by the time the frame's first draw is split.
     unwoken_ += std::max<uint32_t>(triangles, 1);
-    if (unwoken_ >= kTrianglesPerWake) Wake();
+    if (unwoken_ >= kTrianglesPerWake || !q.fills.empty()) Wake();
 }
 
 bool DrawQueue3D::Conflicts(const SurfaceStore* const* written, int writtenCount, const SurfaceStore* const* read,
