@@ -12,8 +12,8 @@
 namespace gfx {
 
 // The rows one share of a draw rasterises: bands of kBandRows rows dealt round the shares
-// in turn. Each share walks every primitive of the draw in order, so the pixels of its rows
-// are drawn in the order a single thread draws them.
+// in turn. Each share draws the triangles on its bands in the order of the draw, so the
+// pixels of its rows are drawn in the order a single thread draws them.
 struct RowShare {
     static constexpr int kBandShift = 4;
     static constexpr int64_t kBandRows = int64_t(1) << kBandShift;
