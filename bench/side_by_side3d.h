@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,21 +37,35 @@ inline std::map<int, std::unique_ptr<LlvmpipePeer>> ForkPeers(const LlvmpipePeer
     return peers;
 }
 
+// Processor time of the whole process (the peer is another).
+inline double ProcessCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Times `deviceFrame` against the peer's frame, alternately, on `threads` threads each.
 inline void RunSideBySide(benchmark::State& state, int threads, const std::function<void()>& deviceFrame,
                           LlvmpipePeer& peer) {
     gfx::test::SetThreads3D(threads);
+    // The device's frame ends when its draws are drawn, not when they are recorded.
+    auto frame = [&] {
+        deviceFrame();
+        gfx::test::FinishDraws3D();
+    };
     // Workers started and caches warm on both sides before the first timed frame.
-    deviceFrame();
+    frame();
     if (peer.Frame() < 0) {
         state.SkipWithError("no llvmpipe peer (OSMesa context)");
         return;
     }
-    double device = 0, mesa = 0, fastestDevice = 1e30, fastestMesa = 1e30;
+    double device = 0, mesa = 0, fastestDevice = 1e30, fastestMesa = 1e30, cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         auto start = std::chrono::steady_clock::now();
-        deviceFrame();
+        frame();
         double d = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += ProcessCpuSeconds() - cpuStart;
         double m = peer.Frame();
         if (m < 0) {
             state.SkipWithError("the llvmpipe peer stopped");
@@ -67,6 +82,9 @@ inline void RunSideBySide(benchmark::State& state, int threads, const std::funct
     state.counters["ratio"] = device / mesa;
     // The fastest frames of each, the least disturbed by the rest of the machine.
     state.counters["fastest_ratio"] = fastestDevice / fastestMesa;
+    state.counters["fastest_ms"] = fastestDevice * 1e3;
+    // The processor time of all the device's threads: what sharing costs beyond the work.
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1e3;
     gfx::test::SetThreads3D(0);
 }
 

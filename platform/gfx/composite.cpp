@@ -247,7 +247,10 @@ void ClassifyBlend(BlendSetup* b) {
 bool HaveAvx2() { return gUseAvx2; }
 
 namespace test {
-void UseAvx2(bool on) { gUseAvx2 = on && ProcessorHasAvx2(); }
+void UseAvx2(bool on) {
+    FinishQueuedDraws3D();  // recorded 3D draws composite as they were made to
+    gUseAvx2 = on && ProcessorHasAvx2();
+}
 }  // namespace test
 
 SpanBlender DirectSpanBlender(const BlendSetup& b) {

@@ -115,6 +115,7 @@ Device::Device() : impl_(new Impl) {
 }
 
 Device::~Device() {
+    impl_->queue3D.reset();  // draws what is recorded and ends the threads
     impl_->SetDefaultStates();  // unpins the textures
     impl_->ReleaseBuffers();
     DestroyPresenter(impl_->presenter);
@@ -131,6 +132,7 @@ Result Device::Reset(PresentParameters* params) {
     if (impl_->UpdateLost()) return kErrDeviceLost;
     // As with Direct3D: every default-pool texture must be released before a reset.
     if (impl_->tracker->defaultPoolTextures > 0) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PresentParameters pp = *params;
     if (pp.backBufferWidth == 0 || pp.backBufferHeight == 0) {
         pp.backBufferWidth = impl_->pp.backBufferWidth;
@@ -180,6 +182,7 @@ Result Device::EndScene() {
 
 Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
     if (impl_->UpdateLost() || impl_->lost) return kErrDeviceLost;
+    FinishQueuedDraws3D();
     SurfaceStore* bb = impl_->backBuffer->Store();
     const bool unchanged = !impl_->KeepFront(bb);
     if (!impl_->presenter && LiveWindow(impl_->window))
@@ -198,38 +201,45 @@ Result Device::Present(const Rect*, const Rect*, os::Window*, const void*) {
 Result Device::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t argb, float z, uint32_t) {
     const Viewport& vp = impl_->viewport;
     Rect clip{int32_t(vp.x), int32_t(vp.y), int32_t(vp.x + vp.width), int32_t(vp.y + vp.height)};
-    auto clearOne = [&](Rect r) {
+    // The fills, in order: each rectangle's target part, then its depth part.
+    std::vector<StoreFill> fills;
+    auto add = [&](SurfaceStore* s, Rect r, const uint8_t* pixel, int bytes) {
+        Rect bounds = clip;
+        Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
+        if (!Intersect(&r, bounds)) return;
+        StoreFill f{s, r, {}, bytes};
+        std::memcpy(f.pixel, pixel, size_t(bytes));
+        fills.push_back(f);
+    };
+    auto clearOne = [&](const Rect& r) {
         if (flags & kClearTarget && impl_->renderTarget) {
             SurfaceStore* s = impl_->renderTarget->Store();
-            Rect bounds = clip;
-            Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
-            if (Intersect(&r, bounds)) FillStore(s, r, argb);
+            uint8_t pixel[4];
+            PixelFromArgb(s->format, argb, pixel);
+            add(s, r, pixel, BytesPerPixel(s->format));
         }
-    };
-    auto clearDepth = [&](Rect r) {
         if (flags & kClearZBuffer && impl_->depthTarget) {
-            SurfaceStore* s = impl_->depthTarget->Store();
-            Rect bounds = clip;
-            Intersect(&bounds, Rect{0, 0, int32_t(s->width), int32_t(s->height)});
             float zc = std::clamp(z, 0.0f, 1.0f);
             uint16_t depth = uint16_t(zc * 65535.0f + 0.5f);
-            if (Intersect(&r, bounds)) {
-                uint8_t pixel[2];
-                std::memcpy(pixel, &depth, 2);
-                for (int32_t y = r.top; y < r.bottom; ++y)
-                    FillPixels(s->Row(uint32_t(y)) + size_t(r.left) * 2, size_t(r.right - r.left), 2, pixel);
-                ++s->version;
-            }
+            uint8_t pixel[2];
+            std::memcpy(pixel, &depth, 2);
+            add(impl_->depthTarget->Store(), r, pixel, 2);
         }
     };
     if (count == 0 || !rects) {
         clearOne(clip);
-        clearDepth(clip);
     } else {
-        for (uint32_t i = 0; i < count; ++i) {
-            clearOne(rects[i]);
-            clearDepth(rects[i]);
-        }
+        for (uint32_t i = 0; i < count; ++i) clearOne(rects[i]);
+    }
+    if (fills.empty() || RecordFills3D(*impl_, fills.data(), int(fills.size()))) return kOk;
+    FinishQueuedDraws3D();
+    for (const StoreFill& f : fills) {
+        SurfaceStore* s = f.store;
+        ForgiveOwedRows(s, f.rect);
+        for (int32_t y = f.rect.top; y < f.rect.bottom; ++y)
+            FillPixels(s->Row(uint32_t(y)) + size_t(f.rect.left) * f.bytes, size_t(f.rect.right - f.rect.left), f.bytes,
+                       f.pixel);
+        ++s->version;
     }
     return kOk;
 }
@@ -272,6 +282,7 @@ bool ReadBackBuffer(Device* device, uint32_t* argb, uint32_t width, uint32_t hei
     if (!device || !argb || !device->impl()->backBuffer) return false;
     SurfaceStore* s = device->impl()->backBuffer->Store();
     if (width != s->width || height != s->height) return false;
+    FinishQueuedDraws3D();
     PayOwedRows(s);
     for (uint32_t y = 0; y < height; ++y) RowToArgb(s->format, s->Row(y), argb + size_t(y) * width, width);
     return true;

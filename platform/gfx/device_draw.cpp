@@ -63,6 +63,7 @@ Result Device::DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertic
         return kOk;
     }
     if (stride < sizeof(TLVertex)) return kErrInvalidCall;
+    FinishQueuedDraws3D();  // drawn over what the 3D draws before it draw
     DrawSetup setup;
     if (!PrepareDraw(*impl_, &setup)) return kOk;
     if (SurfaceStore* rt = impl_->renderTarget->Store(); rt->owed) {

@@ -118,10 +118,26 @@ struct LightSlot {
 };
 
 struct Presenter;
-class Workers3D;
-struct Workers3DDeleter {
-    void operator()(Workers3D* w) const;
+class DrawQueue3D;
+struct DrawQueue3DDeleter {
+    void operator()(DrawQueue3D* q) const;
 };
+
+// Waits for the 3D draws recorded by every device (draw_queue3d.h); at once when there are
+// none. Whatever reads or writes pixels, or frees memory, that a recorded draw may use
+// calls it first.
+void FinishQueuedDraws3D();
+
+// A rectangle of a store (inside it) filled with one pixel value of `bytes` bytes.
+struct StoreFill {
+    SurfaceStore* store;
+    Rect rect;
+    uint8_t pixel[4];
+    int bytes;
+};
+// Records fills to be made by the 3D threads after the draws recorded before them, when
+// the threads are running and no store owes pixels; false: the caller fills them at once.
+bool RecordFills3D(Device::Impl& d, const StoreFill* fills, int count);
 
 struct Device::Impl {
     Device* self = nullptr;
@@ -158,8 +174,9 @@ struct Device::Impl {
     uint32_t minimiseCount = 0;  // the window's count when the device was last usable
     std::shared_ptr<DeviceTracker> tracker;
     Presenter* presenter = nullptr;
-    // Started by the first 3D draw that shares its rows; joined when the device goes.
-    std::unique_ptr<Workers3D, Workers3DDeleter> workers3D;
+    // Recorded 3D draws and their threads, started by the first 3D draw that shares its
+    // rows; drawn out and joined when the device goes.
+    std::unique_ptr<DrawQueue3D, DrawQueue3DDeleter> queue3D;
 
     void SetDefaultStates();
     void UnbindBuffers();  // streams, indices and declaration

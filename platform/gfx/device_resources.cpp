@@ -83,6 +83,7 @@ Result Device::SetRenderTarget(uint32_t index, Surface* surface) {
     if (index != 0 || !surface) return kErrInvalidCall;
     SurfaceStore* s = surface->Store();
     if (!s->pixels || !IsColourFormat(s->format)) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     surface->AddRef();
     SafeRelease(impl_->renderTarget);
     impl_->renderTarget = surface;
@@ -101,6 +102,7 @@ Result Device::GetDepthStencilSurface(Surface** surface) {
 
 Result Device::SetDepthStencilSurface(Surface* surface) {
     if (surface && !IsDepthFormat(surface->GetFormat())) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     if (surface) surface->AddRef();
     SafeRelease(impl_->depthTarget);
     impl_->depthTarget = surface;
@@ -111,6 +113,7 @@ namespace {
 
 Result CopyWhole(SurfaceStore* src, SurfaceStore* dst) {
     if (!src->pixels || !dst->pixels || src->width != dst->width || src->height != dst->height) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PayOwedRows(src);
     PayOwedRows(dst);
     if (src->format == dst->format) {
@@ -142,6 +145,7 @@ Result Device::GetFrontBufferData(uint32_t, Surface* destination) {
     if (!d->pixels || !front.pixels || d->format != kFormatA8R8G8B8 || d->width < front.width ||
         d->height < front.height)
         return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PayOwedRows(d);
     for (uint32_t y = 0; y < front.height; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(d->Row(y));
@@ -156,6 +160,7 @@ Result Device::UpdateSurface(Surface* source, const Rect* sourceRect, Surface* d
     SurfaceStore* s = source->Store();
     SurfaceStore* d = destination->Store();
     if (!s->pixels || !d->pixels || s->format != d->format) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PayOwedRows(s);
     PayOwedRows(d);
     Rect r = sourceRect ? *sourceRect : Rect{0, 0, int32_t(s->width), int32_t(s->height)};

@@ -14,6 +14,7 @@ uint32_t Object::AddRef() { return ++refs_; }
 uint32_t Object::Release() {
     if (refs_ == 0) return 0;  // already gone to zero: a second release is harmless
     if (--refs_ == 0) {
+        FinishQueuedDraws3D();  // a recorded draw may use its memory
         OnLastRelease();
         return 0;
     }
@@ -123,6 +124,7 @@ Result LockStore(SurfaceStore* s, LockedRect* locked, const Rect* rect) {
     locked->bits = nullptr;
     locked->pitch = 0;
     if (!s->pixels || s->locked) return kErrInvalidCall;
+    FinishQueuedDraws3D();
     PayOwedRows(s);
     int32_t left = 0, top = 0;
     if (rect) {
@@ -155,6 +157,7 @@ uint32_t Surface::Width() const { return store_->width; }
 uint32_t Surface::Height() const { return store_->height; }
 Format Surface::GetFormat() const { return store_->format; }
 uint8_t* Surface::Bits() {
+    FinishQueuedDraws3D();
     PayOwedRows(store_);
     return store_->pixels;
 }

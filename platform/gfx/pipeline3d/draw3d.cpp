@@ -5,24 +5,22 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gfx/pipeline3d/pipeline3d.h"
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+#include "platform/gfx/pipeline3d/draw_queue3d.h"
 
 namespace gfx {
 
 namespace {
 
-// Each vertex in use, processed once: clip-space values, the planes it lies outside of
-// and, when inside all of them, its screen position.
-struct CachedVertex {
-    ClipVertex clip;
-    uint32_t outCode;
-    ScreenVertex screen;
-};
-
 thread_local std::vector<CachedVertex> tVertices;
 constexpr size_t kMaxCachedVertices = size_t(1) << 20;
 thread_local std::vector<uint8_t> tDone;
 constexpr size_t kMinSharedVertices = 2048;
+constexpr uint32_t kMinSharedPrimitivesSetUp = 2048;
 
 test::DrawObserver3D gDrawObserver;
 
@@ -108,18 +106,71 @@ bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
 
 namespace {
 
-struct Assembler {
+// Solid triangles drawn at once, on the rows given.
+struct DrawNow {
     const Setup3D& s;
     RowShare rows;
+
+    void Kept(const CachedVertex& a, const CachedVertex& b, const CachedVertex& c) {
+        RasteriseTriangle3D(s, rows, a.screen, b.screen, c.screen);
+    }
+    // A clipped triangle's pieces, fanned out from the first vertex.
+    void Fan(const ScreenVertex* sv, int n) {
+        for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, rows, sv[0], sv[i], sv[i + 1]);
+    }
+};
+
+// Solid triangles recorded in a queued draw, each in the bins of the shares whose rows it
+// may draw on.
+struct Record {
+    QueuedDraw3D& q;
+    QueuedDraw3D::Part& part;
+    int shares;
+
+    void Kept(const CachedVertex& a, const CachedVertex& b, const CachedVertex& c) {
+        const CachedVertex* cache = q.cache.data();
+        Add(uint32_t(&a - cache), uint32_t(&b - cache), uint32_t(&c - cache), a.screen, b.screen, c.screen);
+    }
+    void Fan(const ScreenVertex* sv, int n) {
+        const uint32_t first = uint32_t(q.cache.size() + part.extra.size());
+        part.extra.insert(part.extra.end(), sv, sv + n);
+        for (int i = 1; i + 1 < n; ++i)
+            Add(first, first + uint32_t(i), first + uint32_t(i) + 1, sv[0], sv[i], sv[i + 1]);
+    }
+
+    void Add(uint32_t ia, uint32_t ib, uint32_t ic, const ScreenVertex& a, const ScreenVertex& b,
+             const ScreenVertex& c) {
+        // The rows the rasteriser would visit: pixel centres within the vertices' span
+        // (1/256 pixels) and the target.
+        const Target& t = q.setup.draw.target;
+        int64_t minY = std::min({a.snappedY, b.snappedY, c.snappedY});
+        int64_t maxY = std::max({a.snappedY, b.snappedY, c.snappedY});
+        int64_t y0 = std::max<int64_t>(t.top, (minY + 255) >> 8), y1 = std::min<int64_t>(t.bottom - 1, maxY >> 8);
+        if (y0 > y1) return;
+        const uint32_t index = uint32_t(part.corners.size() / 3);
+        part.corners.insert(part.corners.end(), {ia, ib, ic});
+        const int64_t firstBand = y0 >> RowShare::kBandShift, lastBand = y1 >> RowShare::kBandShift;
+        if (lastBand - firstBand + 1 >= shares) {
+            for (int share = 0; share < shares; ++share) part.bins[share].push_back(index);
+            return;
+        }
+        for (int64_t band = firstBand; band <= lastBand; ++band) part.bins[band % shares].push_back(index);
+    }
+};
+
+template <class Out>
+struct Assembler {
+    const Setup3D& s;
+    RowShare rows;  // for lines and points, drawn at once
     bool wireframe, points;
+    Out& out;
 
     [[gnu::always_inline]] void Triangle(const CachedVertex& va, const CachedVertex& vb, const CachedVertex& vc) {
         // Wholly inside (a missing or bad vertex has every out-code bit set): the screen
         // vertices are the cached ones.
         if ((va.outCode | vb.outCode | vc.outCode) == 0 && !wireframe && !points) {
             // Culled ones (a good part of a hilly terrain) go no further.
-            if (!CulledTriangle(s, va.screen, vb.screen, vc.screen))
-                RasteriseTriangle3D(s, rows, va.screen, vb.screen, vc.screen);
+            if (!CulledTriangle(s, va.screen, vb.screen, vc.screen)) out.Kept(va, vb, vc);
             return;
         }
         Clipped(va, vb, vc);
@@ -151,7 +202,7 @@ struct Assembler {
                 if (edge[i]) RasteriseLine3D(s, rows, sv[i], sv[(i + 1) % n], false);
             return;
         }
-        for (int i = 1; i + 1 < n; ++i) RasteriseTriangle3D(s, rows, sv[0], sv[i], sv[i + 1]);
+        out.Fan(sv, n);
     }
 
     void Line(const CachedVertex& va, const CachedVertex& vb, bool lastPixel) {
@@ -192,13 +243,37 @@ struct Assembler {
 
 }  // namespace
 
+namespace {
+
+// The stores a draw with the device's present states would write and sample.
+struct DrawStores {
+    const SurfaceStore* written[2] = {};
+    const SurfaceStore* read[kTextureStageCount * 16] = {};
+    int readCount = 0;
+
+    explicit DrawStores(const Device::Impl& d) {
+        if (d.renderTarget) written[0] = d.renderTarget->Store();
+        if (d.depthTarget) written[1] = d.depthTarget->Store();
+        for (Texture* tex : d.textures) {
+            if (!tex) continue;
+            for (SurfaceStore* store : tex->impl()->stores)
+                if (readCount < int(std::size(read))) read[readCount++] = store;
+        }
+    }
+    // More levels than can be listed: never recorded beside a draw into them.
+    bool Complete(const Device::Impl& d) const {
+        size_t levels = 0;
+        for (Texture* tex : d.textures)
+            if (tex) levels += tex->impl()->stores.size();
+        return levels <= std::size(read);
+    }
+};
+
+}  // namespace
+
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& vsrc,
             const IndexSource& isrc) {
     if (gDrawObserver) gDrawObserver(d, layout, type, count, vsrc, isrc);
-    Setup3D s;
-    if (!MakeSetup3D(d, &s)) return;
-    VertexSetup vs;
-    MakeVertexSetup(d, layout, &vs);
     uint32_t needed = IndicesNeeded(type, count);
     uint32_t available = isrc.data ? std::min(needed, isrc.count) : needed;
 
@@ -227,19 +302,49 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     // Indices scattered over a huge range are processed at each use instead of cached, so
     // a few wild indices cannot claim gigabytes.
     bool cached = span <= kMaxCachedVertices;
-    // Draws of some size whose indices use their range well are shared among threads, their
-    // vertices processed all at once, up front, in parts.
+
+    // Solid triangles whose indices use their range well are recorded for the worker
+    // threads, which start with the first such draw of some size; everything else is
+    // drawn at once, after what is recorded.
     const int threads = Threads3D();
-    const bool shared = threads > 1 && cached && span <= size_t(available) && count >= MinSharedPrimitives3D();
-    // So are simple vertices on one thread (strips, meshes): the assembly below then only
-    // looks them up.
-    const bool upFront = shared || (cached && vs.simple && span <= size_t(available));
-    if (cached) {
+    const bool triangles = type == kTriangleList || type == kTriangleStrip || type == kTriangleFan;
+    const bool deferrable = threads > 1 && cached && span <= size_t(available) && triangles &&
+                            d.rs[kRsFillMode] == kFillSolid;
+    if (d.queue3D && d.queue3D->Threads() != threads && threads > 1) d.queue3D.reset();
+    if (deferrable && !d.queue3D && count >= MinSharedPrimitives3D()) d.queue3D.reset(new DrawQueue3D(threads));
+    DrawQueue3D* const queue = deferrable ? d.queue3D.get() : nullptr;
+    DrawStores stores(d);
+    std::optional<Setup3D> own;  // a draw made at once: its set-up on the stack
+    Setup3D* setup = nullptr;
+    QueuedDraw3D* recorded = nullptr;
+    CachedVertex* cache = nullptr;
+    if (queue && stores.Complete(d)) {
+        // A draw sampling what a recorded one draws, or drawing what one samples, waits.
+        if (queue->Conflicts(stores.written, 2, stores.read, stores.readCount)) queue->Finish();
+        QueuedDraw3D& q = queue->Next();
+        recorded = &q;
+        std::destroy_at(&q.setup);
+        std::construct_at(&q.setup);
+        setup = &q.setup;
+        q.cache.resize(span);
+        cache = q.cache.data();
+    } else {
+        if (d.queue3D) d.queue3D->Finish();
+        setup = &own.emplace();
+    }
+    Setup3D& s = *setup;
+    if (!MakeSetup3D(d, &s)) return;
+    const bool record = recorded != nullptr;
+    VertexSetup vs;
+    MakeVertexSetup(d, layout, &vs);
+    // Simple vertices on one thread (strips, meshes) are processed up front too: the
+    // assembly below then only looks them up.
+    const bool upFront = record || (cached && vs.simple && span <= size_t(available));
+    if (!record && cached) {
         if (tVertices.size() < span) tVertices.resize(span);
         if (!upFront) tDone.assign(span, 0);
+        cache = tVertices.data();
     }
-    // The caller's cache: other threads reach it through this, not through their own.
-    CachedVertex* const cache = tVertices.data();
     auto processRange = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
             const size_t v = size_t(lo) + k;
@@ -277,21 +382,22 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         return cache[k];
     };
 
-    // Every primitive of the draw in order, each drawing the pixels of the rows given.
-    auto assemble = [&](const RowShare& rows) {
-        Assembler as{s, rows, s.fill == kFillWireframe, s.fill == kFillPoint};
+    // Primitives `from` to `to` - 1 of the draw in order, to `out`.
+    auto assemble = [&](auto& out, uint32_t from, uint32_t to) {
+        Assembler<std::remove_reference_t<decltype(out)>> as{s, RowShare{}, s.fill == kFillWireframe,
+                                                              s.fill == kFillPoint, out};
         switch (type) {
         case kTriangleList:
-            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
+            for (uint32_t i = from; i < to; ++i) as.Triangle(vertex(3 * i), vertex(3 * i + 1), vertex(3 * i + 2));
             break;
         case kTriangleStrip: {
             // Each triangle shares two vertices with the one before: only the third is fetched.
             // (A reference stays good for the whole draw: cached vertices are not moved, and
             // the ring of uncached ones holds the last four.)
             auto strip = [&](auto&& fetch) {
-                const CachedVertex* first = count > 0 ? &fetch(0) : nullptr;
-                const CachedVertex* second = count > 0 ? &fetch(1) : nullptr;
-                for (uint32_t i = 0; i < count; ++i) {
+                const CachedVertex* first = from < to ? &fetch(from) : nullptr;
+                const CachedVertex* second = from < to ? &fetch(from + 1) : nullptr;
+                for (uint32_t i = from; i < to; ++i) {
                     const CachedVertex* third = &fetch(i + 2);
                     // Odd triangles are turned round so that the whole strip keeps one winding.
                     if (i & 1)
@@ -317,36 +423,46 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             break;
         }
         case kTriangleFan:
-            for (uint32_t i = 0; i < count; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
+            for (uint32_t i = from; i < to; ++i) as.Triangle(vertex(0), vertex(i + 1), vertex(i + 2));
             break;
         case kLineList:
-            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
+            for (uint32_t i = from; i < to; ++i) as.Line(vertex(2 * i), vertex(2 * i + 1), s.draw.lastPixel);
             break;
         case kLineStrip:
-            for (uint32_t i = 0; i < count; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
+            for (uint32_t i = from; i < to; ++i) as.Line(vertex(i), vertex(i + 1), s.draw.lastPixel && i + 1 == count);
             break;
         case kPointList:
-            for (uint32_t i = 0; i < count; ++i) as.Point(vertex(i));
+            for (uint32_t i = from; i < to; ++i) as.Point(vertex(i));
             break;
         default: break;
         }
-        FinishTriangles3D();
     };
 
-    if (shared) {
-        if (!d.workers3D || d.workers3D->Threads() != threads) d.workers3D.reset(new Workers3D(threads));
-        Workers3D& workers = *d.workers3D;
-        // Many vertices are processed in parts first; a few, by the caller alone.
+    if (record) {
+        // Many vertices are processed in parts by every thread; a few, by the caller alone.
+        // A few parts a thread, so that a worker still busy or not yet awake when they are
+        // handed out takes its share of what is left.
+        const int vertexParts = std::min<int>(4 * threads, 64);
         if (span >= kMinSharedVertices)
-            workers.Share(threads, [&](int part) {
-                processRange(span * size_t(part) / size_t(threads), span * size_t(part + 1) / size_t(threads));
+            queue->Split(vertexParts, [&](int part) {
+                processRange(span * size_t(part) / size_t(vertexParts), span * size_t(part + 1) / size_t(vertexParts));
             });
         else
             processRange(0, span);
-        workers.Share(threads, [&](int share) { assemble(RowShare{share, threads}); });
+        // So are the triangles of many primitives, in runs of them kept apart.
+        const int parts = count >= kMinSharedPrimitivesSetUp ? std::min(4 * threads, QueuedDraw3D::kMaxParts) : 1;
+        recorded->partCount = parts;
+        queue->Split(parts, [&](int part) {
+            Record out{*recorded, recorded->parts[part], queue->Shares()};
+            assemble(out, uint32_t(uint64_t(count) * uint32_t(part) / uint32_t(parts)),
+                      uint32_t(uint64_t(count) * uint32_t(part + 1) / uint32_t(parts)));
+        });
+        queue->Publish(stores.written, 2, stores.read, stores.readCount);
     } else {
         if (upFront) processRange(0, span);
-        assemble(RowShare{});
+        DrawNow out{s, RowShare{}};
+        assemble(out, 0, count);
+        FinishTriangles3D();
     }
     ++d.renderTarget->Store()->version;
     if (s.depthWrite) ++d.depthTarget->Store()->version;

@@ -483,7 +483,10 @@ void PlanSpans3D(Setup3D* s) {
 }
 
 namespace test {
-void UseSpecialisedSpans3D(bool on) { gSpecialisedSpans = on; }
+void UseSpecialisedSpans3D(bool on) {
+    FinishQueuedDraws3D();  // the draws recorded before are drawn as they were made
+    gSpecialisedSpans = on;
+}
 }  // namespace test
 
 void RasteriseTriangle3D(const Setup3D& s, const RowShare& rows, const ScreenVertex& a, const ScreenVertex& b,

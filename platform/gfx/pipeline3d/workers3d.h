@@ -1,20 +1,19 @@
 #pragma once
-// Threads that share the rows of a 3D draw. The calling thread takes share 0 and waits for
-// the others, so a draw is finished when it returns: state changes, locks, 2D draws, reads
-// of the target and present never wait on 3D work still under way.
+// How the rows of a 3D draw are shared among threads, how many threads there are, and how
+// they wait for work (the threads themselves: draw_queue3d.h).
+
+#include <emmintrin.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
-#include <vector>
-
-#include "platform/gfx/device_impl.h"
 
 namespace gfx {
 
 // The rows one share of a draw rasterises: bands of kBandRows rows dealt round the shares
-// in turn. Each share walks every primitive of the draw in order, so the pixels of its rows
-// are drawn in the order a single thread draws them.
+// in turn. Each share draws the triangles on its bands in the order of the draw, so the
+// pixels of its rows are drawn in the order a single thread draws them.
 struct RowShare {
     static constexpr int kBandShift = 4;
     static constexpr int64_t kBandRows = int64_t(1) << kBandShift;
@@ -36,53 +35,53 @@ constexpr int kMaxThreads3D = 64;
 // Threads a 3D draw is shared among: KESTRIX_THREADS when it names a number from 1 on, the
 // processors the process may run on otherwise. Read once; tests may override it.
 int Threads3D();
-// Draws of fewer primitives are drawn on the calling thread alone (tests may lower it).
+// The first draw of at least this many primitives starts the threads (tests may lower it);
+// smaller ones before it are drawn on the calling thread alone.
 uint32_t MinSharedPrimitives3D();
 
-class Workers3D {
-public:
-    // threads - 1 worker threads; the caller of Share is the last one.
-    explicit Workers3D(int threads);
-    ~Workers3D();
-    Workers3D(const Workers3D&) = delete;
-    Workers3D& operator=(const Workers3D&) = delete;
+// How long a waiting thread of `threads` spins before it sleeps: none when there are more
+// threads than processors, as a spinning thread would then hold up one with work.
+std::chrono::nanoseconds SpinBudget(int threads);
 
-    int Threads() const { return threads_; }
+// Sleeps while the 32-bit `value` holds `seen` (or until woken), and wakes those that
+// sleep on one. A futex of its own: std::atomic::wait of the C++ library used here wakes up
+// to milliseconds late, longer than a draw.
+void SleepWhile(const std::atomic<uint32_t>& value, uint32_t seen);
+void WakeSleepers(std::atomic<uint32_t>& value);
 
-    // Runs job(unit) once for each unit from 0 to units - 1, on whichever threads claim
-    // them first, the caller among them: a worker the system has not yet woken leaves its
-    // part to the others instead of holding the draw up. Returns when all are done.
-    template <class Job>
-    void Share(int units, Job&& job) {
-        Call call{[](void* j, int unit) { (*static_cast<Job*>(j))(unit); }, &job};
-        ShareCall(units, call);
+// Waits until `ready()`; `value` is the atomic whose change makes it so, and whoever
+// changes it wakes its sleepers. Draws come in quick succession within a frame, so a
+// waiting thread spins a little before it sleeps: handing over the next draw then costs
+// no system call.
+template <class Ready>
+void AwaitValue(std::atomic<uint32_t>& value, std::chrono::nanoseconds budget, Ready ready) {
+    if (ready()) return;
+    if (budget.count() > 0) {
+        const auto until = std::chrono::steady_clock::now() + budget;
+        for (int round = 1;; ++round) {
+            for (int i = 0; i < 32; ++i) {
+                _mm_pause();
+                if (ready()) return;
+            }
+            if (std::chrono::steady_clock::now() >= until) break;
+            // On a busy machine the thread with the work may be waiting for this processor.
+            if (round % 4 == 0) std::this_thread::yield();
+        }
     }
-
-private:
-    struct Call {
-        void (*fn)(void*, int);
-        void* job;
-    };
-    void ShareCall(int units, const Call& call);
-    void Work();
-    // Claims and runs units of job `generation` while there are any.
-    void RunUnits(uint32_t generation);
-
-    int threads_;
-    std::vector<std::thread> workers_;
-    const Call* call_ = nullptr;
-    std::atomic<int32_t> units_{0};
-    std::atomic<bool> stopping_{false};
-    std::atomic<uint32_t> started_{0};  // the job's generation, bumped for each job
-    // The job's generation (high half) and its next unclaimed unit (low half).
-    std::atomic<uint64_t> ticket_{0};
-    std::atomic<int32_t> done_{0};  // units of the job finished
-};
+    for (;;) {
+        const uint32_t seen = value.load(std::memory_order_acquire);
+        if (ready()) return;
+        SleepWhile(value, seen);
+    }
+}
 
 namespace test {
 // 3D draws on `threads` threads from the next draw on, those of at least `minPrimitives`
 // primitives shared among them (0: as many as usual); threads 0: as Threads3D says.
 void SetThreads3D(int threads, uint32_t minPrimitives = 0);
+// Returns when the 3D draws made so far are drawn, as a present or a read of the target
+// would wait for them: a benchmark's frame ends with it.
+void FinishDraws3D();
 }  // namespace test
 
 }  // namespace gfx
