@@ -63,7 +63,9 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.zelvorin.Zelvorin.m
 
 if command -v lintian >/dev/null; then
     # Run as root here in CI; lintian only needs that allowed.
-    report=$(lintian --allow-root --tag-display-limit 0 "$deb" "$build"/kestrix-dev_*.deb 2>&1 || true)
+    # Its scratch files go with ours: lintian leaves some behind in the temporary folder.
+    mkdir "$root/lintian"
+    report=$(TMPDIR="$root/lintian" lintian --allow-root --tag-display-limit 0 "$deb" "$build"/kestrix-dev_*.deb 2>&1 || true)
     [ -n "$report" ] && echo "$report"
     grep -q '^E: ' <<<"$report" && fail "lintian reports errors"
 else
