@@ -176,13 +176,29 @@ void BM_LossySessionSoak(benchmark::State& state) {
         const uint16_t port = peer_harness::FreeUdpPort();
         std::vector<std::unique_ptr<SoakPeer>> peers;
         int named = 0;
-        auto join = [&](uint16_t at) {
-            auto p = std::make_unique<SoakPeer>("P" + std::to_string(named++));
-            auto start = Clock::now();
-            if (!p->Session().Connect(peer_harness::TestApp(), "127.0.0.1", at, kJoinTimeoutMs)) return false;
-            f.joins.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            peers.push_back(std::move(p));
-            return true;
+        // `n` newcomers join the host at `at` all at once, their hellos crossing there.
+        auto join = [&](uint16_t at, int n) {
+            std::vector<std::unique_ptr<SoakPeer>> newcomers;
+            std::vector<double> took(size_t(n), -1.0);
+            std::vector<std::thread> joining;
+            for (int i = 0; i < n; ++i) newcomers.push_back(std::make_unique<SoakPeer>("P" + std::to_string(named++)));
+            for (size_t i = 0; i < newcomers.size(); ++i)
+                joining.emplace_back([&, i] {
+                    auto start = Clock::now();
+                    if (newcomers[i]->Session().Connect(peer_harness::TestApp(), "127.0.0.1", at, kJoinTimeoutMs))
+                        took[i] = std::chrono::duration<double>(Clock::now() - start).count();
+                });
+            for (auto& t : joining) t.join();
+            bool all = true;
+            for (size_t i = 0; i < newcomers.size(); ++i) {
+                if (took[i] < 0) {
+                    all = false;
+                    continue;
+                }
+                f.joins.push_back(took[i]);
+                peers.push_back(std::move(newcomers[i]));
+            }
+            return all;
         };
         auto first = std::make_unique<SoakPeer>("P" + std::to_string(named++));
         peer::HostSettings settings;
@@ -194,28 +210,9 @@ void BM_LossySessionSoak(benchmark::State& state) {
             return;
         }
         peers.push_back(std::move(first));
-        {
-            // The first newcomers join at once, their hellos crossing at the host.
-            std::vector<std::unique_ptr<SoakPeer>> newcomers;
-            std::vector<double> took(kPlayers - 1, -1.0);
-            std::vector<std::thread> joining;
-            for (int i = 1; i < kPlayers; ++i)
-                newcomers.push_back(std::make_unique<SoakPeer>("P" + std::to_string(named++)));
-            for (size_t i = 0; i < newcomers.size(); ++i)
-                joining.emplace_back([&, i] {
-                    auto start = Clock::now();
-                    if (newcomers[i]->Session().Connect(peer_harness::TestApp(), "127.0.0.1", port, kJoinTimeoutMs))
-                        took[i] = std::chrono::duration<double>(Clock::now() - start).count();
-                });
-            for (auto& t : joining) t.join();
-            for (size_t i = 0; i < newcomers.size(); ++i) {
-                if (took[i] < 0) {
-                    state.SkipWithError("cannot join");
-                    return;
-                }
-                f.joins.push_back(took[i]);
-                peers.push_back(std::move(newcomers[i]));
-            }
+        if (!join(port, kPlayers - 1)) {
+            state.SkipWithError("cannot join");
+            return;
         }
         peer_harness::WaitUntil([&] { return AllLinked(peers); }, 10000);
 
@@ -243,7 +240,7 @@ void BM_LossySessionSoak(benchmark::State& state) {
                 ++f.failures;
 
             auto newHost = std::find_if(peers.begin(), peers.end(), [&](auto& p) { return p->Id() == next; });
-            if (newHost == peers.end() || !join((*newHost)->Session().LocalPort())) {
+            if (newHost == peers.end() || !join((*newHost)->Session().LocalPort(), 1)) {
                 ++f.failures;
                 break;
             }

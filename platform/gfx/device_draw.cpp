@@ -12,16 +12,6 @@ namespace {
 
 bool ValidType(uint32_t type) { return type >= kPointList && type <= kTriangleFan; }
 
-uint32_t VerticesNeeded(uint32_t type, uint32_t count) {
-    switch (type) {
-    case kPointList: return count;
-    case kLineList: return 2 * count;
-    case kLineStrip: return count + 1;
-    case kTriangleList: return 3 * count;
-    default: return count + 2;
-    }
-}
-
 // The layout the device draws with: the declaration's, else the vertex format's.
 bool CurrentLayout(const Device::Impl& d, VertexLayout* layout) {
     if (d.declaration) {

@@ -24,7 +24,9 @@ constexpr uint32_t kMinSharedPrimitivesSetUp = 2048;
 
 test::DrawObserver3D gDrawObserver;
 
-uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
+}  // namespace
+
+uint32_t VerticesNeeded(uint32_t type, uint32_t count) {
     switch (type) {
     case kPointList: return count;
     case kLineList: return 2 * count;
@@ -33,8 +35,6 @@ uint32_t IndicesNeeded(uint32_t type, uint32_t count) {
     default: return count + 2;  // strips and fans
     }
 }
-
-}  // namespace
 
 bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
     if (!PrepareDraw(d, &s->draw)) return false;
@@ -140,12 +140,12 @@ struct Record {
 
     void Add(uint32_t ia, uint32_t ib, uint32_t ic, const ScreenVertex& a, const ScreenVertex& b,
              const ScreenVertex& c) {
-        // The rows the rasteriser would visit: pixel centres within the vertices' span
-        // (1/256 pixels) and the target.
+        // The rows the rasteriser would visit: pixel centres within the vertices' span and
+        // the target.
         const Target& t = q.setup.draw.target;
         int64_t minY = std::min({a.snappedY, b.snappedY, c.snappedY});
         int64_t maxY = std::max({a.snappedY, b.snappedY, c.snappedY});
-        int64_t y0 = std::max<int64_t>(t.top, (minY + 255) >> 8), y1 = std::min<int64_t>(t.bottom - 1, maxY >> 8);
+        int64_t y0 = std::max<int64_t>(t.top, CeilPixel(minY)), y1 = std::min<int64_t>(t.bottom - 1, FloorPixel(maxY));
         if (y0 > y1) return;
         const uint32_t index = uint32_t(part.corners.size() / 3);
         part.corners.insert(part.corners.end(), {ia, ib, ic});
@@ -241,31 +241,27 @@ struct Assembler {
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The stores a draw with the device's present states would write and sample.
 struct DrawStores {
     const SurfaceStore* written[2] = {};
     const SurfaceStore* read[kTextureStageCount * 16] = {};
     int readCount = 0;
+    // Every level listed: one with more levels is never recorded beside a draw into them.
+    bool complete = true;
 
     explicit DrawStores(const Device::Impl& d) {
         if (d.renderTarget) written[0] = d.renderTarget->Store();
         if (d.depthTarget) written[1] = d.depthTarget->Store();
         for (Texture* tex : d.textures) {
             if (!tex) continue;
-            for (SurfaceStore* store : tex->impl()->stores)
-                if (readCount < int(std::size(read))) read[readCount++] = store;
+            for (SurfaceStore* store : tex->impl()->stores) {
+                if (readCount == int(std::size(read))) {
+                    complete = false;
+                    return;
+                }
+                read[readCount++] = store;
+            }
         }
-    }
-    // More levels than can be listed: never recorded beside a draw into them.
-    bool Complete(const Device::Impl& d) const {
-        size_t levels = 0;
-        for (Texture* tex : d.textures)
-            if (tex) levels += tex->impl()->stores.size();
-        return levels <= std::size(read);
     }
 };
 
@@ -274,7 +270,7 @@ struct DrawStores {
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t count, const VertexSource& vsrc,
             const IndexSource& isrc) {
     if (gDrawObserver) gDrawObserver(d, layout, type, count, vsrc, isrc);
-    uint32_t needed = IndicesNeeded(type, count);
+    uint32_t needed = VerticesNeeded(type, count);
     uint32_t available = isrc.data ? std::min(needed, isrc.count) : needed;
 
     auto indexAt = [&](uint32_t i) -> int64_t {
@@ -313,14 +309,15 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     if (d.queue3D && d.queue3D->Threads() != threads && threads > 1) d.queue3D.reset();
     if (deferrable && !d.queue3D && count >= MinSharedPrimitives3D()) d.queue3D.reset(new DrawQueue3D(threads));
     DrawQueue3D* const queue = deferrable ? d.queue3D.get() : nullptr;
-    DrawStores stores(d);
+    std::optional<DrawStores> stores;  // looked at only beside recorded draws
+    if (queue) stores.emplace(d);
     std::optional<Setup3D> own;  // a draw made at once: its set-up on the stack
     Setup3D* setup = nullptr;
     QueuedDraw3D* recorded = nullptr;
     CachedVertex* cache = nullptr;
-    if (queue && stores.Complete(d)) {
+    if (queue && stores->complete) {
         // A draw sampling what a recorded one draws, or drawing what one samples, waits.
-        if (queue->Conflicts(stores.written, 2, stores.read, stores.readCount)) queue->Finish();
+        if (queue->Conflicts(stores->written, 2, stores->read, stores->readCount)) queue->Finish();
         QueuedDraw3D& q = queue->Next();
         recorded = &q;
         std::destroy_at(&q.setup);
@@ -345,15 +342,15 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         if (!upFront) tDone.assign(span, 0);
         cache = tVertices.data();
     }
+    // Vertex v processed into cv: clip-space values, out-code and, when inside, the screen.
+    auto process = [&](size_t v, CachedVertex& cv) {
+        const uint8_t* p1 = layout.tweened ? vsrc.data[1] + v * vsrc.stride[1] : nullptr;
+        ProcessVertex(vs, vsrc.data[0] + v * vsrc.stride[0], p1, &cv.clip);
+        cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
+        if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
+    };
     auto processRange = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const size_t v = size_t(lo) + k;
-            const uint8_t* p1 = layout.tweened ? vsrc.data[1] + v * vsrc.stride[1] : nullptr;
-            CachedVertex& cv = cache[k];
-            ProcessVertex(vs, vsrc.data[0] + v * vsrc.stride[0], p1, &cv.clip);
-            cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
-            if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
-        }
+        for (size_t k = from; k < to; ++k) process(size_t(lo) + k, cache[k]);
     };
     CachedVertex ring[4];
     uint32_t ringNext = 0;
@@ -370,12 +367,8 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         size_t k = size_t(v - lo);
         if (upFront) return cache[k];
         if (!cached || !tDone[k]) {
-            const uint8_t* p0 = vsrc.data[0] + size_t(v) * vsrc.stride[0];
-            const uint8_t* p1 = layout.tweened ? vsrc.data[1] + size_t(v) * vsrc.stride[1] : nullptr;
             CachedVertex& cv = cached ? cache[k] : ring[ringNext++ & 3];
-            ProcessVertex(vs, p0, p1, &cv.clip);
-            cv.outCode = cv.clip.ok ? OutCode(cv.clip) : ~0u;
-            if (cv.outCode == 0) ToScreen(s, cv.clip, &cv.screen);
+            process(size_t(v), cv);
             if (!cached) return cv;
             tDone[k] = 1;
         }
@@ -457,7 +450,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
             assemble(out, uint32_t(uint64_t(count) * uint32_t(part) / uint32_t(parts)),
                       uint32_t(uint64_t(count) * uint32_t(part + 1) / uint32_t(parts)));
         });
-        queue->Publish(stores.written, 2, stores.read, stores.readCount);
+        queue->Publish(stores->written, 2, stores->read, stores->readCount);
     } else {
         if (upFront) processRange(0, span);
         DrawNow out{s, RowShare{}};

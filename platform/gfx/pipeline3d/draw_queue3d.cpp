@@ -79,7 +79,9 @@ QueuedDraw3D& DrawQueue3D::Next() {
     // Nobody reads the slots now: workers look at them only for draws not yet drawn.
     if (Idle()) firstInSlots_.store(next, std::memory_order_relaxed);
     QueuedDraw3D& q = Slot(next);
-    for (QueuedDraw3D::Part& part : q.parts) {
+    // Only the parts of the slot's last use hold anything.
+    for (int p = 0; p < q.partCount; ++p) {
+        QueuedDraw3D::Part& part = q.parts[p];
         part.extra.clear();
         part.corners.clear();
         for (int s = 0; s < shares_; ++s) part.bins[s].clear();

@@ -36,12 +36,20 @@ struct ScreenVertex {
     int64_t snappedX, snappedY;  // x and y to the rasteriser's 1/256 pixel
 };
 
+constexpr int kSubBits3 = 8;
+constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
+
 // To the nearest 1/256 pixel (halves upward), without a library call per coordinate.
 inline int64_t SnapToSubpixel(float v) {
-    double d = double(v) * 256.0 + 0.5;
+    double d = double(v) * double(kSub3) + 0.5;
     int64_t t = int64_t(d);
     return t - (double(t) > d);
 }
+
+// The pixel at or left of a subpixel coordinate, and at or right of it: shifts, as the
+// subpixels per pixel are a power of two.
+inline int64_t FloorPixel(int64_t a) { return a >> kSubBits3; }
+inline int64_t CeilPixel(int64_t a) { return (a >> kSubBits3) + ((a & (kSub3 - 1)) != 0); }
 
 // Everything vertex processing needs, taken from the device once per draw.
 struct VertexSetup {
@@ -227,6 +235,8 @@ struct IndexSource {
 
 void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t primitiveCount,
             const VertexSource& vertices, const IndexSource& indices);
+// The vertices (or indices) that `count` primitives of `type` take.
+uint32_t VerticesNeeded(uint32_t type, uint32_t count);
 
 namespace test {
 // Shown every 3D draw before it is drawn, so that a benchmark can record the draws of a

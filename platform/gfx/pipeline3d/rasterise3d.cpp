@@ -14,20 +14,12 @@ namespace gfx {
 
 namespace {
 
-constexpr int kSubBits3 = 8;
-constexpr int64_t kSub3 = int64_t(1) << kSubBits3;
 constexpr int kSpan = 256;
 
 // Off in tests only: every triangle takes the general row bounds and the general span, the
 // reference for the others.
 bool gSpecialisedSpans = true;
 
-// The pixel at or left of a subpixel coordinate, and at or right of it: shifts, as the
-// subpixels per pixel are a power of two.
-int64_t FloorPixel(int64_t a) { return a >> kSubBits3; }
-int64_t CeilPixel(int64_t a) { return (a >> kSubBits3) + ((a & (kSub3 - 1)) != 0); }
-
-static_assert(kSub3 == 256, "SnapToSubpixel snaps to the rasteriser's subpixels");
 
 bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
     switch (func) {
