@@ -97,9 +97,9 @@ int ClipPolygon(ClipVertex* poly, bool* edge, int count, int capacity) {
 void ToScreen(const Setup3D& s, const ClipVertex& v, ScreenVertex* out) {
     ScreenVertex& r = *out;
     float rhw = 1.0f / v.w;
-    r.x = s.vpX + (1.0f + v.x * rhw) * s.vpHalfW;
-    r.y = s.vpY + (1.0f - v.y * rhw) * s.vpHalfH;
-    r.z = s.vpMinZ + v.z * rhw * s.vpZRange;
+    r.x = s.vp.x + (1.0f + v.x * rhw) * s.vp.halfW;
+    r.y = s.vp.y + (1.0f - v.y * rhw) * s.vp.halfH;
+    r.z = s.vp.minZ + v.z * rhw * s.vp.zRange;
     r.rhw = rhw;
     // The attributes times 1 / w, four at a time (the last four overlap the middle ones).
     static_assert(kAttrCount == 11, "three groups of four cover the attributes");

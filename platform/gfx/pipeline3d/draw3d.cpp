@@ -56,13 +56,7 @@ bool MakeSetup3D(Device::Impl& d, Setup3D* s) {
     s->depthTest = s->depth != nullptr;
     s->depthWrite = s->depth != nullptr && d.rs[kRsZWriteEnable] != 0;
     s->depthFunc = d.rs[kRsZFunc];
-    const Viewport& vp = d.viewport;
-    s->vpX = float(vp.x);
-    s->vpY = float(vp.y);
-    s->vpHalfW = float(vp.width) * 0.5f;
-    s->vpHalfH = float(vp.height) * 0.5f;
-    s->vpMinZ = vp.minZ;
-    s->vpZRange = vp.maxZ - vp.minZ;
+    s->vp = ViewportMap::Of(d.viewport);
     s->fill = d.rs[kRsFillMode];
     s->specular = d.rs[kRsSpecularEnable] != 0;
     for (int i = 0; i < s->draw.stageCount; ++i) {

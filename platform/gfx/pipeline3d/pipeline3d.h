@@ -51,6 +51,15 @@ inline int64_t SnapToSubpixel(float v) {
 inline int64_t FloorPixel(int64_t a) { return a >> kSubBits3; }
 inline int64_t CeilPixel(int64_t a) { return (a >> kSubBits3) + ((a & (kSub3 - 1)) != 0); }
 
+// The viewport as the pipeline maps between clip space and the screen.
+struct ViewportMap {
+    float x = 0, y = 0, halfW = 1, halfH = 1, minZ = 0, zRange = 1;
+
+    static ViewportMap Of(const Viewport& v) {
+        return {float(v.x), float(v.y), float(v.width) * 0.5f, float(v.height) * 0.5f, v.minZ, v.maxZ - v.minZ};
+    }
+};
+
 // Everything vertex processing needs, taken from the device once per draw.
 struct VertexSetup {
     VertexLayout layout;
@@ -84,7 +93,7 @@ struct VertexSetup {
     // Unlit, untweened, texture coordinates passed through as they are: the short path
     // (terrain patches, billboards, prelit meshes). Off, the general path takes them.
     bool simple = false;
-    float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
+    ViewportMap vp;
 };
 
 void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSetup* vs);
@@ -165,7 +174,7 @@ struct Setup3D {
     int32_t depthPitch = 0;  // in 16-bit words
     bool depthTest = false, depthWrite = false;
     uint32_t depthFunc = kCmpLessEqual;
-    float vpX = 0, vpY = 0, vpHalfW = 1, vpHalfH = 1, vpMinZ = 0, vpZRange = 1;
+    ViewportMap vp;
     uint32_t fill = kFillSolid;
     bool specular = false;
     MipChain mips[kTextureStageCount];

@@ -149,9 +149,9 @@ void ProcessSimpleVertex(const VertexSetup& vs, const uint8_t* p0, ClipVertex* o
         // Screen position back to clip space, so that one clipper and rasteriser serve both.
         float rhw = ReadFloat(p0 + vs.layout.position[0] + 12);
         float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
-        out->x = ((pos[0] - vs.vpX) / vs.vpHalfW - 1.0f) * w;
-        out->y = (1.0f - (pos[1] - vs.vpY) / vs.vpHalfH) * w;
-        out->z = (vs.vpZRange != 0.0f ? (pos[2] - vs.vpMinZ) / vs.vpZRange : pos[2]) * w;
+        out->x = ((pos[0] - vs.vp.x) / vs.vp.halfW - 1.0f) * w;
+        out->y = (1.0f - (pos[1] - vs.vp.y) / vs.vp.halfH) * w;
+        out->z = (vs.vp.zRange != 0.0f ? (pos[2] - vs.vp.minZ) / vs.vp.zRange : pos[2]) * w;
         out->w = w;
     } else {
         const float(*m)[4] = vs.worldViewProj;
@@ -331,13 +331,7 @@ void MakeVertexSetup(const Device::Impl& d, const VertexLayout& layout, VertexSe
     NormalMatrix(vs->worldView, vs->normalMatrix);
 
     vs->transformed = layout.transformed;
-    const Viewport& vp = d.viewport;
-    vs->vpX = float(vp.x);
-    vs->vpY = float(vp.y);
-    vs->vpHalfW = float(vp.width) * 0.5f;
-    vs->vpHalfH = float(vp.height) * 0.5f;
-    vs->vpMinZ = vp.minZ;
-    vs->vpZRange = vp.maxZ - vp.minZ;
+    vs->vp = ViewportMap::Of(d.viewport);
 
     vs->lighting = d.rs[kRsLighting] != 0 && !layout.transformed && layout.normal[0] >= 0;
     // Without normals a lit vertex gets the ambient and emissive terms only.
