@@ -31,7 +31,9 @@ void AddAll(std::vector<const SurfaceStore*>& set, const SurfaceStore* const* st
 DrawQueue3D::DrawQueue3D(int threads)
     : threads_(std::clamp(threads, 1, kMaxThreads3D)),
       // A few shares a thread, so that the threads even out at the end of a frame.
-      shares_(std::min(QueuedDraw3D::kMaxShares, 4 * threads_)) {
+      shares_(std::min(QueuedDraw3D::kMaxShares, 4 * threads_)),
+      waits_(new WorkerWait[size_t(threads_)]),
+      placeWakes_(threads_ > 1 && threads_ <= placement_.Processors()) {
     slots_.reserve(kSlots);
     for (uint32_t i = 0; i < kSlots; ++i) slots_.push_back(std::make_unique<QueuedDraw3D>());
     {
@@ -55,6 +57,12 @@ DrawQueue3D::~DrawQueue3D() {
 
 void DrawQueue3D::Wake() {
     unwoken_ = 0;
+    if (placeWakes_ && !stopping_.load(std::memory_order_relaxed))
+        for (int i = 1; i < threads_; ++i) {
+            WorkerWait& w = waits_[i];
+            std::lock_guard<std::mutex> lock(w.mutex);
+            if (w.waiting && !w.keptOff) w.keptOff = placement_.KeepOffCaller(workers_[size_t(i - 1)]);
+        }
     wake_.fetch_add(1, std::memory_order_release);
     WakeSleepers(wake_);
 }
@@ -225,10 +233,19 @@ void DrawQueue3D::Work(int index) {
         bool worked = RunSplitParts();
         worked = DrawSome(start) || worked;
         if (worked) continue;
+        WorkerWait& w = waits_[index];
+        {
+            std::lock_guard<std::mutex> lock(w.mutex);
+            w.waiting = true;
+        }
         AwaitValue(wake_, SpinBudget(threads_), [&] {
             return wake_.load(std::memory_order_acquire) != seen ||
                    published_.load(std::memory_order_acquire) != published;
         });
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.waiting = false;
+        if (w.keptOff) placement_.Release();
+        w.keptOff = false;
     }
 }
 

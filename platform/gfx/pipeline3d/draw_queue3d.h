@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -107,6 +108,16 @@ private:
     int shares_;
     std::vector<std::unique_ptr<QueuedDraw3D>> slots_;
     std::vector<std::thread> workers_;
+    // Each worker's wait, so that a wake can keep a sleeping worker off the caller's
+    // processor (WakePlacement), and the worker can undo it once up.
+    struct alignas(64) WorkerWait {
+        std::mutex mutex;
+        bool waiting = false;  // from before it waits until it has undone a placement
+        bool keptOff = false;
+    };
+    std::unique_ptr<WorkerWait[]> waits_;  // by worker index, from 1
+    const WakePlacement placement_;
+    const bool placeWakes_;  // a processor for each thread: a worker woken elsewhere starts at once
     std::atomic<bool> stopping_{false};
     std::atomic<uint32_t> wake_{0};       // bumped whenever there is new work
     std::atomic<uint32_t> published_{0};  // draws recorded so far

@@ -3,6 +3,7 @@
 #include "platform/gfx/pipeline3d/workers3d.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -72,6 +73,23 @@ std::chrono::nanoseconds SpinBudget(int threads) {
     return threads <= processors ? std::chrono::microseconds(40) : std::chrono::nanoseconds(0);
 }
 
+WakePlacement::WakePlacement() {
+    CPU_ZERO(&allowed_);
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) == 0) count_ = CPU_COUNT(&allowed_);
+}
+
+bool WakePlacement::KeepOffCaller(std::thread& thread) const {
+    const int here = sched_getcpu();
+    if (count_ < 2 || here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed_)) return false;
+    cpu_set_t elsewhere = allowed_;
+    CPU_CLR(here, &elsewhere);
+    return pthread_setaffinity_np(thread.native_handle(), sizeof elsewhere, &elsewhere) == 0;
+}
+
+void WakePlacement::Release() const {
+    if (count_ > 0) pthread_setaffinity_np(pthread_self(), sizeof allowed_, &allowed_);
+}
+
 int Threads3D() {
     static const int fromEnvironment = ThreadsFromEnvironment();
     int override = gThreadsOverride.load(std::memory_order_relaxed);
@@ -84,6 +102,16 @@ uint32_t MinSharedPrimitives3D() {
 }
 
 namespace test {
+std::vector<int> ProcessorsOf(std::thread& thread) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> list;
+    if (pthread_getaffinity_np(thread.native_handle(), sizeof set, &set) != 0) return list;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) list.push_back(c);
+    return list;
+}
+
 void SetThreads3D(int threads, uint32_t minPrimitives) {
     gThreadsOverride.store(std::max(0, threads), std::memory_order_relaxed);
     gMinSharedOverride.store(threads > 0 ? minPrimitives : 0, std::memory_order_relaxed);

@@ -3,11 +3,13 @@
 // they wait for work (the threads themselves: draw_queue3d.h).
 
 #include <emmintrin.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace gfx {
 
@@ -75,7 +77,31 @@ void AwaitValue(std::atomic<uint32_t>& value, std::chrono::nanoseconds budget, R
     }
 }
 
+// Where a sleeping worker may wake. Where the processors report no cache they share (as
+// virtual machines often do), the kernel wakes a thread on the processor it last ran on
+// even when the waker runs there now; the woken worker then waits behind the waker until
+// the next balancing tick (up to 4 ms here) while another processor idles. Before waking
+// it, the waker keeps it off its own processor; the worker, once up, may run anywhere the
+// process may again.
+class WakePlacement {
+public:
+    // The processors the process may run on now.
+    WakePlacement();
+    int Processors() const { return count_; }
+    // Keeps `thread` off the calling thread's processor until Release; false when there is
+    // nowhere else for it to go.
+    bool KeepOffCaller(std::thread& thread) const;
+    // Lets the calling thread run on every processor again.
+    void Release() const;
+
+private:
+    cpu_set_t allowed_;
+    int count_ = 0;
+};
+
 namespace test {
+// The processors `thread` may run on, as a sorted list.
+std::vector<int> ProcessorsOf(std::thread& thread);
 // 3D draws on `threads` threads from the next draw on, those of at least `minPrimitives`
 // primitives shared among them (0: as many as usual); threads 0: as Threads3D says.
 void SetThreads3D(int threads, uint32_t minPrimitives = 0);

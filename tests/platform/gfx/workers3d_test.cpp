@@ -4,9 +4,14 @@
 // the device.
 
 #include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/pipeline3d/workers3d.h"
@@ -154,6 +159,58 @@ TEST_F(SharedDrawTest, WorkersComeWithTheFirstSharedDrawAndGoWithTheDevice) {
     EXPECT_EQ(ThreadsNow(), before + 1);
     gfx::SafeRelease(device);
     EXPECT_EQ(ThreadsNow(), before);
+}
+
+// A sleeping worker is kept off the processor of the thread that wakes it, and may run
+// anywhere again once it lets go.
+TEST(WakePlacement, KeepsASleeperOffTheWakersProcessorUntilItLetsGo) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    std::vector<int> all;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &mine)) all.push_back(c);
+    const gfx::WakePlacement placement;
+    ASSERT_EQ(placement.Processors(), int(all.size()));
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int s) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step >= s; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++step;
+        changed.notify_all();
+    };
+    std::thread sleeper([&] {
+        waitFor(1);
+        placement.Release();
+        advance();
+    });
+    // The waker stays on one processor while it looks, so that "its processor" holds still.
+    const int here = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(here, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const bool kept = placement.KeepOffCaller(sleeper);
+    std::vector<int> elsewhere = all;
+    elsewhere.erase(std::remove(elsewhere.begin(), elsewhere.end(), here), elsewhere.end());
+    if (all.size() < 2) {
+        EXPECT_FALSE(kept) << "a single processor leaves nowhere else to go";
+        EXPECT_EQ(gfx::test::ProcessorsOf(sleeper), all);
+    } else {
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(gfx::test::ProcessorsOf(sleeper), elsewhere);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof mine, &mine), 0);
+    advance();
+    waitFor(2);
+    EXPECT_EQ(gfx::test::ProcessorsOf(sleeper), all);
+    sleeper.join();
 }
 
 }  // namespace
