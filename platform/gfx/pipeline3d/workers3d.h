@@ -21,13 +21,21 @@ struct RowShare {
     static constexpr int64_t kBandRows = int64_t(1) << kBandShift;
     int share = 0, shares = 1;
 
+    // The share a band belongs to. The queue deals a power of two of shares, so that this
+    // is a mask: a division for each band of each triangle cost more than the rest of
+    // finding its rows.
+    static int64_t OfBand(int64_t band, int shares) {
+        return (shares & (shares - 1)) == 0 ? band & (shares - 1) : band % shares;
+    }
+
     bool All() const { return shares == 1; }
-    bool Owns(int64_t y) const { return shares == 1 || (y >> kBandShift) % shares == share; }
+    bool Owns(int64_t y) const { return shares == 1 || OfBand(y >> kBandShift, shares) == share; }
     // The first row at or below y that the share owns.
     int64_t NextOwned(int64_t y) const {
         if (shares == 1) return y;
-        int64_t band = y >> kBandShift;
-        int64_t ahead = (share - band % shares + shares) % shares;
+        const int64_t band = y >> kBandShift;
+        int64_t ahead = share - OfBand(band, shares);
+        if (ahead < 0) ahead += shares;
         return ahead == 0 ? y : (band + ahead) << kBandShift;
     }
 };
