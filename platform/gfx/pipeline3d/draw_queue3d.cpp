@@ -48,9 +48,10 @@ void Prefetch(const QueuedDraw3D& q, const QueuedDraw3D::Part& part, const std::
 
 DrawQueue3D::DrawQueue3D(int threads)
     : threads_(std::clamp(threads, 1, kMaxThreads3D)),
-      // A few shares a thread, so that the threads even out at the end of a frame; a power
-      // of two, for RowShare::OfBand.
-      shares_(std::min(QueuedDraw3D::kMaxShares, int(std::bit_ceil(unsigned(4 * threads_))))),
+      // Several shares a thread, so that the threads even out at the end of a frame (with
+      // four, the caller of a large draw waited a tenth of the frame for the last share); a
+      // power of two, for RowShare::OfBand.
+      shares_(std::min(QueuedDraw3D::kMaxShares, int(std::bit_ceil(unsigned(8 * threads_))))),
       waits_(new WorkerWait[size_t(threads_)]),
       placeWakes_(threads_ > 1 && threads_ <= placement_.Processors()) {
     slots_.reserve(kSlots);
