@@ -148,7 +148,8 @@ struct Record {
             for (int share = 0; share < shares; ++share) part.bins[share].push_back(index);
             return;
         }
-        for (int64_t band = firstBand; band <= lastBand; ++band) part.bins[RowShare::OfBand(band, shares)].push_back(index);
+        for (int64_t band = firstBand; band <= lastBand; ++band)
+            part.bins[RowShare::OfBand(band, shares)].push_back(index);
     }
 };
 

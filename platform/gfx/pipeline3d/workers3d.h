@@ -22,8 +22,7 @@ struct RowShare {
     int share = 0, shares = 1;
 
     // The share a band belongs to. The queue deals a power of two of shares, so that this
-    // is a mask: a division for each band of each triangle cost more than the rest of
-    // finding its rows.
+    // is a mask rather than a division for each band of each triangle.
     static int64_t OfBand(int64_t band, int shares) {
         return (shares & (shares - 1)) == 0 ? band & (shares - 1) : band % shares;
     }
@@ -99,7 +98,8 @@ public:
     // Keeps `thread` off the calling thread's processor until Release; false when there is
     // nowhere else for it to go.
     bool KeepOffCaller(std::thread& thread) const;
-    // Lets the calling thread run on every processor again.
+    // Lets the calling thread run again on every processor the process could when the
+    // placement was made.
     void Release() const;
 
 private:
