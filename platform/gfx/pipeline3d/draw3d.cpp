@@ -319,6 +319,7 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
         std::construct_at(&q.setup);
         setup = &q.setup;
         q.cache.resize(span);
+        q.screen.resize(span);
         cache = q.cache.data();
     } else {
         if (d.queue3D) d.queue3D->Finish();
@@ -346,6 +347,8 @@ void Draw3D(Device::Impl& d, const VertexLayout& layout, uint32_t type, uint32_t
     };
     auto processRange = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) process(size_t(lo) + k, cache[k]);
+        if (record)
+            for (size_t k = from; k < to; ++k) recorded->screen[k] = cache[k].screen;
     };
     CachedVertex ring[4];
     uint32_t ringNext = 0;

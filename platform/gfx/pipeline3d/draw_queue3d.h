@@ -44,13 +44,16 @@ struct QueuedDraw3D {
     };
     Setup3D setup;
     std::vector<CachedVertex> cache;
+    // The screen vertices of the cache again, side by side: the shares read only these, so
+    // they fetch half the memory, and the cache itself stays with the thread that records.
+    std::vector<ScreenVertex> screen;
     Part parts[kMaxParts];
     int partCount = 1;
     std::vector<StoreFill> fills;  // a clear's, made before the triangles
     std::atomic<int32_t> sharesLeft{0};
 
     const ScreenVertex& Corner(const Part& part, uint32_t i) const {
-        return i < cache.size() ? cache[i].screen : part.extra[i - cache.size()];
+        return i < screen.size() ? screen[i] : part.extra[i - screen.size()];
     }
 };
 
