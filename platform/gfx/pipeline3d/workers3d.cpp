@@ -1,4 +1,4 @@
-// The number of threads of the 3D path.
+// The number of threads of the 3D path, how they wait for work and where they wake.
 
 #include "platform/gfx/pipeline3d/workers3d.h"
 
@@ -45,11 +45,9 @@ int ThreadsFromEnvironment() {
     return std::min(ProcessorsAllowed(), kMaxThreads3D);
 }
 
-}  // namespace
-
-namespace {
 // Threads asleep in SleepWhile: a wake with none costs no system call.
 std::atomic<int32_t> gSleepers{0};
+
 }  // namespace
 
 void SleepWhile(const std::atomic<uint32_t>& value, uint32_t seen) {
